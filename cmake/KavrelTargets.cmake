@@ -1,0 +1,41 @@
+# Shared compile settings for every target of the project.
+#
+# Headers are included from the repository root ("kavrel-bundle/src/archive.hpp", "ui/app.hpp"),
+# so a name says which module it comes from; CMake link dependencies keep the layers apart.
+
+if(KAVREL_SANITIZE)
+  add_compile_options(-fsanitize=${KAVREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KAVREL_SANITIZE})
+endif()
+
+function(kavrel_target_settings target)
+  target_compile_features(${target} PUBLIC cxx_std_23)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+      -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+      -Wimplicit-fallthrough)
+    if(KAVREL_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()
+
+# kavrel_library(NAME SOURCES... [DEPS ...]): a static library whose headers are included from the root.
+function(kavrel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  kavrel_target_settings(${name})
+endfunction()
+
+if(KAVREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KAVREL_FUZZ needs clang (the fuzz preset uses clang++-16)")
+  endif()
+  # Coverage instrumentation for everything the targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  # libstdc++ 12 guards <expected> behind __cpp_concepts >= 202002L. Clang 16 implements the
+  # C++20 concepts that value stands for but still reports 201907L, so the fuzz build states it.
+  add_compile_options(-Wno-builtin-macro-redefined -D__cpp_concepts=202002L)
+endif()

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavrel-bundle/src/install_error.hpp"
+#include "kavrel-bundle/src/manifest.hpp"
+
+namespace kavrel::bundle {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+inline constexpr std::size_t kTrailerSize = 56;
+inline constexpr std::uint32_t kMaxEntryNameBytes = 1024;
+inline constexpr std::size_t kMaxEntries = 20'000;
+// A compressed archive may decode to at most 4 GiB.
+inline constexpr std::uint64_t kMaxDecodedBytes = 4ull << 30;
+// A frame's window (or single-segment content size) may be at most 128 MiB.
+inline constexpr std::uint64_t kMaxWindowBytes = 128ull << 20;
+// Trailer flag bit 0: the archive is one Zstandard frame.
+inline constexpr std::uint64_t kFlagCompressed = 1;
+
+// One app file: its path after "app/" exactly as stored, and its bytes.
+struct AppFile {
+    std::string path;
+    Bytes data;
+    bool operator==(const AppFile&) const = default;
+};
+
+// What a program file carries after its own code.
+struct Bundle {
+    Manifest manifest;
+    std::vector<AppFile> files;
+    std::optional<Bytes> icon;
+    std::optional<Bytes> hero;
+    bool hero_is_jpeg = false;
+    bool operator==(const Bundle&) const = default;
+};
+
+// Where the archive lies in a program file; `start` is where the program bytes end.
+struct TrailerInfo {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t flags = 0;
+};
+
+// Nothing when the file carries no bundle; an error when the trailer or checksum is wrong.
+std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView file);
+
+// Reads the whole bundle of a program file. `max_decoded` bounds a compressed archive's output
+// (tests lower it to keep fixtures small).
+std::expected<std::optional<Bundle>, InstallError> read_bundle(ByteView file,
+                                                               std::uint64_t max_decoded = kMaxDecodedBytes);
+
+// The program bytes, the bundle's archive stored uncompressed, and the trailer.
+Bytes write_bundle(ByteView program, const Bundle& bundle);
+
+// Appends one archive entry: name length (u32 LE), name, data length (u64 LE), data.
+void write_entry(Bytes& archive, std::string_view name, ByteView data);
+
+// The bundle of "Uninstall.exe": the same manifest and brand images, no app files.
+Bundle uninstaller_bundle(const Bundle& bundle);
+
+}  // namespace kavrel::bundle
