@@ -15,3 +15,9 @@ add_library(kavrel_tomlplusplus INTERFACE)
 target_include_directories(kavrel_tomlplusplus SYSTEM INTERFACE "${TOMLPP_INCLUDE_DIR}")
 target_compile_definitions(kavrel_tomlplusplus INTERFACE
   TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0 TOML_ENABLE_UNRELEASED_FEATURES=1 TOML_ENABLE_FORMATTERS=0)
+
+# fmt, header-only (GCC 12 has no <format>).
+find_path(FMT_INCLUDE_DIR fmt/format.h REQUIRED)
+add_library(kavrel_fmt INTERFACE)
+target_include_directories(kavrel_fmt SYSTEM INTERFACE "${FMT_INCLUDE_DIR}")
+target_compile_definitions(kavrel_fmt INTERFACE FMT_HEADER_ONLY=1)

@@ -1,0 +1,257 @@
+#include "tools/kavrel-pack/pack.hpp"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/manifest.hpp"
+#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/sha256.hpp"
+
+namespace kavrel::pack {
+
+namespace fs = std::filesystem;
+using bundle::Bytes;
+
+namespace {
+
+constexpr std::uint8_t kMagic[8] = {'K', 'A', 'V', 'R', 'E', 'L', 0x00, 0x01};
+
+std::string shown(const fs::path& path) { return bundle::path_to_utf8(path); }
+
+std::expected<Bytes, std::string> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::unexpected(fmt::format("{} can't be read", shown(path)));
+    }
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::unexpected(fmt::format("{} can't be read", shown(path)));
+    }
+    return bytes;
+}
+
+struct AppEntry {
+    std::string relative;  // "/"-separated, as stored after "app/"
+    fs::path source;
+};
+
+std::expected<std::vector<AppEntry>, std::string> collect_app_files(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        return std::unexpected(fmt::format("{} is not a folder", shown(folder)));
+    }
+    std::vector<AppEntry> entries;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) {
+            break;
+        }
+        if (fs::is_directory(status)) {
+            continue;
+        }
+        const std::string relative = bundle::path_to_utf8(it->path().lexically_relative(folder).generic_path());
+        if (!fs::is_regular_file(status)) {
+            return std::unexpected(fmt::format("{} is not a regular file; only regular files can be packed",
+                                               shown(it->path())));
+        }
+        if (!bundle::safe_relative_path(relative)) {
+            return std::unexpected(
+                fmt::format("{} can't be installed: its path is not allowed below the install folder", relative));
+        }
+        entries.push_back({relative, it->path()});
+    }
+    if (ec) {
+        return std::unexpected(fmt::format("{} can't be read: {}", shown(folder), ec.message()));
+    }
+    // Archive order is the order of the names, so the same folder always makes the same bundle.
+    std::ranges::sort(entries, {}, &AppEntry::relative);
+    return entries;
+}
+
+std::expected<Bytes, std::string> compress(const Bytes& archive, int level) {
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    if (cctx == nullptr) {
+        return std::unexpected(std::string("the compressor can't start"));
+    }
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    Bytes out(ZSTD_compressBound(archive.size()));
+    const std::size_t written = ZSTD_compress2(cctx, out.data(), out.size(), archive.data(), archive.size());
+    ZSTD_freeCCtx(cctx);
+    if (ZSTD_isError(written)) {
+        return std::unexpected(fmt::format("the archive can't be compressed: {}", ZSTD_getErrorName(written)));
+    }
+    out.resize(written);
+    return out;
+}
+
+void append_u64(Bytes& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+std::expected<void, std::string> write_atomically(const fs::path& target, const Bytes& bytes) {
+    fs::path temporary = target;
+    temporary += ".kavrel-pack-tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return std::unexpected(fmt::format("{} can't be written", shown(target)));
+        }
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return std::unexpected(fmt::format("{} can't be written", shown(target)));
+        }
+    }
+    std::error_code ec;
+    fs::permissions(temporary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return std::unexpected(fmt::format("{} can't be written: {}", shown(target), ec.message()));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> pack(const PackOptions& options) {
+    auto manifest_bytes = read_file(options.manifest);
+    if (!manifest_bytes) {
+        return std::unexpected(manifest_bytes.error());
+    }
+    const std::string manifest_text(manifest_bytes->begin(), manifest_bytes->end());
+    if (!bundle::is_valid_utf8(manifest_text)) {
+        return std::unexpected(fmt::format("{}: the manifest isn't text", shown(options.manifest)));
+    }
+    if (auto manifest = bundle::parse_manifest(manifest_text); !manifest) {
+        return std::unexpected(fmt::format("{}: {}", shown(options.manifest), manifest.error().message()));
+    }
+
+    auto program = read_file(options.program);
+    if (!program) {
+        return std::unexpected(program.error());
+    }
+    auto app_files = collect_app_files(options.app_folder);
+    if (!app_files) {
+        return std::unexpected(app_files.error());
+    }
+
+    std::optional<Bytes> icon;
+    if (options.icon) {
+        auto bytes = read_file(*options.icon);
+        if (!bytes) {
+            return std::unexpected(bytes.error());
+        }
+        icon = std::move(*bytes);
+    }
+    std::optional<Bytes> hero;
+    bool hero_is_jpeg = false;
+    if (options.hero) {
+        std::string extension = shown(options.hero->extension());
+        std::ranges::transform(extension, extension.begin(),
+                               [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        if (extension == ".jpg" || extension == ".jpeg") {
+            hero_is_jpeg = true;
+        } else if (extension != ".png") {
+            return std::unexpected(fmt::format("{}: the hero image must be a .png or a .jpg", shown(*options.hero)));
+        }
+        auto bytes = read_file(*options.hero);
+        if (!bytes) {
+            return std::unexpected(bytes.error());
+        }
+        hero = std::move(*bytes);
+    }
+
+    // The maker's manifest text travels as written; the reader validates it again at start-up.
+    Bytes archive;
+    bundle::write_entry(archive, "kavrel.toml", *manifest_bytes);
+    if (icon) {
+        bundle::write_entry(archive, "brand/icon.png", *icon);
+    }
+    if (hero) {
+        bundle::write_entry(archive, hero_is_jpeg ? "brand/hero.jpg" : "brand/hero.png", *hero);
+    }
+    for (const AppEntry& entry : *app_files) {
+        auto bytes = read_file(entry.source);
+        if (!bytes) {
+            return std::unexpected(bytes.error());
+        }
+        bundle::write_entry(archive, "app/" + entry.relative, *bytes);
+    }
+
+    std::uint64_t flags = 0;
+    if (options.level) {
+        auto compressed = compress(archive, *options.level);
+        if (!compressed) {
+            return std::unexpected(compressed.error());
+        }
+        archive = std::move(*compressed);
+        flags = bundle::kFlagCompressed;
+    }
+
+    const auto digest = bundle::sha256(archive);
+    Bytes out;
+    out.reserve(program->size() + archive.size() + bundle::kTrailerSize);
+    out.insert(out.end(), program->begin(), program->end());
+    out.insert(out.end(), archive.begin(), archive.end());
+    out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
+    append_u64(out, flags);
+    append_u64(out, archive.size());
+    out.insert(out.end(), digest.begin(), digest.end());
+    return write_atomically(options.output, out);
+}
+
+std::expected<std::string, std::string> list(const fs::path& file) {
+    auto bytes = read_file(file);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    auto trailer = bundle::find_trailer(*bytes);
+    if (!trailer) {
+        return std::unexpected(fmt::format("{}: {}", shown(file), trailer.error().message()));
+    }
+    auto parsed = bundle::read_bundle(*bytes);
+    if (!parsed) {
+        return std::unexpected(fmt::format("{}: {}", shown(file), parsed.error().message()));
+    }
+    if (!*trailer || !*parsed) {
+        return std::unexpected(fmt::format("{} carries no bundle", shown(file)));
+    }
+    const bundle::Bundle& b = **parsed;
+    const bundle::Manifest& m = b.manifest;
+    std::string out;
+    out += fmt::format("app: {} {} ({})\n", m.name, m.version, m.id);
+    out += fmt::format("exe: {}\n", m.exe);
+    out += fmt::format("program bytes: {}\n", (*trailer)->start);
+    out += fmt::format("archive: {} bytes, {}\n", (*trailer)->end - (*trailer)->start,
+                       ((*trailer)->flags & bundle::kFlagCompressed) ? "compressed" : "stored");
+    if (b.icon) {
+        out += fmt::format("brand/icon.png {}\n", b.icon->size());
+    }
+    if (b.hero) {
+        out += fmt::format("{} {}\n", b.hero_is_jpeg ? "brand/hero.jpg" : "brand/hero.png", b.hero->size());
+    }
+    for (const bundle::AppFile& f : b.files) {
+        out += fmt::format("app/{} {}\n", f.path, f.data.size());
+    }
+    out += fmt::format("{} app file{}\n", b.files.size(), b.files.size() == 1 ? "" : "s");
+    return out;
+}
+
+}  // namespace kavrel::pack
