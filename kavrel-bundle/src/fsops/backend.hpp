@@ -1,0 +1,34 @@
+#pragma once
+
+// The operations one platform backend implements (fsops/posix.cpp, fsops/win32.cpp). Only
+// fsops/fsops.cpp includes this: it runs the fault seam first and then calls these. The contracts
+// are those of the same names in fsops/fsops.hpp; errors carry the platform's own code and message
+// (errno on POSIX, the Win32 error code on Windows).
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "kavrel-bundle/src/fsops/faults.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/system_error.hpp"
+
+namespace kavrel::bundle::fsops::backend {
+
+Result create_directories(const std::filesystem::path& path);
+Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode);
+std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path);
+Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+Result remove_file(const std::filesystem::path& path);
+Result remove_empty_directory(const std::filesystem::path& path);
+Result remove_tree(const std::filesystem::path& path);
+std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path);
+bool is_in_use(const std::filesystem::path& path);
+
+// The platform's own error for a forced fault: on POSIX ETXTBSY, EACCES and ENOSPC; on Windows
+// ERROR_SHARING_VIOLATION (32), ERROR_ACCESS_DENIED (5) and ERROR_DISK_FULL (112).
+SystemError fault_error(Fault fault);
+
+}  // namespace kavrel::bundle::fsops::backend

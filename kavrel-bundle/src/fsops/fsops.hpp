@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kavrel-bundle/src/system_error.hpp"
+
+// The engine's file-system operations. Every call goes through the fault seam (fsops/faults.hpp)
+// and then to the platform backend (fsops/backend.hpp), so Windows error codes survive into the
+// display text and tests can make any chosen operation fail.
+//
+// A file in use behaves as Windows treats a running program on every platform: replacing it by
+// rename and deleting it fail with an error of the in-use kind, while moving it aside succeeds.
+// On POSIX "in use" means another open file description holds an advisory lock (flock) on it.
+namespace kavrel::bundle::fsops {
+
+using Result = std::expected<void, SystemError>;
+
+// The permission bits a written file gets where the platform has them (0644 or 0755 on POSIX);
+// Windows ignores it.
+enum class FileMode : std::uint8_t { Regular, Executable };
+
+// What a path names, without following a last component that is a link.
+enum class EntryKind : std::uint8_t {
+    File,
+    Directory,
+    Link,  // a symbolic link, or on Windows any reparse point
+    Other,
+};
+
+struct Metadata {
+    EntryKind kind = EntryKind::Other;
+    std::uint64_t size = 0;  // bytes, for a file
+};
+
+// Creates the folder and every missing ancestor; an existing folder is success.
+[[nodiscard]] Result create_directories(const std::filesystem::path& path);
+
+// Creates or truncates the file and writes all the bytes. Every write call and the final close are
+// checked, so a full disk is an error, never a silently shorter file. Never writes through a link
+// at the path itself.
+[[nodiscard]] Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                FileMode mode);
+[[nodiscard]] Result write_file(const std::filesystem::path& path, std::string_view text, FileMode mode);
+
+// The whole content of a file.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path);
+
+// Moves `from` onto `to`, replacing an existing file there. Fails with the in-use kind when `to` is a
+// file in use; `from` may be in use (that is how a running program is moved aside).
+[[nodiscard]] Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Deletes a file or a link (never what the link points to). A file in use fails with the in-use kind.
+[[nodiscard]] Result remove_file(const std::filesystem::path& path);
+
+// Removes a folder that holds nothing; a folder with entries fails.
+[[nodiscard]] Result remove_empty_directory(const std::filesystem::path& path);
+
+// Deletes a file, a link or a folder with everything in it, never following a link: a link met
+// anywhere (the path itself included) is deleted as a link. A missing path fails with the not-found
+// kind. On failure whatever could be deleted is gone and the rest stays.
+[[nodiscard]] Result remove_tree(const std::filesystem::path& path);
+
+// What the path names; a last component that is a link is reported as a link.
+[[nodiscard]] std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path);
+
+// Copies a file's content to `to`, creating or replacing it.
+[[nodiscard]] Result copy_file(const std::filesystem::path& from, const std::filesystem::path& to, FileMode mode);
+
+// True when the file exists and another holder keeps it from being opened for exclusive use (on
+// POSIX: a flock held through another open file description). Never fails.
+bool is_in_use(const std::filesystem::path& path);
+
+}  // namespace kavrel::bundle::fsops
