@@ -57,7 +57,8 @@ std::expected<std::vector<AppEntry>, std::string> collect_app_files(const fs::pa
         if (fs::is_directory(status)) {
             continue;
         }
-        const std::string relative = bundle::path_to_utf8(it->path().lexically_relative(folder).generic_path());
+        const std::u8string generic = it->path().lexically_relative(folder).generic_u8string();
+        const std::string relative(generic.begin(), generic.end());
         if (!fs::is_regular_file(status)) {
             return std::unexpected(fmt::format("{} is not a regular file; only regular files can be packed",
                                                shown(it->path())));
