@@ -9,6 +9,8 @@
 #include <expected>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavrel-bundle/src/fsops/faults.hpp"
@@ -26,6 +28,10 @@ Result remove_empty_directory(const std::filesystem::path& path);
 Result remove_tree(const std::filesystem::path& path);
 std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path);
 bool is_in_use(const std::filesystem::path& path);
+
+// One path component (UTF-8) in the form the file system compares names in: unchanged on POSIX,
+// where names are exact; upper-cased as NTFS does on Windows (CharUpperBuffW over UTF-16).
+std::string name_key(std::string_view component);
 
 // The platform's own error for a forced fault: on POSIX ETXTBSY, EACCES and ENOSPC; on Windows
 // ERROR_SHARING_VIOLATION (32), ERROR_ACCESS_DENIED (5) and ERROR_DISK_FULL (112).

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,5 +75,9 @@ struct Metadata {
 // True when the file exists and another holder keeps it from being opened for exclusive use (on
 // POSIX: a flock held through another open file description). Never fails.
 bool is_in_use(const std::filesystem::path& path);
+
+// A path component in the form the platform's file system compares names in: exact on POSIX,
+// case-insensitive on Windows. Two components name the same entry when their keys are equal.
+std::string name_key(std::string_view component);
 
 }  // namespace kavrel::bundle::fsops
