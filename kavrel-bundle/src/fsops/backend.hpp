@@ -33,6 +33,9 @@ bool is_in_use(const std::filesystem::path& path);
 // where names are exact; upper-cased as NTFS does on Windows (CharUpperBuffW over UTF-16).
 std::string name_key(std::string_view component);
 
+// The running process's id (for names of temporary files).
+std::uint32_t current_process_id();
+
 // The platform's own error for a forced fault: on POSIX ETXTBSY, EACCES and ENOSPC; on Windows
 // ERROR_SHARING_VIOLATION (32), ERROR_ACCESS_DENIED (5) and ERROR_DISK_FULL (112).
 SystemError fault_error(Fault fault);

@@ -80,4 +80,7 @@ bool is_in_use(const std::filesystem::path& path);
 // case-insensitive on Windows. Two components name the same entry when their keys are equal.
 std::string name_key(std::string_view component);
 
+// The running process's id, for the names of temporary files.
+std::uint32_t current_process_id();
+
 }  // namespace kavrel::bundle::fsops
