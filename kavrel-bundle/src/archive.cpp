@@ -1,1 +1,288 @@
-// placeholder
+#include "kavrel-bundle/src/archive.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/sha256.hpp"
+#include "kavrel-bundle/src/zstd_frame.hpp"
+
+namespace kavrel::bundle {
+
+static_assert(kMaxWindowBytes == std::uint64_t{1} << kZstdWindowLogMax);
+
+namespace {
+
+// Trailer layout, offsets from its first byte.
+constexpr std::size_t kFlagsOffset = 8;
+constexpr std::size_t kLengthOffset = 16;
+constexpr std::size_t kDigestOffset = 24;
+static_assert(kDigestOffset + std::tuple_size_v<Sha256Digest> == kTrailerSize);
+
+constexpr std::string_view kManifestName = "kavrel.toml";
+constexpr std::string_view kIconName = "brand/icon.png";
+constexpr std::string_view kHeroPngName = "brand/hero.png";
+constexpr std::string_view kHeroJpegName = "brand/hero.jpg";
+constexpr std::string_view kAppPrefix = "app/";
+
+std::unexpected<InstallError> damaged(std::string_view reason) {
+    return std::unexpected(InstallError::damaged(reason));
+}
+
+std::uint64_t read_le(ByteView bytes, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = size; i-- > 0;) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+void store_le(std::span<std::uint8_t> out, std::uint64_t value) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+void append_le(Bytes& out, std::uint64_t value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+std::string_view as_text(ByteView bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+ByteView as_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Reads the archive front to back. Every check compares a wanted length with the bytes left, so
+// no offset is ever added to a length that came from the file.
+class EntryReader {
+  public:
+    explicit EntryReader(ByteView archive) : rest_(archive) {}
+
+    bool at_end() const { return rest_.empty(); }
+
+    // Takes `size` bytes, or nothing when fewer are left.
+    std::optional<ByteView> take(std::uint64_t size) {
+        if (size > rest_.size()) {
+            return std::nullopt;
+        }
+        const ByteView taken = rest_.first(static_cast<std::size_t>(size));
+        rest_ = rest_.subspan(taken.size());
+        return taken;
+    }
+
+  private:
+    ByteView rest_;
+};
+
+// Puts one entry where its name says.
+std::expected<void, InstallError> route_entry(Bundle& bundle, bool& have_manifest, std::string_view name,
+                                              ByteView data) {
+    if (name == kIconName) {
+        bundle.icon = Bytes(data.begin(), data.end());
+        return {};
+    }
+    if (name == kHeroPngName || name == kHeroJpegName) {
+        bundle.hero = Bytes(data.begin(), data.end());
+        bundle.hero_is_jpeg = name == kHeroJpegName;
+        return {};
+    }
+    if (name == kManifestName) {
+        const std::string_view text = as_text(data);
+        if (!is_valid_utf8(text)) {
+            return damaged("the manifest isn't text");
+        }
+        auto manifest = parse_manifest(text);
+        if (!manifest) {
+            return std::unexpected(std::move(manifest.error()));
+        }
+        bundle.manifest = std::move(*manifest);
+        have_manifest = true;
+        return {};
+    }
+    // "app/" alone leaves an empty path, which the path rule refuses.
+    if (name.starts_with(kAppPrefix)) {
+        const std::string_view path = name.substr(kAppPrefix.size());
+        if (safe_relative_path(path)) {
+            bundle.files.push_back(AppFile{std::string(path), Bytes(data.begin(), data.end())});
+            return {};
+        }
+    }
+    return damaged("an entry's path leaves the install folder");
+}
+
+std::expected<Bundle, InstallError> parse_entries(ByteView archive) {
+    Bundle bundle;
+    bool have_manifest = false;
+    std::size_t count = 0;
+    EntryReader reader(archive);
+    while (!reader.at_end()) {
+        if (++count > kMaxEntries) {
+            return damaged("the bundle has too many entries");
+        }
+        const auto name_length = reader.take(4);
+        if (!name_length) {
+            return damaged("an entry is cut off");
+        }
+        const std::uint64_t name_size = read_le(*name_length, 4);
+        if (name_size > kMaxEntryNameBytes) {
+            return damaged("an entry's name is too long");
+        }
+        const auto name_bytes = reader.take(name_size);
+        if (!name_bytes) {
+            return damaged("an entry is cut off");
+        }
+        const std::string_view name = as_text(*name_bytes);
+        if (!is_valid_utf8(name)) {
+            return damaged("an entry's name isn't text");
+        }
+        const auto data_length = reader.take(8);
+        if (!data_length) {
+            return damaged("an entry is cut off");
+        }
+        const auto data = reader.take(read_le(*data_length, 8));
+        if (!data) {
+            return damaged("an entry is cut off");
+        }
+        if (auto routed = route_entry(bundle, have_manifest, name, *data); !routed) {
+            return std::unexpected(std::move(routed.error()));
+        }
+    }
+    if (!have_manifest) {
+        return damaged("the bundle has no manifest");
+    }
+    return bundle;
+}
+
+}  // namespace
+
+std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView file) {
+    if (file.size() < kTrailerSize) {
+        return std::nullopt;
+    }
+    const std::uint64_t trailer_offset = file.size() - kTrailerSize;
+    const ByteView trailer = file.subspan(static_cast<std::size_t>(trailer_offset));
+    if (!std::equal(kTrailerMagic.begin(), kTrailerMagic.end(), trailer.begin())) {
+        return std::nullopt;
+    }
+    const std::uint64_t archive_length = read_le(trailer.subspan(kLengthOffset), 8);
+    if (archive_length > trailer_offset) {
+        return damaged("the bundle is larger than the file");
+    }
+    const std::uint64_t start = trailer_offset - archive_length;
+    const Sha256Digest digest =
+        sha256(file.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(archive_length)));
+    if (!std::equal(digest.begin(), digest.end(), trailer.begin() + kDigestOffset)) {
+        return damaged("the bundle doesn't match its checksum");
+    }
+    return TrailerInfo{start, trailer_offset, read_le(trailer.subspan(kFlagsOffset), 8)};
+}
+
+std::expected<std::optional<Bundle>, InstallError> read_bundle(ByteView file, std::uint64_t max_decoded) {
+    const auto trailer = find_trailer(file);
+    if (!trailer) {
+        return std::unexpected(trailer.error());
+    }
+    if (!*trailer) {
+        return std::nullopt;
+    }
+    const TrailerInfo& info = **trailer;
+    const ByteView stored =
+        file.subspan(static_cast<std::size_t>(info.start), static_cast<std::size_t>(info.end - info.start));
+    std::expected<Bundle, InstallError> bundle = [&]() -> std::expected<Bundle, InstallError> {
+        if ((info.flags & kFlagCompressed) == 0) {
+            return parse_entries(stored);
+        }
+        const auto decoded = decode_zstd_frame(stored, max_decoded);
+        if (!decoded) {
+            return damaged(decoded.error() == ZstdFrameError::TooLarge ? "the bundle is too large"
+                                                                       : "the bundle can't be decompressed");
+        }
+        return parse_entries(decoded->bytes());
+    }();
+    if (!bundle) {
+        return std::unexpected(std::move(bundle.error()));
+    }
+    return std::move(*bundle);
+}
+
+void write_entry(Bytes& archive, std::string_view name, ByteView data) {
+    if (name.size() > std::numeric_limits<std::uint32_t>::max()) {
+        std::fputs("kavrel: write_entry was given a name longer than 4 GiB\n", stderr);
+        std::abort();
+    }
+    append_le(archive, name.size(), 4);
+    archive.insert(archive.end(), name.begin(), name.end());
+    append_le(archive, data.size(), 8);
+    archive.insert(archive.end(), data.begin(), data.end());
+}
+
+std::array<std::uint8_t, kTrailerSize> make_trailer(ByteView archive, std::uint64_t flags) {
+    std::array<std::uint8_t, kTrailerSize> trailer{};
+    const std::span<std::uint8_t> out(trailer);
+    std::copy(kTrailerMagic.begin(), kTrailerMagic.end(), out.begin());
+    store_le(out.subspan(kFlagsOffset, 8), flags);
+    store_le(out.subspan(kLengthOffset, 8), archive.size());
+    const Sha256Digest digest = sha256(archive);
+    std::copy(digest.begin(), digest.end(), out.begin() + kDigestOffset);
+    return trailer;
+}
+
+Bytes write_bundle(ByteView program, const Bundle& bundle) {
+    const std::string manifest = write_manifest_toml(bundle.manifest);
+    const std::string_view hero_name = bundle.hero_is_jpeg ? kHeroJpegName : kHeroPngName;
+
+    // Sized exactly, so writing never grows the buffer.
+    constexpr std::size_t kEntryOverhead = 4 + 8;
+    std::size_t archive_size = kEntryOverhead + kManifestName.size() + manifest.size();
+    if (bundle.icon) {
+        archive_size += kEntryOverhead + kIconName.size() + bundle.icon->size();
+    }
+    if (bundle.hero) {
+        archive_size += kEntryOverhead + hero_name.size() + bundle.hero->size();
+    }
+    for (const AppFile& file : bundle.files) {
+        archive_size += kEntryOverhead + kAppPrefix.size() + file.path.size() + file.data.size();
+    }
+
+    Bytes archive;
+    archive.reserve(archive_size);
+    write_entry(archive, kManifestName, as_bytes(manifest));
+    if (bundle.icon) {
+        write_entry(archive, kIconName, *bundle.icon);
+    }
+    if (bundle.hero) {
+        write_entry(archive, hero_name, *bundle.hero);
+    }
+    std::string name;
+    for (const AppFile& file : bundle.files) {
+        name.assign(kAppPrefix);
+        name += file.path;
+        write_entry(archive, name, file.data);
+    }
+
+    const auto trailer = make_trailer(archive, 0);
+    Bytes out;
+    out.reserve(program.size() + archive.size() + trailer.size());
+    out.insert(out.end(), program.begin(), program.end());
+    out.insert(out.end(), archive.begin(), archive.end());
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+}
+
+Bundle uninstaller_bundle(const Bundle& bundle) {
+    Bundle out;
+    out.manifest = bundle.manifest;
+    out.icon = bundle.icon;
+    out.hero = bundle.hero;
+    out.hero_is_jpeg = bundle.hero_is_jpeg;
+    return out;
+}
+
+}  // namespace kavrel::bundle

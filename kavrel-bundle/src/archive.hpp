@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -25,6 +26,8 @@ inline constexpr std::uint64_t kMaxDecodedBytes = 4ull << 30;
 inline constexpr std::uint64_t kMaxWindowBytes = 128ull << 20;
 // Trailer flag bit 0: the archive is one Zstandard frame.
 inline constexpr std::uint64_t kFlagCompressed = 1;
+// The first 8 bytes of the trailer: "KAVREL", 0x00, 0x01.
+inline constexpr std::array<std::uint8_t, 8> kTrailerMagic = {'K', 'A', 'V', 'R', 'E', 'L', 0x00, 0x01};
 
 // One app file: its path after "app/" exactly as stored, and its bytes.
 struct AppFile {
@@ -51,18 +54,21 @@ struct TrailerInfo {
 };
 
 // Nothing when the file carries no bundle; an error when the trailer or checksum is wrong.
-std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView file);
+[[nodiscard]] std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView file);
 
 // Reads the whole bundle of a program file. `max_decoded` bounds a compressed archive's output
 // (tests lower it to keep fixtures small).
-std::expected<std::optional<Bundle>, InstallError> read_bundle(ByteView file,
-                                                               std::uint64_t max_decoded = kMaxDecodedBytes);
+[[nodiscard]] std::expected<std::optional<Bundle>, InstallError> read_bundle(
+    ByteView file, std::uint64_t max_decoded = kMaxDecodedBytes);
 
 // The program bytes, the bundle's archive stored uncompressed, and the trailer.
 Bytes write_bundle(ByteView program, const Bundle& bundle);
 
 // Appends one archive entry: name length (u32 LE), name, data length (u64 LE), data.
 void write_entry(Bytes& archive, std::string_view name, ByteView data);
+
+// The 56 bytes that follow `archive` (as stored) in a program file: magic, flags, length, SHA-256.
+std::array<std::uint8_t, kTrailerSize> make_trailer(ByteView archive, std::uint64_t flags);
 
 // The bundle of "Uninstall.exe": the same manifest and brand images, no app files.
 Bundle uninstaller_bundle(const Bundle& bundle);
