@@ -15,8 +15,12 @@ namespace kavrel::bundle {
 // For everyone on this PC, or for the current user alone.
 enum class Scope : std::uint8_t { PerUser, PerMachine };
 
-constexpr Scope scope_of(bool per_machine) { return per_machine ? Scope::PerMachine : Scope::PerUser; }
-constexpr bool is_per_machine(Scope scope) { return scope == Scope::PerMachine; }
+constexpr Scope scope_of(bool per_machine) {
+    return per_machine ? Scope::PerMachine : Scope::PerUser;
+}
+constexpr bool is_per_machine(Scope scope) {
+    return scope == Scope::PerMachine;
+}
 
 // The user's application-data folder that does not roam with the profile, or the one that does.
 enum class AppDataFolder : std::uint8_t { Roaming, Local };
@@ -46,7 +50,7 @@ struct UninstallEntry {
 // several at once, and none takes a lock. One object is created at start-up and shared by counted
 // handles; the engine only borrows it.
 class SystemInterface {
-public:
+  public:
     virtual ~SystemInterface() = default;
 
     // 1. The folder under which apps are installed for the scope; nothing when there is none.
@@ -62,9 +66,9 @@ public:
 
     // 6. Writes a shortcut file that starts `target`, with `description` as its comment. The target
     // exists when this is called.
-    [[nodiscard]] virtual std::expected<void, SystemError> create_shortcut(const std::filesystem::path& shortcut,
-                                                                           const std::filesystem::path& target,
-                                                                           std::string_view description) const = 0;
+    [[nodiscard]] virtual std::expected<void, SystemError> create_shortcut(
+        const std::filesystem::path& shortcut, const std::filesystem::path& target,
+        std::string_view description) const = 0;
     // 7. Registers the app under the root of the entry's scope.
     [[nodiscard]] virtual std::expected<void, SystemError> write_uninstall_entry(
         const UninstallEntry& entry) const = 0;
@@ -86,7 +90,7 @@ public:
     [[nodiscard]] virtual std::expected<std::uint32_t, SystemError> run_elevated(
         const std::filesystem::path& program, const std::vector<std::string>& arguments) const = 0;
 
-protected:
+  protected:
     SystemInterface() = default;
     SystemInterface(const SystemInterface&) = default;
     SystemInterface& operator=(const SystemInterface&) = default;

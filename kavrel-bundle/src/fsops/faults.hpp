@@ -42,13 +42,13 @@ using FaultHook = std::function<std::optional<Fault>(const Call& call)>;
 
 // Installs a hook for its lifetime; hooks don't nest. Not for production code.
 class ScopedFaultHook {
-public:
+  public:
     explicit ScopedFaultHook(FaultHook hook);
     ~ScopedFaultHook();
     ScopedFaultHook(const ScopedFaultHook&) = delete;
     ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
 
-private:
+  private:
     FaultHook hook_;
 };
 

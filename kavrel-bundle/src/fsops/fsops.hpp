@@ -49,7 +49,8 @@ struct Metadata {
 [[nodiscard]] Result write_file(const std::filesystem::path& path, std::string_view text, FileMode mode);
 
 // The whole content of a file.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, SystemError> read_file(
+    const std::filesystem::path& path);
 
 // Moves `from` onto `to`, replacing an existing file there. Fails with the in-use kind when `to` is a
 // file in use; `from` may be in use (that is how a running program is moved aside).
@@ -70,7 +71,8 @@ struct Metadata {
 [[nodiscard]] std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path);
 
 // Copies a file's content to `to`, creating or replacing it.
-[[nodiscard]] Result copy_file(const std::filesystem::path& from, const std::filesystem::path& to, FileMode mode);
+[[nodiscard]] Result copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                               FileMode mode);
 
 // True when the file exists and another holder keeps it from being opened for exclusive use (on
 // POSIX: a flock held through another open file description). Never fails.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/install_error.hpp"
+
+// Install never overwrites a file in place: the new content goes to a "kavrel-new" sibling that is
+// then moved over the target, and a target that can't be replaced may be moved aside to its
+// "kavrel-old" sibling first.
+namespace kavrel::bundle {
+
+inline constexpr std::string_view kNewSuffix = "kavrel-new";
+inline constexpr std::string_view kOldSuffix = "kavrel-old";
+inline constexpr std::string_view kUninstallerName = "Uninstall.exe";
+
+// What replacing a target that can't be moved over does: stop with the in-use error, or move the
+// target aside to its "kavrel-old" sibling and try again.
+enum class WhenInUse : std::uint8_t { Refuse, MoveAside };
+
+// The file's name followed by "." and the suffix, in the same folder; a path without a file name
+// gets "." and the suffix as its name.
+std::filesystem::path sibling_with_suffix(const std::filesystem::path& path, std::string_view suffix);
+
+// Writes one file through its "kavrel-new" sibling. On failure the target holds its old content
+// (moved back if it had been moved aside); no sibling of this call is left but a "kavrel-old" one.
+[[nodiscard]] std::expected<void, InstallError> write_file_replacing(const std::filesystem::path& target,
+                                                                     std::span<const std::uint8_t> bytes,
+                                                                     WhenInUse when_in_use,
+                                                                     fsops::FileMode mode);
+
+// Deletes the "kavrel-old" and "kavrel-new" siblings of every listed file and, last, of
+// "Uninstall.exe". Never fails; siblings behind a link are left alone.
+void remove_leftovers(const std::filesystem::path& install_folder);
+
+}  // namespace kavrel::bundle

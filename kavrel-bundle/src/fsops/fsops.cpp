@@ -1,0 +1,137 @@
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "kavrel-bundle/src/fsops/backend.hpp"
+#include "kavrel-bundle/src/fsops/faults.hpp"
+
+namespace kavrel::bundle::fsops {
+
+namespace {
+
+std::atomic<const FaultHook*> g_hook{nullptr};
+
+const std::filesystem::path& no_path() {
+    static const std::filesystem::path empty;
+    return empty;
+}
+
+std::optional<Fault> forced_fault(Operation operation, const std::filesystem::path& path,
+                                  const std::filesystem::path& destination = no_path()) {
+    const FaultHook* hook = g_hook.load(std::memory_order_acquire);
+    if (hook == nullptr) {
+        return std::nullopt;
+    }
+    return (*hook)(Call{operation, path, destination});
+}
+
+std::span<const std::uint8_t> text_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+ScopedFaultHook::ScopedFaultHook(FaultHook hook) : hook_(std::move(hook)) {
+    const FaultHook* expected = nullptr;
+    if (!g_hook.compare_exchange_strong(expected, &hook_, std::memory_order_acq_rel)) {
+        std::fputs("fsops: a fault hook is already installed; hooks don't nest\n", stderr);
+        std::abort();
+    }
+}
+
+ScopedFaultHook::~ScopedFaultHook() {
+    g_hook.store(nullptr, std::memory_order_release);
+}
+
+SystemError fault_error(Fault fault) {
+    return backend::fault_error(fault);
+}
+
+Result create_directories(const std::filesystem::path& path) {
+    if (const auto fault = forced_fault(Operation::CreateDirectories, path)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::create_directories(path);
+}
+
+Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode) {
+    if (const auto fault = forced_fault(Operation::WriteFile, path)) {
+        if (*fault == Fault::DiskFull) {
+            // A full disk stops a write part-way: leave the first half behind, as it would.
+            (void)backend::write_file(path, bytes.first(bytes.size() / 2), mode);
+        }
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::write_file(path, bytes, mode);
+}
+
+Result write_file(const std::filesystem::path& path, std::string_view text, FileMode mode) {
+    return write_file(path, text_bytes(text), mode);
+}
+
+std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path) {
+    if (const auto fault = forced_fault(Operation::ReadFile, path)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::read_file(path);
+}
+
+Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (const auto fault = forced_fault(Operation::Rename, from, to)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::rename_replacing(from, to);
+}
+
+Result remove_file(const std::filesystem::path& path) {
+    if (const auto fault = forced_fault(Operation::RemoveFile, path)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::remove_file(path);
+}
+
+Result remove_empty_directory(const std::filesystem::path& path) {
+    if (const auto fault = forced_fault(Operation::RemoveEmptyDirectory, path)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::remove_empty_directory(path);
+}
+
+Result remove_tree(const std::filesystem::path& path) {
+    if (const auto fault = forced_fault(Operation::RemoveTree, path)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::remove_tree(path);
+}
+
+std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path) {
+    if (const auto fault = forced_fault(Operation::Metadata, path)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::metadata(path);
+}
+
+Result copy_file(const std::filesystem::path& from, const std::filesystem::path& to, FileMode mode) {
+    auto bytes = read_file(from);
+    if (!bytes) {
+        return std::unexpected(std::move(bytes.error()));
+    }
+    return write_file(to, *bytes, mode);
+}
+
+bool is_in_use(const std::filesystem::path& path) {
+    return backend::is_in_use(path);
+}
+
+std::string name_key(std::string_view component) {
+    return backend::name_key(component);
+}
+
+std::uint32_t current_process_id() {
+    return backend::current_process_id();
+}
+
+}  // namespace kavrel::bundle::fsops

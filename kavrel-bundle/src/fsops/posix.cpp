@@ -1,0 +1,302 @@
+// The POSIX backend of fsops. A file counts as in use when another open file description holds an
+// advisory lock (flock) on it; replacing or deleting such a file fails as Windows fails it for a
+// running program, so the engine's in-use paths run on the host too.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "kavrel-bundle/src/fsops/backend.hpp"
+
+namespace kavrel::bundle::fsops::backend {
+
+namespace {
+
+std::unexpected<SystemError> last_error() {
+    return std::unexpected(SystemError::from_errno(errno));
+}
+
+// Closes a descriptor once; the close of a written file is checked by the writer itself.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+// Whether the regular file open at `fd` is locked by another open file description. Our own probe
+// lock, when it is taken, is dropped again at once.
+bool is_locked_elsewhere(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+bool entry_in_use(int directory_fd, const char* name) {
+    Descriptor fd(::openat(directory_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return fd.valid() && is_locked_elsewhere(fd.get());
+}
+
+mode_t permission_bits(FileMode mode) {
+    return mode == FileMode::Executable ? 0755 : 0644;
+}
+
+// Deletes everything inside the open folder, never following a link; the first failure is kept and
+// the walk goes on so that as much as possible is gone.
+Result remove_contents(int directory_fd) {
+    const int listing_fd = ::dup(directory_fd);
+    if (listing_fd < 0) {
+        return last_error();
+    }
+    DIR* listing = ::fdopendir(listing_fd);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(listing_fd);
+        return std::unexpected(SystemError::from_errno(error));
+    }
+    Result result;
+    const auto keep_first = [&result](int error) {
+        if (result) {
+            result = std::unexpected(SystemError::from_errno(error));
+        }
+    };
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                keep_first(errno);
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(directory_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            keep_first(errno);
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            Descriptor child(
+                ::openat(directory_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!child.valid()) {
+                keep_first(errno);
+                continue;
+            }
+            if (auto inner = remove_contents(child.get()); !inner) {
+                if (result) {
+                    result = std::move(inner);
+                }
+                continue;
+            }
+            if (::unlinkat(directory_fd, entry->d_name, AT_REMOVEDIR) != 0) {
+                keep_first(errno);
+            }
+            continue;
+        }
+        if (entry_in_use(directory_fd, entry->d_name)) {
+            keep_first(ETXTBSY);
+            continue;
+        }
+        if (::unlinkat(directory_fd, entry->d_name, 0) != 0) {
+            keep_first(errno);
+        }
+    }
+    ::closedir(listing);
+    return result;
+}
+
+}  // namespace
+
+Result create_directories(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) {
+        return std::unexpected(SystemError::from_errno(error.value()));
+    }
+    return {};
+}
+
+Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode) {
+    // Opened without truncating first, so a file in use is refused before its content is touched.
+    Descriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, permission_bits(mode)));
+    if (!fd.valid()) {
+        return last_error();
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        return last_error();
+    }
+    // Only a regular file is truncated and given its mode; a device (a test's /dev/full) is written.
+    if (S_ISREG(status.st_mode)) {
+        if (is_locked_elsewhere(fd.get())) {
+            return std::unexpected(backend::fault_error(Fault::InUse));
+        }
+        if (::ftruncate(fd.get(), 0) != 0 || ::fchmod(fd.get(), permission_bits(mode)) != 0) {
+            return last_error();
+        }
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return last_error();
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    // A delayed write error (a full disk on some file systems) shows only here.
+    if (::close(fd.release()) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return last_error();
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        return last_error();
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return std::unexpected(SystemError::from_errno(EISDIR));
+    }
+    std::vector<std::uint8_t> bytes;
+    if (S_ISREG(status.st_mode) && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    std::uint8_t buffer[1 << 16];
+    while (true) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return last_error();
+        }
+        if (count == 0) {
+            return bytes;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+}
+
+Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (is_in_use(to)) {
+        return std::unexpected(backend::fault_error(Fault::InUse));
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+Result remove_file(const std::filesystem::path& path) {
+    if (is_in_use(path)) {
+        return std::unexpected(backend::fault_error(Fault::InUse));
+    }
+    if (::unlink(path.c_str()) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+Result remove_empty_directory(const std::filesystem::path& path) {
+    if (::rmdir(path.c_str()) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+Result remove_tree(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return last_error();
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return remove_file(path);
+    }
+    Descriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!directory.valid()) {
+        return last_error();
+    }
+    if (auto inner = remove_contents(directory.get()); !inner) {
+        return inner;
+    }
+    return remove_empty_directory(path);
+}
+
+std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return last_error();
+    }
+    Metadata result;
+    if (S_ISLNK(status.st_mode)) {
+        result.kind = EntryKind::Link;
+    } else if (S_ISDIR(status.st_mode)) {
+        result.kind = EntryKind::Directory;
+    } else if (S_ISREG(status.st_mode)) {
+        result.kind = EntryKind::File;
+        result.size = static_cast<std::uint64_t>(status.st_size);
+    }
+    return result;
+}
+
+bool is_in_use(const std::filesystem::path& path) {
+    return entry_in_use(AT_FDCWD, path.c_str());
+}
+
+std::string name_key(std::string_view component) {
+    return std::string(component);
+}
+
+std::uint32_t current_process_id() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+SystemError fault_error(Fault fault) {
+    switch (fault) {
+        case Fault::InUse:
+            return SystemError::from_errno(ETXTBSY);
+        case Fault::PermissionDenied:
+            return SystemError::from_errno(EACCES);
+        case Fault::DiskFull:
+            return SystemError::from_errno(ENOSPC);
+    }
+    return SystemError::from_errno(EIO);
+}
+
+}  // namespace kavrel::bundle::fsops::backend

@@ -1,0 +1,268 @@
+#include "kavrel-bundle/src/install.hpp"
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kavrel-bundle/src/file_list.hpp"
+#include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/path_compare.hpp"
+#include "kavrel-bundle/src/paths.hpp"
+
+namespace kavrel::bundle {
+
+namespace {
+
+constexpr std::string_view kNoProgram = "the bundle doesn't hold the app's program";
+constexpr std::string_view kPathLeaves = "an entry's path leaves the install folder";
+
+void report(const InstallProgress& progress, float fraction, Step step) {
+    if (progress) {
+        progress(fraction, step);
+    }
+}
+
+// The files of the earlier installation by comparison key, and the keys of the new bundle: a listed
+// file is stale when the new bundle has no file of the same key.
+struct Lists {
+    std::unordered_map<std::string, std::string> old_by_key;  // key -> the line as written
+    std::unordered_set<std::string> new_keys;
+
+    bool is_stale(const std::string& key) const {
+        return old_by_key.contains(key) && !new_keys.contains(key);
+    }
+};
+
+bool holds_program(const Bundle& bundle, const std::string& program_key) {
+    for (const auto& file : bundle.files) {
+        if (relative_path_key(file.path) == program_key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes the empty folders from `folder` up to and including `last`.
+void remove_empty_folders_up_to(std::filesystem::path folder, const std::filesystem::path& last) {
+    while (is_within(folder, last)) {
+        if (!fsops::remove_empty_directory(folder)) {
+            return;
+        }
+        if (same_path(folder, last)) {
+            return;
+        }
+        folder = folder.parent_path();
+    }
+}
+
+// Makes way for one new file. A folder on the way must not be a link. A stale listed file where the
+// new file needs a folder (old "a", new "a/b") is deleted, or moved aside when that fails; a folder where the
+// new file goes (old "a/b", new "a") loses its stale listed files and empty folders. Whatever is still in the
+// way then fails the write.
+std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
+                                           const std::filesystem::path& relative, const Lists& lists) {
+    const auto target = folder / relative;
+    std::filesystem::path current = folder;
+    std::string prefix_key;
+    for (const auto& part : relative.parent_path()) {
+        current /= part;
+        if (!prefix_key.empty()) {
+            prefix_key += '/';
+        }
+        prefix_key += fsops::name_key(path_to_utf8(part));
+        const auto found = fsops::metadata(current);
+        if (!found) {
+            break;
+        }
+        if (found->kind == fsops::EntryKind::Link) {
+            return std::unexpected(InstallError::write(target, link_refused_error()));
+        }
+        if (found->kind == fsops::EntryKind::File && lists.is_stale(prefix_key)) {
+            if (!fsops::remove_file(current)) {
+                (void)fsops::rename_replacing(current, sibling_with_suffix(current, kOldSuffix));
+            }
+            break;
+        }
+    }
+    const auto found = fsops::metadata(target);
+    if (!found || found->kind != fsops::EntryKind::Directory) {
+        return {};
+    }
+    std::string target_key = prefix_key.empty() ? "" : prefix_key + '/';
+    target_key += fsops::name_key(path_to_utf8(relative.filename()));
+    const std::string inside = target_key + '/';
+    for (const auto& [key, line] : lists.old_by_key) {
+        if (!key.starts_with(inside) || lists.new_keys.contains(key)) {
+            continue;
+        }
+        const auto stale = safe_relative_path(line);
+        if (!stale || passes_through_link(folder, *stale)) {
+            continue;
+        }
+        const auto file = folder / *stale;
+        (void)fsops::remove_file(file);
+        (void)fsops::remove_file(sibling_with_suffix(file, kOldSuffix));
+        remove_empty_folders_up_to(file.parent_path(), target);
+    }
+    if (const auto still = fsops::metadata(target); still && still->kind == fsops::EntryKind::Directory) {
+        return std::unexpected(
+            InstallError::write(target, SystemError::with_message(SystemError::Kind::AlreadyExists,
+                                                                  "a folder of that name is in the way")));
+    }
+    return {};
+}
+
+// Deletes a listed file that the new bundle lacks, or moves it aside when it can't be deleted (a
+// program still running). Only a file or a link is touched: a folder of that name now belongs to the
+// new installation.
+void drop_stale_file(const std::filesystem::path& folder, const std::filesystem::path& relative) {
+    if (passes_through_link(folder, relative)) {
+        return;
+    }
+    const auto file = folder / relative;
+    const auto found = fsops::metadata(file);
+    if (!found || found->kind == fsops::EntryKind::Directory) {
+        return;
+    }
+    if (fsops::remove_file(file)) {
+        return;
+    }
+    (void)fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix));
+}
+
+}  // namespace
+
+std::expected<void, InstallError> add_shortcut(const InstallContext& context,
+                                               const std::optional<std::filesystem::path>& folder) {
+    if (!folder) {
+        return {};
+    }
+    const auto shortcut = shortcut_path(*folder, context.manifest.name);
+    if (auto created = context.system.create_shortcut(shortcut, context.program, context.description);
+        !created) {
+        return std::unexpected(InstallError::write(shortcut, created.error()));
+    }
+    return {};
+}
+
+std::expected<UninstallEntry, InstallError> install(const SystemInterface& system, const Bundle& bundle,
+                                                    ByteView program_bytes, const InstallOptions& options,
+                                                    const InstallProgress& progress) {
+    const Manifest& manifest = bundle.manifest;
+    const std::filesystem::path& folder = options.folder;
+
+    report(progress, 0.0f, Step::GettingReady);
+    if (!folder.is_absolute()) {
+        return std::unexpected(InstallError::Folder{"the folder must be a full path"});
+    }
+    // The manifest's program must be one of the files about to be installed, or the registry entry
+    // and the shortcuts would point at nothing.
+    const auto program_key = relative_path_key(manifest.exe);
+    const auto program_relative = safe_relative_path(manifest.exe);
+    if (!program_key || !program_relative || !holds_program(bundle, *program_key)) {
+        return std::unexpected(InstallError::damaged(kNoProgram));
+    }
+    const auto program = folder / *program_relative;
+    if (!options.update && system.is_file_in_use(program)) {
+        return std::unexpected(InstallError::Open{manifest.name});
+    }
+
+    if (auto created = fsops::create_directories(folder); !created) {
+        return std::unexpected(InstallError::Folder{path_to_utf8(folder) + ": " + created.error().display()});
+    }
+    remove_leftovers(folder);
+
+    Lists lists;
+    const auto old_list = read_file_list(folder);
+    for (const auto& line : old_list) {
+        if (auto key = relative_path_key(line)) {
+            lists.old_by_key.emplace(std::move(*key), line);
+        }
+    }
+    std::uint64_t total = 0;
+    for (const auto& file : bundle.files) {
+        total += file.data.size();
+        if (auto key = relative_path_key(file.path)) {
+            lists.new_keys.insert(std::move(*key));
+        }
+    }
+    const std::uint64_t divisor = total == 0 ? 1 : total;
+
+    const WhenInUse when_in_use = options.update ? WhenInUse::MoveAside : WhenInUse::Refuse;
+    std::vector<std::string> new_list;
+    new_list.reserve(bundle.files.size());
+    std::uint64_t done = 0;
+    for (const auto& file : bundle.files) {
+        const auto relative = safe_relative_path(file.path);
+        if (!relative) {
+            return std::unexpected(InstallError::damaged(kPathLeaves));
+        }
+        if (auto cleared = make_way(folder, *relative, lists); !cleared) {
+            return std::unexpected(std::move(cleared.error()));
+        }
+        const auto mode = relative_path_key(file.path) == program_key ? fsops::FileMode::Executable
+                                                                      : fsops::FileMode::Regular;
+        if (auto written = write_file_replacing(folder / *relative, file.data, when_in_use, mode); !written) {
+            return std::unexpected(std::move(written.error()));
+        }
+        new_list.push_back(file.path);
+        done += file.data.size();
+        report(progress, 0.05f + 0.8f * static_cast<float>(done) / static_cast<float>(divisor),
+               Step::CopyingFiles);
+    }
+
+    for (const auto& line : old_list) {
+        const auto key = relative_path_key(line);
+        if (!key || lists.new_keys.contains(*key)) {
+            continue;
+        }
+        drop_stale_file(folder, *safe_relative_path(line));
+    }
+
+    const Bytes uninstaller_bytes = write_bundle(program_bytes, uninstaller_bundle(bundle));
+    const auto uninstaller = folder / path_from_utf8(kUninstallerName);
+    if (auto written = write_file_replacing(uninstaller, uninstaller_bytes, WhenInUse::MoveAside,
+                                            fsops::FileMode::Executable);
+        !written) {
+        return std::unexpected(std::move(written.error()));
+    }
+    if (auto written = write_file_list(folder, new_list); !written) {
+        return std::unexpected(std::move(written.error()));
+    }
+
+    report(progress, 0.9f, Step::AddingShortcuts);
+    const Scope scope = scope_of(options.per_machine);
+    const InstallContext context{system, manifest, program, manifest.tagline.value_or(manifest.name)};
+    if (options.start_menu) {
+        if (auto added = add_shortcut(context, system.start_menu_dir(scope)); !added) {
+            return std::unexpected(std::move(added.error()));
+        }
+    }
+    if (options.desktop) {
+        if (auto added = add_shortcut(context, system.desktop_dir(scope)); !added) {
+            return std::unexpected(std::move(added.error()));
+        }
+    }
+
+    report(progress, 0.95f, Step::FinishingUp);
+    UninstallEntry entry;
+    entry.id = manifest.id;
+    entry.name = manifest.name;
+    entry.version = manifest.version;
+    entry.install_location = folder;
+    entry.exe = program;
+    entry.uninstaller = uninstaller;
+    entry.publisher = manifest.publisher;
+    entry.homepage = manifest.homepage;
+    entry.estimated_size_kib = estimated_size_kib(total);
+    entry.per_machine = options.per_machine;
+    if (auto written = system.write_uninstall_entry(entry); !written) {
+        return std::unexpected(InstallError::registry(written.error()));
+    }
+    report(progress, 1.0f, Step::FinishingUp);
+    return entry;
+}
+
+}  // namespace kavrel::bundle

@@ -1,0 +1,162 @@
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "kavrel-bundle/src/fsops/faults.hpp"
+#include "kavrel-bundle/src/tests/engine_fixture.hpp"
+
+namespace kavrel::bundle {
+namespace {
+
+using testing::HeldFile;
+using testing::read_text;
+using testing::TempFolder;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+TEST(FsopsWrite, WritesTheWholeContentWithTheModeOfItsKind) {
+    TempFolder temp;
+    const mode_t old_mask = ::umask(077);  // the mode is exact, whatever the umask
+    ASSERT_TRUE(fsops::write_file(temp / "lib.dll", std::string_view("library"), fsops::FileMode::Regular));
+    ASSERT_TRUE(
+        fsops::write_file(temp / "app.exe", std::string_view("program"), fsops::FileMode::Executable));
+    ::umask(old_mask);
+
+    EXPECT_EQ(read_text(temp / "lib.dll"), "library");
+    EXPECT_EQ(testing::permission_bits(temp / "lib.dll"), 0644u);
+    EXPECT_EQ(testing::permission_bits(temp / "app.exe"), 0755u);
+
+    // Writing again truncates: nothing of the longer old content is left.
+    ASSERT_TRUE(fsops::write_file(temp / "lib.dll", std::string_view("v2"), fsops::FileMode::Regular));
+    EXPECT_EQ(read_text(temp / "lib.dll"), "v2");
+}
+
+TEST(FsopsWrite, AFullDiskIsAnErrorNotAShorterFile) {
+    const auto written = fsops::write_file("/dev/full", std::string_view("bytes"), fsops::FileMode::Regular);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), SystemError::Kind::StorageFull);
+    EXPECT_EQ(written.error().code(), ENOSPC);
+}
+
+TEST(FsopsWrite, NeverWritesThroughALinkAtThePath) {
+    TempFolder temp;
+    write_text(temp / "outside.txt", "keep");
+    fs::create_symlink(temp / "outside.txt", temp / "planted");
+    EXPECT_FALSE(fsops::write_file(temp / "planted", std::string_view("evil"), fsops::FileMode::Regular));
+    EXPECT_EQ(read_text(temp / "outside.txt"), "keep");
+}
+
+TEST(FsopsInUse, HeldFilesBehaveAsRunningProgramsOnWindows) {
+    TempFolder temp;
+    write_text(temp / "app.exe", "old");
+    write_text(temp / "app.exe.kavrel-new", "new");
+    HeldFile held(temp / "app.exe");
+
+    EXPECT_TRUE(fsops::is_in_use(temp / "app.exe"));
+    EXPECT_FALSE(fsops::is_in_use(temp / "app.exe.kavrel-new"));
+    EXPECT_FALSE(fsops::is_in_use(temp / "missing.exe"));
+
+    // Replacing by rename and deleting fail with the in-use kind; the file is untouched.
+    const auto replaced = fsops::rename_replacing(temp / "app.exe.kavrel-new", temp / "app.exe");
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error().kind(), SystemError::Kind::InUse);
+    const auto removed = fsops::remove_file(temp / "app.exe");
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().kind(), SystemError::Kind::InUse);
+    const auto overwritten =
+        fsops::write_file(temp / "app.exe", std::string_view("x"), fsops::FileMode::Regular);
+    ASSERT_FALSE(overwritten);
+    EXPECT_EQ(overwritten.error().kind(), SystemError::Kind::InUse);
+    EXPECT_EQ(read_text(temp / "app.exe"), "old");
+
+    // Moving it aside succeeds, and then the name is free.
+    ASSERT_TRUE(fsops::rename_replacing(temp / "app.exe", temp / "app.exe.kavrel-old"));
+    ASSERT_TRUE(fsops::rename_replacing(temp / "app.exe.kavrel-new", temp / "app.exe"));
+    EXPECT_EQ(read_text(temp / "app.exe"), "new");
+    EXPECT_EQ(read_text(temp / "app.exe.kavrel-old"), "old");
+
+    held.release();
+    EXPECT_FALSE(fsops::is_in_use(temp / "app.exe.kavrel-old"));
+    EXPECT_TRUE(fsops::remove_file(temp / "app.exe.kavrel-old"));
+}
+
+TEST(FsopsRemoveTree, DeletesLinksButNeverWhatTheyPointTo) {
+    TempFolder temp;
+    write_text(temp / "elsewhere/precious.txt", "keep");
+    write_text(temp / "tree/a/b/file.txt", "x");
+    fs::create_directory_symlink(temp / "elsewhere", temp / "tree/a/link-to-folder");
+    fs::create_symlink(temp / "elsewhere/precious.txt", temp / "tree/link-to-file");
+
+    ASSERT_TRUE(fsops::remove_tree(temp / "tree"));
+    EXPECT_FALSE(testing::exists_here(temp / "tree"));
+    EXPECT_EQ(read_text(temp / "elsewhere/precious.txt"), "keep");
+
+    // A link as the path itself: the link goes, the folder it names stays.
+    fs::create_directory_symlink(temp / "elsewhere", temp / "top-link");
+    ASSERT_TRUE(fsops::remove_tree(temp / "top-link"));
+    EXPECT_FALSE(testing::exists_here(temp / "top-link"));
+    EXPECT_EQ(read_text(temp / "elsewhere/precious.txt"), "keep");
+
+    const auto missing = fsops::remove_tree(temp / "nothing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), SystemError::Kind::NotFound);
+}
+
+TEST(FsopsRemoveTree, AHeldFileStaysWithItsFoldersAndTheRestGoes) {
+    TempFolder temp;
+    write_text(temp / "tree/keep/held.exe", "running");
+    write_text(temp / "tree/gone/other.txt", "x");
+    HeldFile held(temp / "tree/keep/held.exe");
+
+    const auto removed = fsops::remove_tree(temp / "tree");
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().kind(), SystemError::Kind::InUse);
+    EXPECT_EQ(testing::tree_of(temp / "tree"), (std::vector<std::string>{"keep", "keep/held.exe"}));
+}
+
+TEST(FsopsMetadata, ReportsLinksAsLinks) {
+    TempFolder temp;
+    write_text(temp / "file", "12345");
+    fs::create_directory(temp / "folder");
+    fs::create_directory_symlink(temp / "folder", temp / "link");
+
+    EXPECT_EQ(fsops::metadata(temp / "file")->kind, fsops::EntryKind::File);
+    EXPECT_EQ(fsops::metadata(temp / "file")->size, 5u);
+    EXPECT_EQ(fsops::metadata(temp / "folder")->kind, fsops::EntryKind::Directory);
+    EXPECT_EQ(fsops::metadata(temp / "link")->kind, fsops::EntryKind::Link);
+    EXPECT_EQ(fsops::metadata(temp / "missing").error().kind(), SystemError::Kind::NotFound);
+}
+
+TEST(FsopsFaults, TheSeamForcesThePlatformsOwnErrors) {
+    TempFolder temp;
+    write_text(temp / "a.txt", "old");
+    fsops::ScopedFaultHook hook([](const fsops::Call& call) -> std::optional<fsops::Fault> {
+        switch (call.operation) {
+            case fsops::Operation::Rename:
+                return fsops::Fault::InUse;
+            case fsops::Operation::RemoveFile:
+                return fsops::Fault::PermissionDenied;
+            case fsops::Operation::WriteFile:
+                return fsops::Fault::DiskFull;
+            default:
+                return std::nullopt;
+        }
+    });
+
+    const auto renamed = fsops::rename_replacing(temp / "a.txt", temp / "b.txt");
+    EXPECT_EQ(renamed.error(), fsops::fault_error(fsops::Fault::InUse));
+    EXPECT_EQ(renamed.error().kind(), SystemError::Kind::InUse);
+    EXPECT_EQ(fsops::remove_file(temp / "a.txt").error().kind(), SystemError::Kind::PermissionDenied);
+    EXPECT_EQ(fsops::remove_file(temp / "a.txt").error().display(), "Permission denied (os error 13)");
+
+    // A full disk stops a write part-way: half the bytes are there and the call fails.
+    const auto written =
+        fsops::write_file(temp / "c.txt", std::string_view("12345678"), fsops::FileMode::Regular);
+    EXPECT_EQ(written.error().kind(), SystemError::Kind::StorageFull);
+    EXPECT_EQ(read_text(temp / "c.txt"), "1234");
+    EXPECT_EQ(read_text(temp / "a.txt"), "old");
+}
+
+}  // namespace
+}  // namespace kavrel::bundle

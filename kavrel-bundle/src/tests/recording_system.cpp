@@ -1,0 +1,129 @@
+#include "kavrel-bundle/src/tests/recording_system.hpp"
+
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+
+namespace kavrel::bundle::testing {
+
+namespace {
+
+const char* scope_name(Scope scope) {
+    return is_per_machine(scope) ? "machine" : "user";
+}
+
+}  // namespace
+
+void RecordingSystem::record(std::string call) const {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+}
+
+std::vector<std::string> RecordingSystem::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::vector<RecordingSystem::Shortcut> RecordingSystem::shortcuts() const {
+    std::lock_guard lock(mutex_);
+    return shortcuts_;
+}
+
+std::optional<std::filesystem::path> RecordingSystem::programs_dir(Scope scope) const {
+    record(std::string("programs_dir ") + scope_name(scope));
+    if (!has_programs) {
+        return std::nullopt;
+    }
+    return root_ / "programs" / scope_name(scope);
+}
+
+std::optional<std::filesystem::path> RecordingSystem::start_menu_dir(Scope scope) const {
+    record(std::string("start_menu_dir ") + scope_name(scope));
+    if (!has_start_menu) {
+        return std::nullopt;
+    }
+    return root_ / "start-menu" / scope_name(scope);
+}
+
+std::optional<std::filesystem::path> RecordingSystem::desktop_dir(Scope scope) const {
+    record(std::string("desktop_dir ") + scope_name(scope));
+    if (!has_desktop) {
+        return std::nullopt;
+    }
+    return root_ / "desktop" / scope_name(scope);
+}
+
+std::optional<std::filesystem::path> RecordingSystem::app_data_dir(AppDataFolder folder) const {
+    record(folder == AppDataFolder::Local ? "app_data_dir local" : "app_data_dir roaming");
+    if (!has_app_data) {
+        return std::nullopt;
+    }
+    return root_ / "appdata" / (folder == AppDataFolder::Local ? "local" : "roaming");
+}
+
+std::filesystem::path RecordingSystem::temp_dir() const {
+    record("temp_dir");
+    return root_ / "temp";
+}
+
+std::expected<void, SystemError> RecordingSystem::create_shortcut(const std::filesystem::path& shortcut,
+                                                                  const std::filesystem::path& target,
+                                                                  std::string_view description) const {
+    record("create_shortcut " + shortcut.filename().string());
+    if (shortcut_error) {
+        return std::unexpected(*shortcut_error);
+    }
+    if (auto created = fsops::create_directories(shortcut.parent_path()); !created) {
+        return created;
+    }
+    if (auto written = fsops::write_file(shortcut, std::string_view("shortcut"), fsops::FileMode::Regular);
+        !written) {
+        return written;
+    }
+    std::lock_guard lock(mutex_);
+    shortcuts_.push_back(Shortcut{shortcut, target, std::string(description)});
+    return {};
+}
+
+std::expected<void, SystemError> RecordingSystem::write_uninstall_entry(const UninstallEntry& entry) const {
+    record(std::string("write_uninstall_entry ") + (entry.per_machine ? "machine" : "user"));
+    if (registry_write_error) {
+        return std::unexpected(*registry_write_error);
+    }
+    std::lock_guard lock(mutex_);
+    entries[{entry.per_machine, entry.id}] = entry;
+    return {};
+}
+
+std::expected<void, SystemError> RecordingSystem::delete_uninstall_entry(std::string_view id,
+                                                                         Scope scope) const {
+    record(std::string("delete_uninstall_entry ") + scope_name(scope));
+    if (registry_delete_error) {
+        return std::unexpected(*registry_delete_error);
+    }
+    std::lock_guard lock(mutex_);
+    entries.erase({is_per_machine(scope), std::string(id)});
+    return {};
+}
+
+std::optional<UninstallEntry> RecordingSystem::read_uninstall_entry(std::string_view id) const {
+    record("read_uninstall_entry");
+    std::lock_guard lock(mutex_);
+    for (const bool per_machine : {false, true}) {
+        if (const auto found = entries.find({per_machine, std::string(id)}); found != entries.end()) {
+            return found->second;
+        }
+    }
+    return std::nullopt;
+}
+
+bool RecordingSystem::is_file_in_use(const std::filesystem::path& path) const {
+    record("is_file_in_use");
+    return in_use.contains(path) || fsops::is_in_use(path);
+}
+
+std::expected<std::uint32_t, SystemError> RecordingSystem::run_elevated(
+    const std::filesystem::path&, const std::vector<std::string>&) const {
+    record("run_elevated");
+    return std::unexpected(SystemError::of_kind(SystemError::Kind::PermissionDenied));
+}
+
+}  // namespace kavrel::bundle::testing

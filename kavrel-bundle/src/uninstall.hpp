@@ -1,0 +1,37 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "kavrel-bundle/src/app_data.hpp"
+#include "kavrel-bundle/src/install_error.hpp"
+#include "kavrel-bundle/src/manifest.hpp"
+#include "kavrel-bundle/src/system_interface.hpp"
+
+namespace kavrel::bundle {
+
+// Called on the uninstalling thread with a fraction from 0 to 1.
+using UninstallProgress = std::function<void(float fraction)>;
+
+// Removes the installation in `folder`: shortcuts, the registry entry, the listed files and the
+// folders they leave empty, the list, "Uninstall.exe", on request the app's data, and the folder when
+// nothing is left. Files the list doesn't name stay.
+[[nodiscard]] std::expected<void, InstallError> uninstall(const SystemInterface& system,
+                                                          const Manifest& manifest,
+                                                          const std::filesystem::path& folder,
+                                                          bool remove_data,
+                                                          const UninstallProgress& progress);
+
+// Whether the registered installation of the app is in this folder and was made for everyone.
+bool installed_per_machine(const SystemInterface& system, const Manifest& manifest,
+                           const std::filesystem::path& folder);
+
+// When the running program lies inside the install folder: a fresh copy of it in the temporary
+// folder, named "kavrel-uninstall-<process id>.exe"; nothing otherwise or when the copy fails.
+std::optional<std::filesystem::path> copy_uninstaller_to_temp(const SystemInterface& system,
+                                                              const std::filesystem::path& running_program,
+                                                              const std::filesystem::path& folder);
+
+}  // namespace kavrel::bundle
