@@ -1,0 +1,97 @@
+# Sourced by the setup scripts: makes Debian source packages reachable for `apt-get source`.
+#
+# ensure_deb_src FROM[:TO]...
+#   For every enabled binary ("deb") entry of this machine's apt sources whose suite is FROM, adds a
+#   source ("deb-src") entry with the same URIs and the same Signed-By, for suite TO (default FROM),
+#   component main. Nothing is added for a suite that already has source entries. The URIs are copied
+#   from the machine's own configuration, so no host name lives in the repository.
+#
+# Example: ensure_deb_src bookworm bookworm-updates            # the release and its updates
+#          ensure_deb_src bookworm:trixie                      # the next release's sources only
+
+KAVREL_DEB_SRC_FILE=/etc/apt/sources.list.d/kavrel-deb-src.sources
+
+# Prints the suites that already have source entries, one a line.
+_kavrel_source_suites() {
+    apt-get indextargets --format '$(RELEASE)' 'Created-By: Sources' 2>/dev/null | sort -u
+}
+
+# Prints a deb822 source stanza for every binary entry of suite $1, naming suite $2.
+_kavrel_deb_src_stanzas() {
+    local from="$1" to="$2" file
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        # One-line form: deb [options] URI SUITE COMPONENTS...
+        awk -v from="$from" -v to="$to" '
+            $1 != "deb" { next }
+            {
+                signed = ""; i = 2
+                if ($2 ~ /^\[/) {
+                    while (i <= NF) {
+                        opt = $i; gsub(/[\[\]]/, "", opt)
+                        if (opt ~ /^signed-by=/) { sub(/^signed-by=/, "", opt); signed = opt }
+                        if ($i ~ /\]$/) { i++; break }
+                        i++
+                    }
+                }
+                if ($(i + 1) != from) next
+                printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n", $i, to
+                if (signed != "") printf "Signed-By: %s\n", signed
+                printf "\n"
+            }' "$file"
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        [ "$file" = "$KAVREL_DEB_SRC_FILE" ] && continue
+        # deb822 form: stanzas separated by blank lines; Signed-By may continue on indented lines.
+        awk -v from="$from" -v to="$to" '
+            function flush() {
+                if (types ~ /(^|[ \t])deb([ \t]|$)/ && enabled != "no" && uris != "") {
+                    n = split(suites, list, /[ \t]+/)
+                    for (k = 1; k <= n; k++) if (list[k] == from) {
+                        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n", uris, to
+                        if (signed != "") printf "Signed-By:%s\n", signed
+                        printf "\n"
+                        break
+                    }
+                }
+                types = uris = suites = signed = enabled = ""; field = ""
+            }
+            /^#/ { next }
+            /^[ \t]*$/ { flush(); next }
+            /^[ \t]/ { if (field == "signed-by") signed = signed "\n" $0; next }
+            {
+                field = tolower($0); sub(/:.*/, "", field)
+                value = $0; sub(/^[^:]*:/, "", value)
+                if (field == "types") types = value
+                else if (field == "uris") { uris = value; sub(/^[ \t]+/, "", uris) }
+                else if (field == "suites") suites = value
+                else if (field == "signed-by") signed = value
+                else if (field == "enabled") { enabled = value; gsub(/[ \t]/, "", enabled) }
+            }
+            END { flush() }' "$file"
+    done
+}
+
+ensure_deb_src() {
+    local have added=0 pair from to stanzas
+    have="$(_kavrel_source_suites)"
+    for pair in "$@"; do
+        from="${pair%%:*}"
+        to="${pair#*:}"
+        if grep -qx -- "$to" <<<"$have"; then
+            continue
+        fi
+        stanzas="$(_kavrel_deb_src_stanzas "$from" "$to")"
+        if [ -z "$stanzas" ]; then
+            echo "deb-src: no apt source for suite $from to copy; add a deb-src entry for $to by hand" >&2
+            return 1
+        fi
+        echo "deb-src: adding source entries for $to"
+        printf '%s\n\n' "$stanzas" >>"$KAVREL_DEB_SRC_FILE"
+        added=1
+    done
+    if [ "$added" = 1 ]; then
+        apt-get update -qq
+    fi
+}
