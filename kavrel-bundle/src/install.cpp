@@ -29,6 +29,9 @@ void report(const InstallProgress& progress, float fraction, Step step) {
 struct Lists {
     std::unordered_map<std::string, std::string> old_by_key;  // key -> the line as written
     std::unordered_set<std::string> new_keys;
+    // Stale files that could only be moved aside. They stay listed, so the next run removes their
+    // "kavrel-old" sibling and an uninstall does too; otherwise nothing would ever name them again.
+    std::vector<std::string> moved_aside;
 
     bool is_stale(const std::string& key) const {
         return old_by_key.contains(key) && !new_keys.contains(key);
@@ -62,7 +65,7 @@ void remove_empty_folders_up_to(std::filesystem::path folder, const std::filesys
 // new file goes (old "a/b", new "a") loses its stale listed files and empty folders. Whatever is still in the
 // way then fails the write.
 std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
-                                           const std::filesystem::path& relative, const Lists& lists) {
+                                           const std::filesystem::path& relative, Lists& lists) {
     const auto target = folder / relative;
     std::filesystem::path current = folder;
     std::string prefix_key;
@@ -80,8 +83,9 @@ std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
             return std::unexpected(InstallError::write(target, link_refused_error()));
         }
         if (found->kind == fsops::EntryKind::File && lists.is_stale(prefix_key)) {
-            if (!fsops::remove_file(current)) {
-                (void)fsops::rename_replacing(current, sibling_with_suffix(current, kOldSuffix));
+            if (!fsops::remove_file(current) &&
+                fsops::rename_replacing(current, sibling_with_suffix(current, kOldSuffix))) {
+                lists.moved_aside.push_back(lists.old_by_key.at(prefix_key));
             }
             break;
         }
@@ -116,20 +120,20 @@ std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
 
 // Deletes a listed file that the new bundle lacks, or moves it aside when it can't be deleted (a
 // program still running). Only a file or a link is touched: a folder of that name now belongs to the
-// new installation.
-void drop_stale_file(const std::filesystem::path& folder, const std::filesystem::path& relative) {
+// new installation. True when the file was moved aside.
+bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem::path& relative) {
     if (passes_through_link(folder, relative)) {
-        return;
+        return false;
     }
     const auto file = folder / relative;
     const auto found = fsops::metadata(file);
     if (!found || found->kind == fsops::EntryKind::Directory) {
-        return;
+        return false;
     }
     if (fsops::remove_file(file)) {
-        return;
+        return false;
     }
-    (void)fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix));
+    return fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix)).has_value();
 }
 
 }  // namespace
@@ -218,7 +222,9 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         if (!key || lists.new_keys.contains(*key)) {
             continue;
         }
-        drop_stale_file(folder, *safe_relative_path(line));
+        if (drop_stale_file(folder, *safe_relative_path(line))) {
+            lists.moved_aside.push_back(line);
+        }
     }
 
     const Bytes uninstaller_bytes = write_bundle(program_bytes, uninstaller_bundle(bundle));
@@ -228,6 +234,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         !written) {
         return std::unexpected(std::move(written.error()));
     }
+    new_list.insert(new_list.end(), lists.moved_aside.begin(), lists.moved_aside.end());
     if (auto written = write_file_list(folder, new_list); !written) {
         return std::unexpected(std::move(written.error()));
     }

@@ -1,0 +1,340 @@
+#include "kavrel-bundle/src/install.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kavrel-bundle/src/file_list.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/tests/engine_fixture.hpp"
+#include "kavrel-bundle/src/tests/recording_system.hpp"
+
+namespace kavrel::bundle {
+namespace {
+
+using testing::bytes_of;
+using testing::exists_here;
+using testing::HeldFile;
+using testing::read_text;
+using testing::RecordingSystem;
+using testing::TempFolder;
+using testing::test_bundle;
+using testing::tree_of;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+struct Report {
+    float fraction;
+    Step step;
+};
+
+class InstallTest : public ::testing::Test {
+  protected:
+    InstallOptions options(bool update = false) const {
+        InstallOptions result;
+        result.folder = folder;
+        result.start_menu = false;
+        result.desktop = false;
+        result.update = update;
+        return result;
+    }
+
+    std::expected<UninstallEntry, InstallError> run(const Bundle& bundle, const InstallOptions& chosen) {
+        reports.clear();
+        return install(system, bundle, testing::program_bytes(), chosen, [this](float fraction, Step step) {
+            reports.push_back({fraction, step});
+        });
+    }
+
+    TempFolder temp;
+    RecordingSystem system{temp / "system"};
+    fs::path folder = temp / "programs/Demo";
+    std::vector<Report> reports;
+};
+
+void expect_reports(const std::vector<Report>& actual, const std::vector<Report>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(actual[i].fraction, expected[i].fraction);
+        EXPECT_EQ(actual[i].step, expected[i].step);
+    }
+}
+
+TEST_F(InstallTest, AFreshInstallWritesEverythingAndReportsEachStep) {
+    Bundle bundle =
+        test_bundle({{"app.exe", std::string(300, 'p')}, {"bin\\lib.dll", std::string(100, 'l')}});
+    bundle.manifest.publisher = "Maker";
+    bundle.manifest.homepage = "https://example.org";
+    bundle.icon = bytes_of("PNG icon");
+    bundle.hero = bytes_of("JPEG hero");
+    bundle.hero_is_jpeg = true;
+
+    const auto entry = run(bundle, options());
+    ASSERT_TRUE(entry) << entry.error().message();
+
+    expect_reports(reports, {{0.0f, Step::GettingReady},
+                             {0.05f + 0.8f * 300 / 400, Step::CopyingFiles},
+                             {0.85f, Step::CopyingFiles},
+                             {0.9f, Step::AddingShortcuts},
+                             {0.95f, Step::FinishingUp},
+                             {1.0f, Step::FinishingUp}});
+    EXPECT_EQ(tree_of(folder), (std::vector<std::string>{".kavrel", ".kavrel/files", "Uninstall.exe",
+                                                         "app.exe", "bin", "bin/lib.dll"}));
+    EXPECT_EQ(read_text(folder / "app.exe"), std::string(300, 'p'));
+    EXPECT_EQ(read_text(folder / ".kavrel/files"), "app.exe\nbin\\lib.dll");
+    EXPECT_EQ(testing::permission_bits(folder / "app.exe"), 0755u);
+    EXPECT_EQ(testing::permission_bits(folder / "Uninstall.exe"), 0755u);
+    EXPECT_EQ(testing::permission_bits(folder / "bin/lib.dll"), 0644u);
+
+    // "Uninstall.exe" is the program bytes and a bundle with the same manifest and images, no files.
+    const auto uninstaller = fsops::read_file(folder / "Uninstall.exe");
+    ASSERT_TRUE(uninstaller);
+    EXPECT_TRUE(
+        std::equal(testing::program_bytes().begin(), testing::program_bytes().end(), uninstaller->begin()));
+    const auto carried = read_bundle(*uninstaller);
+    ASSERT_TRUE(carried && *carried);
+    EXPECT_EQ((*carried)->manifest, bundle.manifest);
+    EXPECT_EQ((*carried)->icon, bundle.icon);
+    EXPECT_EQ((*carried)->hero, bundle.hero);
+    EXPECT_TRUE((*carried)->hero_is_jpeg);
+    EXPECT_TRUE((*carried)->files.empty());
+
+    UninstallEntry expected;
+    expected.id = "demo-app";
+    expected.name = "Demo";
+    expected.version = "1.0";
+    expected.install_location = folder;
+    expected.exe = folder / "app.exe";
+    expected.uninstaller = folder / "Uninstall.exe";
+    expected.publisher = "Maker";
+    expected.homepage = "https://example.org";
+    expected.estimated_size_kib = 1;
+    expected.per_machine = false;
+    EXPECT_EQ(*entry, expected);
+    EXPECT_EQ(system.entries.at({false, "demo-app"}), expected);
+}
+
+TEST_F(InstallTest, SizesAndProgressFollowTheBytes) {
+    struct Row {
+        std::size_t bytes;
+        std::uint64_t kib;
+    };
+    for (const Row row : {Row{0, 0}, Row{1, 1}, Row{1024, 1}, Row{1025, 2}}) {
+        SCOPED_TRACE(row.bytes);
+        const auto entry = run(test_bundle({{"app.exe", std::string(row.bytes, 'x')}}), options());
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->estimated_size_kib, row.kib);
+    }
+    // Files of 0 bytes report 0.05 each.
+    ASSERT_TRUE(run(test_bundle({{"app.exe", ""}, {"empty.txt", ""}}), options()));
+    expect_reports(reports, {{0.0f, Step::GettingReady},
+                             {0.05f, Step::CopyingFiles},
+                             {0.05f, Step::CopyingFiles},
+                             {0.9f, Step::AddingShortcuts},
+                             {0.95f, Step::FinishingUp},
+                             {1.0f, Step::FinishingUp}});
+}
+
+TEST_F(InstallTest, ARefusalBeforeAnyChangeLeavesTheDiskAlone) {
+    struct Row {
+        const char* name;
+        Bundle bundle;
+        fs::path folder;
+        InstallError error;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"relative folder", test_bundle({{"app.exe", "x"}}), "programs/Demo",
+         InstallError::Folder{"the folder must be a full path"},
+         "the folder can't be used: the folder must be a full path"},
+        {"program missing from the bundle", test_bundle({{"other.exe", "x"}}), folder,
+         InstallError::Damaged{"the bundle doesn't hold the app's program"},
+         "the setup file is damaged: the bundle doesn't hold the app's program. Download it again."},
+        // POSIX names are exact, so another letter case names another file.
+        {"program in another letter case", test_bundle({{"App.exe", "x"}}), folder,
+         InstallError::Damaged{"the bundle doesn't hold the app's program"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InstallOptions chosen = options();
+        chosen.folder = row.folder;
+        const auto result = run(row.bundle, chosen);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), row.error);
+        if (!row.message.empty()) {
+            EXPECT_EQ(result.error().message(), row.message);
+        }
+        expect_reports(reports, {{0.0f, Step::GettingReady}});
+        EXPECT_FALSE(exists_here(temp / "programs"));
+        EXPECT_TRUE(system.entries.empty());
+    }
+    // The program is found whatever separators either side uses.
+    EXPECT_TRUE(run(test_bundle({{"bin/app.exe", "x"}}, "bin\\app.exe"), options()));
+}
+
+TEST_F(InstallTest, AFolderThatCantBeCreatedNamesItselfAndTheCause) {
+    write_text(temp / "blocker", "a file where a folder should be");
+    InstallOptions chosen = options();
+    chosen.folder = temp / "blocker/Demo";
+    const auto result = run(test_bundle({{"app.exe", "x"}}), chosen);
+    ASSERT_FALSE(result);
+    const auto* folder_error = result.error().get<InstallError::Folder>();
+    ASSERT_NE(folder_error, nullptr);
+    EXPECT_TRUE(folder_error->reason.starts_with(chosen.folder.string() + ": ")) << folder_error->reason;
+    EXPECT_TRUE(folder_error->reason.ends_with(")")) << folder_error->reason;
+}
+
+TEST_F(InstallTest, ARunningAppStopsAnInstallButNotAnUpdate) {
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"lib.dll", "lib v1"}}), options()));
+    const auto before = tree_of(folder);
+    HeldFile running(folder / "app.exe");
+
+    const auto refused = run(test_bundle({{"app.exe", "v2"}, {"lib.dll", "lib v2"}}), options());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), InstallError(InstallError::Open{"Demo"}));
+    EXPECT_EQ(tree_of(folder), before);
+    EXPECT_EQ(read_text(folder / "app.exe"), "v1");
+    EXPECT_EQ(read_text(folder / "lib.dll"), "lib v1");
+
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v2"}, {"lib.dll", "lib v2"}}), options(/*update=*/true)));
+    EXPECT_EQ(read_text(folder / "app.exe"), "v2");
+    EXPECT_EQ(read_text(folder / "app.exe.kavrel-old"), "v1");
+    EXPECT_EQ(read_text(folder / "lib.dll"), "lib v2");
+}
+
+TEST_F(InstallTest, AnotherFileInUseStopsAnInstallAfterTheFilesBeforeIt) {
+    ASSERT_TRUE(
+        run(test_bundle({{"app.exe", "v1"}, {"a.dll", "a1"}, {"b.dll", "b1"}, {"c.dll", "c1"}}), options()));
+    HeldFile held(folder / "b.dll");
+
+    const auto result =
+        run(test_bundle({{"app.exe", "v2"}, {"a.dll", "a2"}, {"b.dll", "b2"}, {"c.dll", "c2"}}), options());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), InstallError(InstallError::InUse{(folder / "b.dll").string()}));
+    EXPECT_EQ(read_text(folder / "app.exe"), "v2");
+    EXPECT_EQ(read_text(folder / "a.dll"), "a2");
+    EXPECT_EQ(read_text(folder / "b.dll"), "b1");
+    EXPECT_EQ(read_text(folder / "c.dll"), "c1");
+    EXPECT_FALSE(exists_here(folder / "b.dll.kavrel-new"));
+    EXPECT_EQ(read_text(file_list_path(folder)), "app.exe\na.dll\nb.dll\nc.dll");
+}
+
+TEST_F(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
+    ASSERT_TRUE(
+        run(test_bundle({{"app.exe", "v1"}, {"old.dll", "o"}, {"held.dll", "h"}, {"sub/gone.txt", "g"}}),
+            options()));
+    write_text(folder / "user-notes.txt", "not installed by us");
+    {
+        HeldFile running(folder / "app.exe");
+        HeldFile held(folder / "held.dll");
+        ASSERT_TRUE(run(test_bundle({{"app.exe", "v2"}}), options(/*update=*/true)));
+        EXPECT_FALSE(exists_here(folder / "old.dll"));
+        EXPECT_FALSE(exists_here(folder / "sub/gone.txt"));
+        EXPECT_FALSE(exists_here(folder / "held.dll"));
+        EXPECT_EQ(read_text(folder / "held.dll.kavrel-old"), "h");
+        EXPECT_EQ(read_text(folder / "app.exe.kavrel-old"), "v1");
+        // The file moved aside stays listed so that its sibling is found again.
+        EXPECT_EQ(read_text(file_list_path(folder)), "app.exe\nheld.dll");
+    }
+    // Once nothing holds them, the next install removes both leftovers; files it never listed stay.
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v3"}}), options(/*update=*/true)));
+    EXPECT_FALSE(exists_here(folder / "app.exe.kavrel-old"));
+    EXPECT_FALSE(exists_here(folder / "held.dll.kavrel-old"));
+    EXPECT_EQ(read_text(file_list_path(folder)), "app.exe");
+    EXPECT_EQ(read_text(folder / "user-notes.txt"), "not installed by us");
+}
+
+TEST_F(InstallTest, AnUpdateThatOnlyChangesSeparatorsKeepsTheFile) {
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"bin\\x.dll", "x1"}}), options()));
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v2"}, {"bin/x.dll", "x2"}}), options(/*update=*/true)));
+    EXPECT_EQ(read_text(folder / "bin/x.dll"), "x2");
+    EXPECT_EQ(read_text(file_list_path(folder)), "app.exe\nbin/x.dll");
+    // On POSIX another letter case is another file: the old one goes, the new one stays.
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v3"}, {"Bin/x.dll", "x3"}}), options(/*update=*/true)));
+    EXPECT_FALSE(exists_here(folder / "bin/x.dll"));
+    EXPECT_EQ(read_text(folder / "Bin/x.dll"), "x3");
+}
+
+TEST_F(InstallTest, AFileCanBecomeAFolderAndBackBetweenVersions) {
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"a", "file a"}}), options()));
+    const auto to_folder = run(test_bundle({{"app.exe", "v2"}, {"a/b", "file b"}}), options(/*update=*/true));
+    ASSERT_TRUE(to_folder) << to_folder.error().message();
+    EXPECT_EQ(read_text(folder / "a/b"), "file b");
+
+    write_text(folder / "a/b.kavrel-old", "an old sibling in the way");
+    const auto to_file =
+        run(test_bundle({{"app.exe", "v3"}, {"a", "file a again"}}), options(/*update=*/true));
+    ASSERT_TRUE(to_file) << to_file.error().message();
+    EXPECT_EQ(read_text(folder / "a"), "file a again");
+
+    // A folder that still holds something of the user's is not emptied for the new file.
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v4"}, {"c/d", "file d"}}), options(/*update=*/true)));
+    write_text(folder / "c/mine.txt", "the user's");
+    const auto blocked = run(test_bundle({{"app.exe", "v5"}, {"c", "file c"}}), options(/*update=*/true));
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().get<InstallError::Write>()->path, (folder / "c").string());
+    EXPECT_EQ(read_text(folder / "c/mine.txt"), "the user's");
+}
+
+TEST_F(InstallTest, NeverWritesOrDeletesThroughALinkBelowTheFolder) {
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"plug/x.dll", "x"}}), options()));
+    write_text(temp / "elsewhere/x.dll", "not ours");
+    fs::remove_all(folder / "plug");
+    fs::create_directory_symlink(temp / "elsewhere", folder / "plug");
+
+    // A stale file behind the link is not deleted...
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v2"}}), options(/*update=*/true)));
+    EXPECT_EQ(read_text(temp / "elsewhere/x.dll"), "not ours");
+    // ...and a new file behind it is not written.
+    const auto result =
+        run(test_bundle({{"app.exe", "v3"}, {"plug/x.dll", "evil"}}), options(/*update=*/true));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().get<InstallError::Write>()->path, (folder / "plug/x.dll").string());
+    EXPECT_EQ(read_text(temp / "elsewhere/x.dll"), "not ours");
+}
+
+TEST_F(InstallTest, ShortcutsGoWhereTheSystemSaysWithTheTaglineOrName) {
+    InstallOptions chosen = options();
+    chosen.start_menu = true;
+    chosen.desktop = true;
+    chosen.per_machine = true;
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "x"}}), chosen));
+    auto made = system.shortcuts();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].file, temp / "system/start-menu/machine/Demo.lnk");
+    EXPECT_EQ(made[1].file, temp / "system/desktop/machine/Demo.lnk");
+    EXPECT_EQ(made[0].target, folder / "app.exe");
+    EXPECT_EQ(made[0].description, "Demo");
+    EXPECT_TRUE(system.entries.at({true, "demo-app"}).per_machine);
+
+    // A tagline, even an empty one, is the description; no Start-menu folder means no shortcut.
+    Bundle tagged = test_bundle({{"app.exe", "x"}});
+    tagged.manifest.tagline = "";
+    system.has_start_menu = false;
+    ASSERT_TRUE(run(tagged, chosen));
+    made = system.shortcuts();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[2].file, temp / "system/desktop/machine/Demo.lnk");
+    EXPECT_EQ(made[2].description, "");
+}
+
+TEST_F(InstallTest, LateFailuresNameTheShortcutOrTheRegistry) {
+    InstallOptions chosen = options();
+    chosen.start_menu = true;
+    system.shortcut_error = SystemError::with_message(SystemError::Kind::Other, "io:disk trouble");
+    auto result = run(test_bundle({{"app.exe", "x"}}), chosen);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(),
+              (temp / "system/start-menu/user/Demo.lnk").string() + " couldn't be written: io:disk trouble");
+
+    system.shortcut_error.reset();
+    system.registry_write_error = SystemError::of_kind(SystemError::Kind::PermissionDenied);
+    result = run(test_bundle({{"app.exe", "x"}}), chosen);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "the app couldn't be added to Installed apps: permission denied");
+    // Everything but the registration is in place, so the next install finishes the work.
+    EXPECT_EQ(read_text(folder / "app.exe"), "x");
+    EXPECT_TRUE(exists_here(folder / "Uninstall.exe"));
+}
+
+}  // namespace
+}  // namespace kavrel::bundle
