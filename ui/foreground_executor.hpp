@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ui/parker.hpp"
+#include "ui/task.hpp"
+#include "ui/task_registry.hpp"
+
+namespace ui {
+
+// The UI thread's queue of tasks. Tasks are spawned on the UI thread and run there, one at a time,
+// between updates; any thread may wake one (a timer firing, a message arriving), which queues it
+// and wakes the platform's run loop.
+class ForegroundExecutor final : public Scheduler {
+public:
+    // `wake_run_loop` is called from any thread when work is queued.
+    ForegroundExecutor(std::function<void()> wake_run_loop, Parker& parker);
+    ~ForegroundExecutor();
+    ForegroundExecutor(const ForegroundExecutor&) = delete;
+    ForegroundExecutor& operator=(const ForegroundExecutor&) = delete;
+
+    // Starts a lazy task on the UI thread; returns the handle to it.
+    template <class T>
+    Task<T> spawn(Task<T> task) {
+        auto handle = task.release_lazy();
+        TaskCore* core = start(handle, handle.promise());
+        return Task<T>::adopt_spawned(handle, core);
+    }
+    // Runs `f(args...)` as a task, keeping the callable alive as long as the task lives.
+    template <class F, class... Args>
+        requires TaskType<std::invoke_result_t<F&, Args&...>>
+    auto spawn(F f, Args... args) {
+        return spawn(detail::invoke_keeping_alive(std::move(f), std::move(args)...));
+    }
+
+    // Runs the tasks queued so far (not those they queue); UI thread. True if any ran.
+    bool run_pending();
+    bool has_pending() const;
+    std::size_t live_tasks() const { return registry_.size(); }
+    bool is_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
+    // Cancels every live task and refuses new ones (they end at once, never run).
+    void shut_down();
+
+    // Scheduler
+    void schedule(TaskRef task) override;
+    bool destroys_on_current_thread() const override { return is_ui_thread(); }
+    void task_finished(TaskCore& task) override;
+
+private:
+    TaskCore* start(std::coroutine_handle<> root, detail::TaskPromiseBase& promise);
+
+    std::function<void()> wake_run_loop_;
+    Parker& parker_;
+    std::thread::id ui_thread_;
+    mutable std::mutex mutex_;
+    std::vector<TaskRef> queue_;
+    std::vector<TaskRef> batch_;
+    TaskRegistry registry_;  // UI thread only
+    bool shut_down_ = false;
+    bool running_ = false;
+};
+
+}  // namespace ui
