@@ -1,0 +1,120 @@
+#include "src/elevate/report_file.hpp"
+
+#include <windows.h>
+
+#include "kavrel-bundle/src/windows_error.hpp"
+#include "src/elevate/report_lines.hpp"
+
+namespace kavrel {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::unexpected<bundle::SystemError> last_error() {
+    return std::unexpected(bundle::last_windows_error());
+}
+
+HANDLE handle_of(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+constexpr std::intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
+
+}  // namespace
+
+std::expected<void, bundle::SystemError> create_new_file(const std::filesystem::path& path) {
+    // CREATE_NEW fails on anything at the name, a link included, and never truncates.
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_error();
+    }
+    ::CloseHandle(file);
+    return {};
+}
+
+std::expected<std::string, bundle::SystemError> read_shared(const std::filesystem::path& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_error();
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+            auto error = last_error();
+            ::CloseHandle(file);
+            return error;
+        }
+        if (read == 0) {
+            break;
+        }
+        text.append(buffer, read);
+    }
+    ::CloseHandle(file);
+    return text;
+}
+
+std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::filesystem::path& path) {
+    // Append-only access, never created, and a reparse point is opened as itself so it can be refused.
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_error();
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool plain =
+        ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &information) &&
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        information.nNumberOfLinks == 1;
+    if (!plain) {
+        ::CloseHandle(file);
+        return std::unexpected(bundle::SystemError::with_message(bundle::SystemError::Kind::PermissionDenied,
+                                                                 "the report file is not a plain file"));
+    }
+    return ReportWriter(reinterpret_cast<std::intptr_t>(file));
+}
+
+void ReportWriter::write_line(std::string_view text) {
+    std::string line = one_line(text);
+    line.push_back('\n');
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        if (!::WriteFile(handle_of(handle_), rest.data(), static_cast<DWORD>(rest.size()), &written,
+                         nullptr) ||
+            written == 0) {
+            return;
+        }
+        rest.remove_prefix(written);
+    }
+}
+
+void ReportWriter::close() {
+    if (handle_ != kNoHandle) {
+        ::CloseHandle(handle_of(handle_));
+        handle_ = kNoHandle;
+    }
+}
+
+ReportWriter::ReportWriter(ReportWriter&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = kNoHandle;
+}
+
+ReportWriter& ReportWriter::operator=(ReportWriter&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = kNoHandle;
+    }
+    return *this;
+}
+
+ReportWriter::~ReportWriter() {
+    close();
+}
+
+}  // namespace kavrel

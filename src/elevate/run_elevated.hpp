@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavrel-bundle/src/system_interface.hpp"
+#include "src/elevate/elevated_request.hpp"
+#include "src/elevate/report_reader.hpp"
+
+namespace kavrel {
+
+// Success with the child's "done" text (possibly empty), or failure with a message.
+using ElevatedOutcome = std::expected<std::string, std::string>;
+
+// How often the report file is read while the child runs.
+inline constexpr auto kReportPollInterval = std::chrono::milliseconds(80);
+
+// The child's arguments: "--elevated", the request's word, "--dir" and the folder, the install
+// flags, "--report" and the report path.
+std::vector<std::string> elevated_child_arguments(const ElevatedRequest& request,
+                                                  const std::filesystem::path& report);
+
+// The outcome that the last complete report line gives once the child has ended normally.
+ElevatedOutcome outcome_of_last_line(std::string_view last_line);
+
+// Runs this program again as administrator (`SystemInterface::run_elevated`) for the request and
+// follows it through a fresh report file: a scoped thread waits for the child while the calling
+// thread reads the file every 80 ms (at once when the child ends) and hands each complete line to
+// `handler`, always on the calling thread. Returns after the child has ended, the file has been
+// read to its end and deleted.
+ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
+                                         const ElevatedRequest& request, const ReportLineHandler& handler);
+
+}  // namespace kavrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/system_interface.hpp"
+#include "src/elevate/elevated_request.hpp"
+#include "src/main/output.hpp"
+
+// The run modes without a window. Each runs once on the main thread and yields the exit status.
+namespace kavrel {
+
+// The exit statuses of the process.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitNoReportFile = 2;
+
+// The message an elevated child gives when its program carries no app to work with.
+inline constexpr std::string_view kNoAppToInstall = "this program carries no app to install";
+
+// The elevated child: opens the report file (status 2 when it can't), installs for everyone or
+// uninstalls, writes "progress" lines and one final "done" or "error" line; status 0 or 1. An install
+// request is refused when the bundle has no app files: an uninstaller must never install nothing
+// over an installation, which would delete every file of it.
+int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
+                       bundle::ByteView program, const ElevatedRequest& request,
+                       const std::filesystem::path& report);
+
+// An elevated child whose own bundle is missing or can't be used: tells its parent through the
+// report file ("error " + message) instead of opening a window nobody would see. Status 1, or 2 when
+// the report file can't be opened.
+int refuse_elevated_child(const std::filesystem::path& report, std::string_view message);
+
+// Installs or updates the app silently into the registered folder, else the default one, through
+// the elevated child when the installation is for everyone and the user is no administrator.
+// Writes "progress ..." lines, then "done <program>" or "error <message>"; then starts the app when
+// `launch` is set. Status 0 or 1.
+int run_headless_update(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
+                        bundle::ByteView program, bool launch, const LineSink& out);
+
+// Uninstalls from the folder without any output (the installed-apps list's quiet uninstall),
+// keeping the app's data. Status 0 or 1.
+int run_quiet_uninstall(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
+                        const std::filesystem::path& folder);
+
+}  // namespace kavrel

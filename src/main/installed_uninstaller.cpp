@@ -1,0 +1,66 @@
+#include "src/main/installed_uninstaller.hpp"
+
+#include <algorithm>
+
+#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/uninstall.hpp"
+#include "src/main/headless.hpp"
+#include "src/main/self_removal.hpp"
+#include "src/process/process.hpp"
+
+namespace kavrel {
+
+namespace {
+
+using Arguments = std::span<const std::string>;
+
+bool contains(Arguments arguments, std::string_view option) {
+    return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+}
+
+std::filesystem::path install_folder(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
+                                     Arguments arguments, const std::filesystem::path& own_program) {
+    const auto from = std::find(arguments.begin(), arguments.end(), "--from");
+    if (from != arguments.end() && from + 1 != arguments.end()) {
+        return bundle::path_from_utf8(*(from + 1));
+    }
+    if (auto entry = system.read_uninstall_entry(bundle.manifest.id)) {
+        return entry->install_location;
+    }
+    return own_program.parent_path();
+}
+
+}  // namespace
+
+int relaunch_from_temp(const std::filesystem::path& copy, Arguments arguments,
+                       const std::filesystem::path& folder) {
+    ProcessStart start{
+        .program = copy, .arguments = {arguments.begin(), arguments.end()}, .working_folder = {}};
+    start.arguments.emplace_back("--from");
+    start.arguments.push_back(bundle::path_to_utf8(folder));
+    return start_detached(start) ? kExitSuccess : kExitFailure;
+}
+
+UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
+                                             const bundle::Bundle& bundle, Arguments arguments,
+                                             const std::filesystem::path& own_program) {
+    const std::filesystem::path folder = install_folder(system, bundle, arguments, own_program);
+
+    const bool from = contains(arguments, "--from");
+    if (!from) {
+        if (const auto copy = bundle::copy_uninstaller_to_temp(system, own_program, folder)) {
+            return ExitWith{relaunch_from_temp(*copy, arguments, folder)};
+        }
+    }
+    // Only the temporary copy deletes itself: "--from" given to the installed "Uninstall.exe", or to
+    // any other file, must never schedule that file's deletion.
+    if (from && is_temporary_uninstaller_copy(own_program, system.temp_dir())) {
+        remove_self_later(own_program);
+    }
+    if (contains(arguments, "--quiet")) {
+        return ExitWith{run_quiet_uninstall(system, bundle, folder)};
+    }
+    return folder;
+}
+
+}  // namespace kavrel

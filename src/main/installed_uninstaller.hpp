@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/system_interface.hpp"
+
+namespace kavrel {
+
+// The process ends with this status.
+struct ExitWith {
+    int status = 0;
+    bool operator==(const ExitWith&) const = default;
+};
+
+// Either the process ends, or the window opens on the uninstaller for this install folder.
+using UninstallerOutcome = std::variant<ExitWith, std::filesystem::path>;
+
+// The installed uninstaller (a bundle without app files). The install folder is the value of
+// "--from", else the registered installation's, else the folder of the program file. Started from
+// inside that folder without "--from", it copies itself to the temporary folder, starts the copy with
+// its arguments plus "--from" and the folder, and ends. A temporary copy schedules its own deletion.
+// Then "--quiet" uninstalls without output; otherwise the window opens.
+UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
+                                             const bundle::Bundle& bundle,
+                                             std::span<const std::string> arguments,
+                                             const std::filesystem::path& own_program);
+
+// Starts the copy with the arguments followed by "--from" and the folder, without waiting: status 0
+// when it started, 1 when it couldn't be started.
+int relaunch_from_temp(const std::filesystem::path& copy, std::span<const std::string> arguments,
+                       const std::filesystem::path& folder);
+
+}  // namespace kavrel

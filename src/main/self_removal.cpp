@@ -1,0 +1,87 @@
+#include "src/main/self_removal.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "kavrel-bundle/src/paths.hpp"
+
+namespace kavrel {
+
+namespace {
+
+constexpr std::string_view kCopyPrefix = "kavrel-uninstall-";
+constexpr std::string_view kCopySuffix = ".exe";
+
+// The characters a single-quoted PowerShell string ends at: the apostrophe and U+2018 to U+201B.
+constexpr std::string_view kPowerShellQuotes[] = {"'", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9A",
+                                                  "\xE2\x80\x9B"};
+
+bool is_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string quoted_for_powershell(std::string_view text) {
+    std::string quoted;
+    while (!text.empty()) {
+        const auto quote = std::find_if(std::begin(kPowerShellQuotes), std::end(kPowerShellQuotes),
+                                        [&](std::string_view mark) { return text.starts_with(mark); });
+        const std::size_t length = quote == std::end(kPowerShellQuotes) ? 1 : quote->size();
+        quoted.append(text.substr(0, length));
+        if (quote != std::end(kPowerShellQuotes)) {
+            quoted.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return quoted;
+}
+
+}  // namespace
+
+bool is_temporary_uninstaller_copy(const std::filesystem::path& program,
+                                   const std::filesystem::path& temp_folder) {
+    const std::string name = bundle::path_to_utf8(program.filename());
+    if (name.size() <= kCopyPrefix.size() + kCopySuffix.size() || !name.starts_with(kCopyPrefix) ||
+        !name.ends_with(kCopySuffix)) {
+        return false;
+    }
+    const std::string_view digits = std::string_view(name).substr(
+        kCopyPrefix.size(), name.size() - kCopyPrefix.size() - kCopySuffix.size());
+    if (!is_digits(digits)) {
+        return false;
+    }
+    // The same folder by identity, so a link or a short name in either path doesn't matter.
+    std::error_code error;
+    return std::filesystem::equivalent(program.parent_path(), temp_folder, error) && !error;
+}
+
+std::string powershell_removal_script(std::string_view path_text) {
+    return "$p='" + quoted_for_powershell(path_text) +
+           "'; $t=0; while ((Test-Path -LiteralPath $p) -and $t -lt 600) { Start-Sleep 1; "
+           "Remove-Item -LiteralPath $p -Force -ErrorAction SilentlyContinue; $t++ }";
+}
+
+ProcessStart powershell_removal_process(const std::filesystem::path& system_folder,
+                                        const std::filesystem::path& file) {
+    return ProcessStart{
+        .program = system_folder / "WindowsPowerShell" / "v1.0" / "powershell.exe",
+        .arguments = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
+                      powershell_removal_script(bundle::path_to_utf8(file))},
+        .working_folder = std::nullopt,
+        .console = ConsoleWindow::None,
+    };
+}
+
+ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint64_t holder) {
+    return ProcessStart{
+        .program = "/bin/sh",
+        .arguments = {"-c",
+                      "p=$1; t=0; while [ -e \"$p\" ] && [ \"$t\" -lt 600 ]; do sleep 1; "
+                      "kill -0 \"$2\" 2>/dev/null || rm -f -- \"$p\"; t=$((t + 1)); done",
+                      "kavrel-remove", bundle::path_to_utf8(file), std::to_string(holder)},
+        .working_folder = std::filesystem::path("/"),
+        .console = ConsoleWindow::None,
+    };
+}
+
+}  // namespace kavrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "src/process/process.hpp"
+
+// The uninstaller's temporary copy can't delete its own file while it runs, so it leaves that to a
+// hidden process that keeps trying once a second, at most 600 times, until the file is gone.
+namespace kavrel {
+
+// Whether `program` is a temporary uninstaller copy: directly in `temp_folder` and named
+// "kavrel-uninstall-" + digits + ".exe". Only such a file is ever scheduled for removal.
+bool is_temporary_uninstaller_copy(const std::filesystem::path& program,
+                                   const std::filesystem::path& temp_folder);
+
+// The PowerShell script that deletes the file: the path inside a single-quoted string, with every
+// character PowerShell reads as a single quote doubled.
+std::string powershell_removal_script(std::string_view path_text);
+
+// The hidden PowerShell process, started by its full path under the system folder.
+ProcessStart powershell_removal_process(const std::filesystem::path& system_folder,
+                                        const std::filesystem::path& file);
+
+// The host's equivalent: a fixed `sh` loop that receives the path as its first argument, so the path
+// is never part of any script text. POSIX lets a running program's file be deleted, so the loop also
+// waits for the process `holder` to end, as Windows would make it wait.
+ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint64_t holder);
+
+// Starts this platform's removal process for the file. A failure to start is not reported: the file
+// then stays in the temporary folder.
+void remove_self_later(const std::filesystem::path& file);
+
+}  // namespace kavrel

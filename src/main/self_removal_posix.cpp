@@ -1,0 +1,11 @@
+#include "src/main/self_removal.hpp"
+
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+
+namespace kavrel {
+
+void remove_self_later(const std::filesystem::path& file) {
+    (void)start_detached(shell_removal_process(file, bundle::fsops::current_process_id()));
+}
+
+}  // namespace kavrel

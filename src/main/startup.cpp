@@ -1,0 +1,87 @@
+#include "src/main/startup.hpp"
+
+#include <algorithm>
+
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "src/elevate/elevated_request.hpp"
+#include "src/main/headless.hpp"
+#include "src/main/installed_uninstaller.hpp"
+
+namespace kavrel {
+
+namespace {
+
+bool contains(const std::vector<std::string>& arguments, std::string_view option) {
+    return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+}
+
+int open_window(const StartupEnvironment& environment, std::string accent, LaunchMode mode) {
+    environment.run_window(WindowStart{std::move(accent), std::move(mode), environment.system});
+    return kExitSuccess;
+}
+
+// Without a usable bundle only the window is left, whatever the arguments say, except for a
+// complete elevated-child request: its parent waits on a hidden process that would never end, so
+// the child tells it through the report file instead.
+int run_without_bundle(const StartupEnvironment& environment, LaunchMode mode) {
+    if (const auto elevated = parse_elevated_args(environment.arguments)) {
+        const auto* unusable = mode.get<LaunchMode::Unusable>();
+        return refuse_elevated_child(elevated->report, unusable ? unusable->message : kNoAppToInstall);
+    }
+    return open_window(environment, "cyan", std::move(mode));
+}
+
+}  // namespace
+
+std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& file) {
+    auto bytes = bundle::fsops::read_file(file);
+    if (!bytes) {
+        return LaunchMode::Unusable{"Kavrel can't read itself: " + bytes.error().display()};
+    }
+    auto read = bundle::read_bundle(*bytes);
+    if (!read) {
+        return LaunchMode::Unusable{read.error().message()};
+    }
+    if (!*read) {
+        return LaunchMode::Empty{};
+    }
+    std::size_t program_end = bytes->size();
+    if (const auto trailer = bundle::find_trailer(*bytes); trailer && *trailer) {
+        program_end = static_cast<std::size_t>(std::min<std::uint64_t>((*trailer)->start, bytes->size()));
+    }
+    auto program = std::make_shared<const bundle::Bytes>(bytes->begin(), bytes->begin() + program_end);
+    return LoadedBundle{std::make_shared<const bundle::Bundle>(std::move(**read)), std::move(program)};
+}
+
+int run_startup(const StartupEnvironment& environment) {
+    const std::filesystem::path file = environment.bundle_file.value_or(environment.own_program);
+    auto loaded = load_bundle(file);
+    if (auto* mode = std::get_if<LaunchMode>(&loaded)) {
+        return run_without_bundle(environment, std::move(*mode));
+    }
+    LoadedBundle& found = std::get<LoadedBundle>(loaded);
+    const bundle::SystemInterface& system = *environment.system;
+    const bundle::Bundle& bundle = *found.bundle;
+    std::string accent = bundle.manifest.accent;
+
+    if (const auto elevated = parse_elevated_args(environment.arguments)) {
+        return run_elevated_child(system, bundle, *found.program, elevated->request, elevated->report);
+    }
+    if (!bundle.files.empty()) {
+        if (contains(environment.arguments, "--update")) {
+            return run_headless_update(system, bundle, *found.program,
+                                       contains(environment.arguments, "--launch"), environment.out);
+        }
+        return open_window(environment, std::move(accent), LaunchMode::Install{found.bundle, found.program});
+    }
+    auto outcome = run_installed_uninstaller(system, bundle, environment.arguments, environment.own_program);
+    if (const auto* exit = std::get_if<ExitWith>(&outcome)) {
+        return exit->status;
+    }
+    found.program.reset();
+    return open_window(
+        environment, std::move(accent),
+        LaunchMode::Uninstall{std::get<std::filesystem::path>(std::move(outcome)), found.bundle});
+}
+
+}  // namespace kavrel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/system_interface.hpp"
+#include "src/main/launch_mode.hpp"
+#include "src/main/output.hpp"
+#include "src/main/window.hpp"
+
+namespace kavrel {
+
+// Everything start-up takes from the process, gathered by `main` so start-up itself can be run
+// and tested in-process.
+struct StartupEnvironment {
+    std::vector<std::string> arguments;                // without the program path
+    std::filesystem::path own_program;                 // empty when the system can't tell
+    std::optional<std::filesystem::path> bundle_file;  // "KAVREL_BUNDLE" when it is set
+    std::shared_ptr<const bundle::SystemInterface> system;
+    RunWindow run_window;
+    LineSink out;  // the headless update's lines
+};
+
+// A bundle read from a program file, with the program bytes in front of its archive.
+struct LoadedBundle {
+    std::shared_ptr<const bundle::Bundle> bundle;
+    std::shared_ptr<const bundle::Bytes> program;
+};
+
+// Reads the bundle file whole: the bundle, or the window's `LaunchMode::Unusable` (unreadable file,
+// damaged bundle) or `LaunchMode::Empty` (no bundle).
+std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& file);
+
+// Picks the run mode, in this order: the elevated child, the installer (headless update or window),
+// the installed uninstaller; without a usable bundle the window. Returns the exit status.
+int run_startup(const StartupEnvironment& environment);
+
+}  // namespace kavrel

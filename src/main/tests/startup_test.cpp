@@ -1,0 +1,276 @@
+#include "src/main/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kavrel-bundle/src/paths.hpp"
+#include "src/elevate/report_file.hpp"
+#include "src/main/headless.hpp"
+#include "src/tests/fake_system.hpp"
+#include "src/tests/scratch_folder.hpp"
+
+namespace kavrel {
+namespace {
+
+using testing::FakeSystem;
+using testing::read_text;
+using testing::ScratchFolder;
+using testing::write_text;
+using Lines = std::vector<std::string>;
+
+const std::string kProgram = "MZ the program's own bytes";
+
+bundle::Bundle notes_bundle() {
+    bundle::Bundle bundle;
+    bundle.manifest.id = "notes";
+    bundle.manifest.name = "Notes";
+    bundle.manifest.version = "1.2.0";
+    bundle.manifest.exe = "Notes.exe";
+    bundle.manifest.accent = "violet";
+    bundle.files.push_back({"Notes.exe", bundle::Bytes{'n', 'o', 't', 'e', 's'}});
+    bundle.files.push_back({"docs/readme.txt", bundle::Bytes{'h', 'i'}});
+    return bundle;
+}
+
+void write_program(const std::filesystem::path& path, const bundle::Bundle& bundle) {
+    const bundle::Bytes program(kProgram.begin(), kProgram.end());
+    const bundle::Bytes file = bundle::write_bundle(program, bundle);
+    write_text(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+}
+
+class StartupTest : public ::testing::Test {
+  protected:
+    StartupTest() : system(std::make_shared<FakeSystem>(scratch / "world")) {
+        std::filesystem::create_directories(system->temp_dir());
+    }
+
+    // Runs start-up on the program file with the arguments; the window, if any, is recorded.
+    int start(const std::filesystem::path& file, Lines arguments) {
+        StartupEnvironment environment;
+        environment.arguments = std::move(arguments);
+        environment.own_program = file;
+        environment.system = system;
+        environment.out = [&](std::string_view line) { out.emplace_back(line); };
+        environment.run_window = [&](WindowStart window) { windows.push_back(std::move(window)); };
+        return run_startup(environment);
+    }
+
+    std::filesystem::path report() {
+        auto created = create_report_file(system->temp_dir(), 1, 1);
+        EXPECT_TRUE(created);
+        return created.value_or("");
+    }
+
+    ScratchFolder scratch;
+    std::shared_ptr<FakeSystem> system;
+    Lines out;
+    std::vector<WindowStart> windows;
+};
+
+TEST(LoadBundle, AMissingFileIsUnusableWithTheSystemsText) {
+    ScratchFolder scratch;
+    const auto loaded = load_bundle(scratch / "missing.exe");
+    const auto* mode = std::get_if<LaunchMode>(&loaded);
+    ASSERT_TRUE(mode);
+    const auto* unusable = mode->get<LaunchMode::Unusable>();
+    ASSERT_TRUE(unusable);
+    EXPECT_TRUE(unusable->message.starts_with("Kavrel can't read itself: ")) << unusable->message;
+    EXPECT_TRUE(unusable->message.ends_with("(os error 2)")) << unusable->message;
+}
+
+TEST(LoadBundle, ATruncatedBundleIsDamaged) {
+    ScratchFolder scratch;
+    write_program(scratch / "setup.exe", notes_bundle());
+    const std::string whole = read_text(scratch / "setup.exe");
+    // Drop a byte from the archive and keep the trailer: the checksum no longer matches.
+    write_text(scratch / "cut.exe", whole.substr(0, kProgram.size()) + whole.substr(kProgram.size() + 1));
+    const auto loaded = load_bundle(scratch / "cut.exe");
+    const auto* mode = std::get_if<LaunchMode>(&loaded);
+    ASSERT_TRUE(mode);
+    const auto* unusable = mode->get<LaunchMode::Unusable>();
+    ASSERT_TRUE(unusable);
+    EXPECT_TRUE(unusable->message.starts_with("the setup file is damaged: ")) << unusable->message;
+}
+
+TEST(LoadBundle, AFileWithoutATrailerCarriesNoBundle) {
+    ScratchFolder scratch;
+    write_text(scratch / "kavrel.exe", kProgram);
+    const auto loaded = load_bundle(scratch / "kavrel.exe");
+    const auto* mode = std::get_if<LaunchMode>(&loaded);
+    ASSERT_TRUE(mode);
+    EXPECT_TRUE(mode->get<LaunchMode::Empty>());
+}
+
+TEST(LoadBundle, TheProgramBytesAreWhatLiesInFrontOfTheArchive) {
+    ScratchFolder scratch;
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto loaded = load_bundle(scratch / "setup.exe");
+    const auto* found = std::get_if<LoadedBundle>(&loaded);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(found->program->begin(), found->program->end()), kProgram);
+    EXPECT_EQ(found->bundle->manifest.name, "Notes");
+    EXPECT_EQ(found->bundle->files.size(), 2u);
+}
+
+TEST_F(StartupTest, WithoutAUsableBundleTheWindowOpensWhateverTheArguments) {
+    write_text(scratch / "kavrel.exe", kProgram);
+    EXPECT_EQ(start(scratch / "kavrel.exe", {"--update", "--launch"}), 0);
+    EXPECT_EQ(start(scratch / "missing.exe", {"--update"}), 0);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_TRUE(windows[0].mode.get<LaunchMode::Empty>());
+    EXPECT_EQ(windows[0].accent, "cyan");
+    EXPECT_TRUE(windows[1].mode.get<LaunchMode::Unusable>());
+    EXPECT_EQ(windows[1].accent, "cyan");
+    EXPECT_EQ(out, Lines{});
+}
+
+TEST_F(StartupTest, TheInstallerWindowCarriesTheBundleTheProgramAndTheAccent) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    for (const Lines& arguments : {Lines{}, Lines{"--launch"}, Lines{"install", "--elevated"}}) {
+        EXPECT_EQ(start(scratch / "setup.exe", arguments), 0);
+    }
+    ASSERT_EQ(windows.size(), 3u);
+    for (const WindowStart& window : windows) {
+        const auto* install = window.mode.get<LaunchMode::Install>();
+        ASSERT_TRUE(install);
+        EXPECT_EQ(install->bundle->manifest.id, "notes");
+        EXPECT_EQ(std::string(install->program->begin(), install->program->end()), kProgram);
+        EXPECT_EQ(window.accent, "violet");
+        EXPECT_EQ(window.system, system);
+    }
+}
+
+TEST_F(StartupTest, TheBundleFileFromTheEnvironmentGivesBundleAndProgramBytes) {
+    write_program(scratch / "other.exe", notes_bundle());
+    write_text(scratch / "kavrel.exe", "another program");
+    StartupEnvironment environment;
+    environment.own_program = scratch / "kavrel.exe";
+    environment.bundle_file = scratch / "other.exe";
+    environment.system = system;
+    environment.run_window = [&](WindowStart window) { windows.push_back(std::move(window)); };
+    EXPECT_EQ(run_startup(environment), 0);
+    ASSERT_EQ(windows.size(), 1u);
+    const auto* install = windows[0].mode.get<LaunchMode::Install>();
+    ASSERT_TRUE(install);
+    EXPECT_EQ(std::string(install->program->begin(), install->program->end()), kProgram);
+}
+
+TEST_F(StartupTest, AHeadlessUpdateWithoutAProgramsFolderSaysSoAlone) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    system->has_programs = false;
+    EXPECT_EQ(start(scratch / "setup.exe", {"--update"}), 1);
+    EXPECT_EQ(out, Lines{"error there is no folder to install to"});
+    EXPECT_TRUE(windows.empty());
+}
+
+TEST_F(StartupTest, AHeadlessUpdateReportsEachStepAndWhereTheAppLanded) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    EXPECT_EQ(start(scratch / "setup.exe", {"--update"}), 0);
+    const auto exe = bundle::path_to_utf8(scratch / "world" / "programs" / "user" / "Notes" / "Notes.exe");
+    EXPECT_EQ(out, (Lines{"progress 0.000 Getting ready", "progress 0.621 Copying files",
+                          "progress 0.850 Copying files", "progress 0.900 Adding shortcuts",
+                          "progress 0.950 Finishing up", "progress 1.000 Finishing up", "done " + exe}));
+}
+
+// The parent of an elevated child waits on a hidden process: whatever is wrong with the child's own
+// bundle, it answers through the report file instead of opening a window.
+TEST_F(StartupTest, AnElevatedChildWithoutAUsableBundleAnswersThroughTheReport) {
+    write_text(scratch / "kavrel.exe", kProgram);
+    write_program(scratch / "setup.exe", notes_bundle());
+    const std::string whole = read_text(scratch / "setup.exe");
+    write_text(scratch / "cut.exe", whole.substr(0, kProgram.size()) + whole.substr(kProgram.size() + 1));
+    struct Case {
+        std::filesystem::path program;
+        std::string line;
+    };
+    const Case cases[] = {
+        {scratch / "kavrel.exe", "error this program carries no app to install\n"},
+        {scratch / "missing.exe", "error Kavrel can't read itself: "},
+        {scratch / "cut.exe", "error the setup file is damaged: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.string());
+        const auto path = report();
+        const auto folder = bundle::path_to_utf8(scratch / "apps" / "Notes");
+        EXPECT_EQ(start(c.program,
+                        {"--elevated", "install", "--dir", folder, "--report", bundle::path_to_utf8(path)}),
+                  1);
+        EXPECT_TRUE(read_text(path).starts_with(c.line)) << read_text(path);
+        std::filesystem::remove(path);
+    }
+    EXPECT_TRUE(windows.empty());
+    const auto folder = bundle::path_to_utf8(scratch / "apps" / "Notes");
+    EXPECT_EQ(start(scratch / "kavrel.exe", {"--elevated", "uninstall", "--dir", folder, "--report",
+                                             bundle::path_to_utf8(scratch / "gone.txt")}),
+              2);
+    EXPECT_TRUE(windows.empty());
+}
+
+TEST_F(StartupTest, AnUninstallerRefusesAnElevatedInstallRequest) {
+    write_program(scratch / "app" / "Uninstall.exe", bundle::uninstaller_bundle(notes_bundle()));
+    write_text(scratch / "app" / "Notes.exe", "the installed app");
+    const auto path = report();
+    EXPECT_EQ(start(scratch / "app" / "Uninstall.exe",
+                    {"--elevated", "install", "--dir", bundle::path_to_utf8(scratch / "app"), "--report",
+                     bundle::path_to_utf8(path)}),
+              1);
+    EXPECT_EQ(read_text(path), "error this program carries no app to install\n");
+    EXPECT_EQ(read_text(scratch / "app" / "Notes.exe"), "the installed app");
+    EXPECT_TRUE(std::filesystem::exists(scratch / "app" / "Uninstall.exe"));
+}
+
+TEST_F(StartupTest, TheElevatedChildReportsStepsAndTheInstalledProgram) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto path = report();
+    const auto folder = scratch / "apps" / "Notes";
+    EXPECT_EQ(start(scratch / "setup.exe", {"--elevated", "install", "--dir", bundle::path_to_utf8(folder),
+                                            "--no-start-menu", "--report", bundle::path_to_utf8(path)}),
+              0);
+    EXPECT_EQ(read_text(path),
+              "progress 0.000 Getting ready\nprogress 0.621 Copying files\n"
+              "progress 0.850 Copying files\nprogress 0.900 Adding shortcuts\n"
+              "progress 0.950 Finishing up\nprogress 1.000 Finishing up\ndone " +
+                  bundle::path_to_utf8(folder / "Notes.exe") + "\n");
+    const auto entry = system->read_uninstall_entry("notes");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->per_machine);
+}
+
+TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    // Registered for everyone; this user is no administrator, so the update goes through the child.
+    const auto folder = scratch / "apps" / "Notes";
+    bundle::UninstallEntry entry;
+    entry.id = "notes";
+    entry.name = "Notes";
+    entry.version = "1.0.0";
+    entry.install_location = folder;
+    entry.exe = folder / "Notes.exe";
+    entry.uninstaller = folder / "Uninstall.exe";
+    entry.per_machine = true;
+    ASSERT_TRUE(system->write_uninstall_entry(entry));
+    Lines child_arguments;
+    system->elevation = [&](const std::filesystem::path&, const std::vector<std::string>& arguments) {
+        child_arguments = arguments;
+        Lines ignored;
+        StartupEnvironment child;
+        child.arguments = arguments;
+        child.own_program = scratch / "setup.exe";
+        child.system = system;
+        child.out = [&](std::string_view line) { ignored.emplace_back(line); };
+        child.run_window = [](WindowStart) { ADD_FAILURE() << "the child opened a window"; };
+        return std::expected<std::uint32_t, bundle::SystemError>(
+            static_cast<std::uint32_t>(run_startup(child)));
+    };
+    EXPECT_EQ(start(scratch / "setup.exe", {"--update"}), 0);
+    ASSERT_GE(child_arguments.size(), 5u);
+    EXPECT_EQ(child_arguments[0], "--elevated");
+    EXPECT_EQ(child_arguments[1], "install");
+    EXPECT_EQ(child_arguments[4], "--update");
+    EXPECT_EQ(out, (Lines{"progress 0.000 Getting ready", "progress 0.621 Copying files",
+                          "progress 0.850 Copying files", "progress 0.900 Adding shortcuts",
+                          "progress 0.950 Finishing up", "progress 1.000 Finishing up",
+                          "done " + bundle::path_to_utf8(folder / "Notes.exe")}));
+}
+
+}  // namespace
+}  // namespace kavrel

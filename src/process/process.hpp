@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavrel-bundle/src/system_error.hpp"
+
+// The two process operations the program needs of the operating system: where its own file lies,
+// and starting another program without waiting for it.
+namespace kavrel {
+
+// The full path of the running program file.
+[[nodiscard]] std::expected<std::filesystem::path, bundle::SystemError> own_program_path();
+
+enum class ConsoleWindow : std::uint8_t {
+    Inherit,  // normal creation; the standard handles are inherited
+    None,     // no console window at all (Windows); on POSIX the standard handles are the null device
+};
+
+struct ProcessStart {
+    std::filesystem::path program;                        // a full path; never searched for
+    std::vector<std::string> arguments;                   // each passed as one argument, never via a shell
+    std::optional<std::filesystem::path> working_folder;  // nothing: this process's
+    ConsoleWindow console = ConsoleWindow::Inherit;
+};
+
+// Starts the program with this process's environment and doesn't wait for it; its handles are
+// released at once.
+[[nodiscard]] std::expected<void, bundle::SystemError> start_detached(const ProcessStart& start);
+
+}  // namespace kavrel

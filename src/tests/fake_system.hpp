@@ -1,0 +1,86 @@
+#pragma once
+
+// A SystemInterface double for the program's in-process tests: folders under a scratch root (the
+// programs folder can be switched off), registry entries in memory, and an elevation whose child is
+// a function the test provides. Tests only: unlike the real systems it keeps state.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kavrel-bundle/src/system_interface.hpp"
+
+namespace kavrel::testing {
+
+class FakeSystem final : public bundle::SystemInterface {
+  public:
+    using Elevation = std::function<std::expected<std::uint32_t, bundle::SystemError>(
+        const std::filesystem::path& program, const std::vector<std::string>& arguments)>;
+
+    explicit FakeSystem(std::filesystem::path root) : root_(std::move(root)) {}
+
+    std::optional<std::filesystem::path> programs_dir(bundle::Scope scope) const override {
+        if (!has_programs) {
+            return std::nullopt;
+        }
+        return root_ / "programs" / (bundle::is_per_machine(scope) ? "machine" : "user");
+    }
+    std::optional<std::filesystem::path> start_menu_dir(bundle::Scope scope) const override {
+        return root_ / "start-menu" / (bundle::is_per_machine(scope) ? "machine" : "user");
+    }
+    std::optional<std::filesystem::path> desktop_dir(bundle::Scope scope) const override {
+        return root_ / "desktop" / (bundle::is_per_machine(scope) ? "public" : "user");
+    }
+    std::optional<std::filesystem::path> app_data_dir(bundle::AppDataFolder folder) const override {
+        return root_ / "appdata" / (folder == bundle::AppDataFolder::Local ? "local" : "roaming");
+    }
+    std::filesystem::path temp_dir() const override { return root_ / "temp"; }
+
+    std::expected<void, bundle::SystemError> create_shortcut(const std::filesystem::path&,
+                                                             const std::filesystem::path&,
+                                                             std::string_view) const override {
+        return {};
+    }
+    std::expected<void, bundle::SystemError> write_uninstall_entry(
+        const bundle::UninstallEntry& entry) const override {
+        const std::lock_guard lock(mutex_);
+        entries_[entry.id] = entry;
+        return {};
+    }
+    std::expected<void, bundle::SystemError> delete_uninstall_entry(std::string_view id,
+                                                                    bundle::Scope) const override {
+        const std::lock_guard lock(mutex_);
+        entries_.erase(std::string(id));
+        return {};
+    }
+    std::optional<bundle::UninstallEntry> read_uninstall_entry(std::string_view id) const override {
+        const std::lock_guard lock(mutex_);
+        const auto found = entries_.find(std::string(id));
+        if (found == entries_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    bool is_file_in_use(const std::filesystem::path&) const override { return false; }
+    bool is_admin() const override { return admin; }
+    std::expected<std::uint32_t, bundle::SystemError> run_elevated(
+        const std::filesystem::path& program, const std::vector<std::string>& arguments) const override {
+        return elevation(program, arguments);
+    }
+
+    bool has_programs = true;
+    bool admin = false;
+    Elevation elevation = [](const std::filesystem::path&, const std::vector<std::string>&) {
+        return std::expected<std::uint32_t, bundle::SystemError>(0u);
+    };
+
+  private:
+    std::filesystem::path root_;
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, bundle::UninstallEntry> entries_;
+};
+
+}  // namespace kavrel::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+// Runs a built program the way a user would: its own process, arguments as given, an environment
+// made from this one without the program's variables plus the test's, standard output into a file.
+// Under root the program runs as an ordinary user (uid and gid 65534), because the host system
+// counts root as an administrator and the tests need a user who is not one.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavrel::testing {
+
+struct RunResult {
+    int status = -1;  // the exit status; -1 when the program did not exit normally
+    std::string out;  // everything it wrote to standard output
+};
+
+struct RunOptions {
+    std::map<std::string, std::string> environment;  // added to (or replacing) the inherited variables
+    std::optional<unsigned long> file_size_limit;    // bytes any one file written may reach
+};
+
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options);
+
+// Whether the programs run here as another user than the tests (see above); folders they write to
+// must then be open to everyone.
+bool runs_as_other_user();
+
+// Polls `done` until it holds or the deadline passes, checking often; for outcomes of processes
+// that were not waited for.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30));
+
+}  // namespace kavrel::testing
