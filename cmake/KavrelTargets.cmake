@@ -37,5 +37,5 @@ if(KAVREL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
   # libstdc++ 12 guards <expected> behind __cpp_concepts >= 202002L. Clang 16 implements the
   # C++20 concepts that value stands for but still reports 201907L, so the fuzz build states it.
-  add_compile_options(-Wno-builtin-macro-redefined -D__cpp_concepts=202002L)
+  add_compile_options(-Wno-builtin-macro-redefined -Wno-macro-redefined -D__cpp_concepts=202002L)
 endif()
