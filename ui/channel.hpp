@@ -182,7 +182,7 @@ private:
 
     struct RecvAwaiter {
         Receiver* receiver;
-        std::optional<T> value;
+        std::optional<T> value{};
         bool ended = false;
 
         bool poll() {

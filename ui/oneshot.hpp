@@ -104,8 +104,10 @@ public:
     }
     // Without waiting: nothing while pending, else the value or Dropped.
     std::optional<std::expected<T, Dropped>> try_recv() {
+        std::optional<std::expected<T, Dropped>> result;
         std::lock_guard lock(state_->mutex);
-        return take_locked();
+        take_locked(result);
+        return result;
     }
 
     // Awaitable: the value, or Dropped.
@@ -116,33 +118,34 @@ private:
     friend std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot<T>();
     explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> state) : state_(std::move(state)) {}
 
-    std::optional<std::expected<T, Dropped>> take_locked() {
+    // Moves the answer into `out` if there is one.
+    bool take_locked(std::optional<std::expected<T, Dropped>>& out) {
         if (state_->value) {
-            std::expected<T, Dropped> result(std::move(*state_->value));
+            out.emplace(std::move(*state_->value));
             state_->value.reset();
-            return result;
+            return true;
         }
         if (state_->sender_gone) {
-            return std::expected<T, Dropped>(std::unexpected(Dropped{}));
+            out.emplace(std::unexpected(Dropped{}));
+            return true;
         }
-        return std::nullopt;
+        return false;
     }
 
     struct Awaiter {
         OneshotReceiver* receiver;
-        std::optional<std::expected<T, Dropped>> result;
+        std::optional<std::expected<T, Dropped>> result{};
 
         bool await_ready() {
-            result = receiver->try_recv();
-            return result.has_value();
+            std::lock_guard lock(receiver->state_->mutex);
+            return receiver->take_locked(result);
         }
         template <detail::TaskPromiseType P>
         bool await_suspend(std::coroutine_handle<P> awaiting) {
             TaskCore& task = awaiting.promise().core();
             const auto epoch = task.begin_suspend(awaiting);
             std::lock_guard lock(receiver->state_->mutex);
-            result = receiver->take_locked();
-            if (result) {
+            if (receiver->take_locked(result)) {
                 return false;
             }
             receiver->state_->waker = task.waker_for(epoch);
@@ -150,8 +153,8 @@ private:
         }
         std::expected<T, Dropped> await_resume() {
             if (!result) {
-                result = receiver->try_recv();
-                expect(result.has_value(), "a ui::OneshotReceiver woke without an answer");
+                std::lock_guard lock(receiver->state_->mutex);
+                expect(receiver->take_locked(result), "a ui::OneshotReceiver woke without an answer");
             }
             return std::move(*result);
         }
