@@ -130,4 +130,21 @@ std::u16string replace_unpaired_surrogates(std::u16string_view text) {
     return out;
 }
 
+std::u16string utf16_path_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::wstring& name = path.native();
+    return replace_unpaired_surrogates(std::u16string(name.begin(), name.end()));
+#else
+    return utf16_from_utf8(path.native());
+#endif
+}
+
+std::filesystem::path path_from_utf16(std::u16string_view name) {
+#ifdef _WIN32
+    return std::filesystem::path(std::wstring(name.begin(), name.end()));
+#else
+    return std::filesystem::path(utf8_from_utf16(name));
+#endif
+}
+
 }  // namespace kavrel::bundle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,12 @@ std::string utf8_from_utf16(std::u16string_view text);
 
 // The same text with every unpaired surrogate replaced by U+FFFD, so that it is valid UTF-16.
 std::u16string replace_unpaired_surrogates(std::u16string_view text);
+
+// A path as text for a Windows format (a registry value, a shell link): its UTF-16 name with every
+// unpaired surrogate replaced by U+FFFD. On POSIX the path's UTF-8 name is converted.
+std::u16string utf16_path_text(const std::filesystem::path& path);
+
+// A path from its UTF-16 name, unchanged on Windows; through UTF-8 elsewhere.
+std::filesystem::path path_from_utf16(std::u16string_view name);
 
 }  // namespace kavrel::bundle

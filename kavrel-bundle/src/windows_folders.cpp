@@ -1,0 +1,65 @@
+#include "kavrel-bundle/src/windows_folders.hpp"
+
+namespace kavrel::bundle {
+
+namespace {
+
+constexpr std::u16string_view kStartMenuPrograms = u"Microsoft\\Windows\\Start Menu\\Programs";
+
+// A variable's value, used unchanged: not trimmed, not expanded, not tested for being absolute.
+std::optional<std::u16string> variable(const WindowsFolderSources& sources, std::u16string_view name) {
+    auto value = sources.environment(name);
+    if (!value || value->empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::u16string> joined(std::optional<std::u16string> base, std::u16string_view tail) {
+    if (!base) {
+        return std::nullopt;
+    }
+    return join_windows_path(*base, tail);
+}
+
+}  // namespace
+
+std::u16string join_windows_path(std::u16string_view base, std::u16string_view tail) {
+    std::u16string path(base);
+    if (path.empty() || (path.back() != u'\\' && path.back() != u'/')) {
+        path += u'\\';
+    }
+    path += tail;
+    return path;
+}
+
+std::optional<std::u16string> programs_folder(Scope scope, const WindowsFolderSources& sources) {
+    if (is_per_machine(scope)) {
+        if (auto folder = variable(sources, u"ProgramW6432")) {
+            return folder;
+        }
+        return variable(sources, u"ProgramFiles");
+    }
+    return joined(sources.known_folder(KnownFolder::LocalAppData), u"Programs");
+}
+
+std::optional<std::u16string> start_menu_folder(Scope scope, const WindowsFolderSources& sources) {
+    if (is_per_machine(scope)) {
+        return joined(variable(sources, u"ProgramData"), kStartMenuPrograms);
+    }
+    return joined(sources.known_folder(KnownFolder::RoamingAppData), kStartMenuPrograms);
+}
+
+std::optional<std::u16string> desktop_folder(Scope scope, const WindowsFolderSources& sources) {
+    if (is_per_machine(scope)) {
+        return joined(variable(sources, u"PUBLIC"), u"Desktop");
+    }
+    return sources.known_folder(KnownFolder::Desktop);
+}
+
+std::optional<std::u16string> app_data_folder(AppDataFolder folder, const WindowsFolderSources& sources) {
+    return sources.known_folder(folder == AppDataFolder::Local ? KnownFolder::LocalAppData
+                                                               : KnownFolder::RoamingAppData);
+}
+
+}  // namespace kavrel::bundle
