@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace vemo_ui::actions {
@@ -71,7 +72,7 @@ static_assert(detail::names_are_distinct(), "an action name is in the catalogue 
 class ActionRef {
   public:
     template <std::size_t Size>
-    consteval ActionRef(const char (&name)[Size])  // NOLINT: implicit, so tables can use the bare name
+    consteval ActionRef(const char (&name)[Size])  // implicit: tables name actions by their bare text
         : row_(static_cast<std::uint16_t>(action_index(std::string_view(name, Size - 1)))) {}
 
     constexpr std::size_t row() const { return row_; }
