@@ -43,6 +43,23 @@ public:
     void set_core(TaskCore* core) { core_ = core; }
     void set_continuation(std::coroutine_handle<> continuation) { continuation_ = continuation; }
 
+    // Starts this (lazy) frame as a child of the awaiting frame, inline on the current stack.
+    // True when it completed without suspending; otherwise it resumes the awaiting frame at its end.
+    // (Resuming inline rather than by symmetric transfer keeps loops of quick awaits from growing
+    // the stack where the compiler does not turn the transfer into a tail call, as GCC at -O0.)
+    template <class P>
+    bool run_inline(std::coroutine_handle<P> self, TaskCore& core, std::coroutine_handle<> awaiting) {
+        core_ = &core;
+        continuation_ = awaiting;
+        started_inline_ = true;
+        self.resume();
+        if (completed_inline_) {
+            return true;
+        }
+        started_inline_ = false;
+        return false;
+    }
+
     std::suspend_always initial_suspend() noexcept { return {}; }
 
     struct FinalAwaiter {
@@ -51,6 +68,11 @@ public:
         std::coroutine_handle<> await_suspend(std::coroutine_handle<P> handle) noexcept {
             TaskPromiseBase& promise = handle.promise();
             if (promise.continuation_) {
+                if (promise.started_inline_) {
+                    // Finished before it ever suspended: the awaiting frame goes on by itself.
+                    promise.completed_inline_ = true;
+                    return std::noop_coroutine();
+                }
                 return promise.continuation_;
             }
             promise.core_->mark_root_completed();
@@ -65,6 +87,8 @@ public:
 private:
     TaskCore* core_ = nullptr;
     std::coroutine_handle<> continuation_;
+    bool started_inline_ = false;
+    bool completed_inline_ = false;
 };
 
 template <class T>
@@ -185,27 +209,25 @@ private:
             return task->core_ != nullptr && task->core_->is_completed();
         }
 
+        // True: the awaiting frame stays suspended.
         template <detail::TaskPromiseType P>
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiting) {
+        bool await_suspend(std::coroutine_handle<P> awaiting) {
             TaskCore& me = awaiting.promise().core();
             if (task->core_ == nullptr) {
                 // A lazy child runs inline as part of the awaiting task.
                 expect(!task->handle_.done(), "a ui::Task was awaited after it had finished");
-                auto& promise = task->handle_.promise();
-                promise.set_core(&me);
-                promise.set_continuation(awaiting);
-                return task->handle_;
+                return !task->handle_.promise().run_inline(task->handle_, me, awaiting);
             }
             const auto epoch = me.begin_suspend(awaiting);
             bool cancelled = false;
             if (task->core_->await_completion(me.waker_for(epoch), cancelled)) {
-                return std::noop_coroutine();
+                return true;
             }
             if (cancelled) {
                 me.cancel();  // nothing to resume with; ends at this suspension
-                return std::noop_coroutine();
+                return true;
             }
-            return awaiting;
+            return false;
         }
 
         T await_resume() { return task->handle_.promise().take_value(); }

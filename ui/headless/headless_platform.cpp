@@ -44,9 +44,14 @@ void HeadlessPlatform::advance_clock(Duration duration) {
 
 std::size_t HeadlessPlatform::draw_frames() {
     std::size_t drawn = 0;
-    // Drawing may open or close windows: walk a copy.
-    for (HeadlessWindow* window : std::vector<HeadlessWindow*>(windows_)) {
-        if (std::find(windows_.begin(), windows_.end(), window) != windows_.end() && window->draw_frame()) {
+    // Drawing may open or close windows: walk the ids as they were, and look each one up again.
+    drawing_.clear();
+    for (HeadlessWindow* window : windows_) {
+        drawing_.push_back(window->id());
+    }
+    for (WindowId id : drawing_) {
+        HeadlessWindow* found = window(id);
+        if (found != nullptr && found->draw_frame()) {
             ++drawn;
         }
     }

@@ -99,6 +99,7 @@ private:
     PlatformHandler* handler_ = nullptr;
     std::vector<Display> displays_;
     std::vector<HeadlessWindow*> windows_;
+    std::vector<WindowId> drawing_;
     std::deque<std::function<void()>> idle_steps_;
     std::vector<std::string> opened_urls_;
     std::vector<PathPromptOptions> path_prompts_;

@@ -44,6 +44,15 @@ TEST(Task, LazyChildrenRunInlineAndSpawnedTasksAreAwaitable) {
     EXPECT_EQ(seen, 1000 * 1001 / 2 + 42);
 }
 
+TEST(Task, ALongLoopOfQuickAwaitsRunsInConstantStack) {
+    // Each await completes at once; in an unoptimised build this overflowed the stack while lazy
+    // children were started by symmetric transfer.
+    HeadlessApp h;
+    auto total = h.app.spawn(sum_chain(200'000));
+    h.platform.run_until_parked();
+    EXPECT_TRUE(total.is_ready());
+}
+
 TEST(Task, ForegroundAwaitsBackgroundResult) {
     HeadlessApp h;
     std::thread::id worker;

@@ -1,0 +1,154 @@
+// Per-operation costs of the UI runtime on the headless platform:
+//   - notify and redraw: an entity update that notifies, and the frame of the window whose view
+//     reads that entity;
+//   - notify alone, told to one observer;
+//   - a foreground task's round trip: spawn, run to completion; and spawn, suspend once, resume,
+//     complete;
+//   - allocations per notify once warm (counted by the replaced global operator new below).
+// Usage: bench_ui_runtime [--iterations N]
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "ui/app.hpp"
+#include "ui/headless/headless_platform.hpp"
+
+// --- Allocation counting --------------------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Model {
+    int value = 0;
+};
+
+struct ReadingView {
+    ui::Entity<Model> model;
+    ui::AnyElement render(ui::Window&, ui::Context<ReadingView>& cx) {
+        (void)model.read(cx);
+        return {};
+    }
+};
+
+struct Measure {
+    double ns_per_op = 0;
+    double allocations_per_op = 0;
+};
+
+template <class F>
+Measure measure(std::uint64_t iterations, F&& op) {
+    for (std::uint64_t i = 0; i < iterations / 10 + 100; ++i) {  // warm-up: buffers grow to size
+        op();
+    }
+    const auto allocations_before = g_allocations.load();
+    const auto start = Clock::now();
+    for (std::uint64_t i = 0; i < iterations; ++i) {
+        op();
+    }
+    const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    const auto allocations = g_allocations.load() - allocations_before;
+    return {elapsed / static_cast<double>(iterations), static_cast<double>(allocations) / static_cast<double>(iterations)};
+}
+
+void report(const char* name, const Measure& m) {
+    std::printf("%-44s %10.1f ns/op %10.3f allocations/op\n", name, m.ns_per_op, m.allocations_per_op);
+}
+
+ui::Task<void> completes() { co_return; }
+ui::Task<void> suspends_once() { co_await ui::yield_now(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint64_t iterations = 200'000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--iterations") == 0) {
+            iterations = std::strtoull(argv[i + 1], nullptr, 10);
+        }
+    }
+
+    auto owned = std::make_unique<ui::HeadlessPlatform>();
+    ui::HeadlessPlatform& platform = *owned;
+    ui::App app(std::move(owned));
+
+    auto model = app.new_entity(Model{});
+    int observed = 0;
+    auto observation = app.observe(model, [&](ui::Entity<Model>, ui::App&) { ++observed; });
+    auto window = app.open_window({}, [&](ui::Window&, ui::App& a) { return a.new_entity(ReadingView{model}); });
+    if (!window) {
+        std::fprintf(stderr, "could not open the headless window\n");
+        return 1;
+    }
+    platform.draw_frames();
+
+    std::printf("ui runtime, %llu iterations each (after warm-up)\n", static_cast<unsigned long long>(iterations));
+
+    const auto notify = [&] {
+        model.update(app, [](Model& m, ui::Context<Model>& cx) {
+            ++m.value;
+            cx.notify();
+        });
+    };
+    report("notify (update + one observer told)", measure(iterations, notify));
+
+    std::uint64_t frames = 0;
+    report("notify and redraw (update + frame)", measure(iterations, [&] {
+               notify();
+               frames += platform.draw_frames();
+           }));
+
+    auto& foreground = app.foreground_executor();
+    report("task round trip: spawn, run, complete", measure(iterations, [&] {
+               auto task = foreground.spawn(completes());
+               foreground.run_pending();
+           }));
+    report("task round trip with one suspension", measure(iterations, [&] {
+               auto task = foreground.spawn(suspends_once());
+               foreground.run_pending();
+               foreground.run_pending();
+           }));
+
+    // Many tasks in flight at once: the queue's cost per task.
+    constexpr int kBatch = 1000;
+    std::vector<ui::Task<void>> batch;
+    batch.reserve(kBatch);
+    const auto batch_measure = measure(iterations / kBatch + 1, [&] {
+        for (int i = 0; i < kBatch; ++i) {
+            batch.push_back(foreground.spawn(suspends_once()));
+        }
+        while (foreground.run_pending()) {
+        }
+        batch.clear();
+    });
+    report("batch of 1000 tasks, per task", {batch_measure.ns_per_op / kBatch, batch_measure.allocations_per_op / kBatch});
+
+    if (observed == 0 || frames == 0) {
+        std::fprintf(stderr, "nothing was observed or drawn\n");
+        return 1;
+    }
+    return 0;
+}
