@@ -47,21 +47,29 @@ class ProgramTest : public ::testing::Test {
         }
     }
 
-    // An installer for the demo app: the built program with a bundle of the test app.
-    fs::path make_installer(std::string_view name, std::string_view extra_manifest = "") {
-        const fs::path source = scratch / (std::string(name) + "-source");
+    // An installer for the demo app: the built program with a bundle of the test app. Packing the
+    // program is the slow part of these tests, so each kind is made once and shared.
+    static fs::path make_installer(std::string_view name, std::string_view extra_manifest = "") {
+        static testing::ScratchFolder shared;
+        static std::map<std::string, fs::path, std::less<>> made;
+        if (const auto found = made.find(name); found != made.end()) {
+            return found->second;
+        }
+        fs::permissions(shared.path(), fs::perms::all);
+        const fs::path source = shared / (std::string(name) + "-source");
         fs::create_directories(source / "app" / "bin");
         fs::copy_file(kApp, source / "app" / "bin" / "app.exe", fs::copy_options::overwrite_existing);
         write_text(source / "app" / "readme.txt", "hello");
         write_text(source / "kavrel.toml",
                    std::string(kManifest) + std::string(extra_manifest) + std::string(kShortcuts));
-        const fs::path installer = scratch / (std::string(name) + ".exe");
+        const fs::path installer = shared / (std::string(name) + ".exe");
         const RunResult packed = testing::run_program(
             kPack,
             {"--program", kProgram.string(), "--app", (source / "app").string(), "--manifest",
              (source / "kavrel.toml").string(), "--stored", "-o", installer.string()},
             {});
         EXPECT_EQ(packed.status, 0) << packed.out;
+        made.emplace(std::string(name), installer);
         return installer;
     }
 
@@ -196,7 +204,7 @@ class ElevatedProgramTest : public ProgramTest {
   protected:
     // Registers the app for everyone, as an administrator would have installed it.
     fs::path install_for_everyone() {
-        const fs::path installer = make_installer("Demo-Setup", "all_users = \"yes\"\n");
+        const fs::path installer = make_installer("Demo-Setup-Everyone", "all_users = \"yes\"\n");
         const RunResult first = run(installer, {"--update"}, {{"KAVREL_HOST_ADMIN", "1"}});
         EXPECT_EQ(first.status, 0) << first.out;
         EXPECT_TRUE(fs::exists(root / "registry" / "machine" / "demo.json"));
