@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/utf16.hpp"
 
 namespace kavrel::bundle::host {
 
@@ -11,19 +14,19 @@ namespace {
 using Json = nlohmann::json;
 
 struct KindName {
-    ValueKind kind;
+    RegistryKind kind;
     std::string_view name;
 };
 
 constexpr KindName kKindNames[] = {
-    {ValueKind::Sz, "REG_SZ"},
-    {ValueKind::ExpandSz, "REG_EXPAND_SZ"},
-    {ValueKind::Dword, "REG_DWORD"},
-    {ValueKind::DwordBigEndian, "REG_DWORD_BIG_ENDIAN"},
-    {ValueKind::MultiSz, "REG_MULTI_SZ"},
+    {RegistryKind::Sz, "REG_SZ"},
+    {RegistryKind::ExpandSz, "REG_EXPAND_SZ"},
+    {RegistryKind::Dword, "REG_DWORD"},
+    {RegistryKind::DwordBigEndian, "REG_DWORD_BIG_ENDIAN"},
+    {RegistryKind::MultiSz, "REG_MULTI_SZ"},
 };
 
-std::optional<ValueKind> kind_named(std::string_view name) {
+std::optional<RegistryKind> kind_named(std::string_view name) {
     for (const auto& entry : kKindNames) {
         if (entry.name == name) {
             return entry.kind;
@@ -32,7 +35,7 @@ std::optional<ValueKind> kind_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view name_of(ValueKind kind) {
+std::string_view name_of(RegistryKind kind) {
     for (const auto& entry : kKindNames) {
         if (entry.kind == kind) {
             return entry.name;
@@ -54,15 +57,6 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-const RegistryValue* find(const std::vector<RegistryValue>& values, std::string_view name) {
-    for (const auto& value : values) {
-        if (same_name(value.name, name)) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
 // One stored value, or nothing when its record is malformed or of a kind this reader doesn't know.
 std::optional<RegistryValue> parse_value(const Json& record) {
     if (!record.is_object()) {
@@ -81,14 +75,14 @@ std::optional<RegistryValue> parse_value(const Json& record) {
     }
     RegistryValue value{name->get<std::string>(), *kind, {}, 0};
     switch (*kind) {
-        case ValueKind::Sz:
-        case ValueKind::ExpandSz:
+        case RegistryKind::Sz:
+        case RegistryKind::ExpandSz:
             if (!data->is_string()) {
                 return std::nullopt;
             }
             value.text = data->get<std::string>();
             return value;
-        case ValueKind::MultiSz:
+        case RegistryKind::MultiSz:
             if (!data->is_array()) {
                 return std::nullopt;
             }
@@ -102,25 +96,26 @@ std::optional<RegistryValue> parse_value(const Json& record) {
                 value.text += item.get_ref<const std::string&>();
             }
             return value;
-        case ValueKind::Dword:
-        case ValueKind::DwordBigEndian:
+        case RegistryKind::Dword:
+        case RegistryKind::DwordBigEndian:
             if (!data->is_number_unsigned() || data->get<std::uint64_t>() > 0xFFFF'FFFFu) {
                 return std::nullopt;
             }
             value.number = static_cast<std::uint32_t>(data->get<std::uint64_t>());
             return value;
+        default:
+            return std::nullopt;
     }
-    return std::nullopt;
 }
 
 Json to_json(const RegistryValue& value) {
     Json record = {{"name", value.name}, {"type", name_of(value.kind)}};
     switch (value.kind) {
-        case ValueKind::Dword:
-        case ValueKind::DwordBigEndian:
+        case RegistryKind::Dword:
+        case RegistryKind::DwordBigEndian:
             record["data"] = value.number;
             break;
-        case ValueKind::MultiSz: {
+        case RegistryKind::MultiSz: {
             Json items = Json::array();
             std::string_view rest = value.text;
             while (true) {
@@ -134,8 +129,7 @@ Json to_json(const RegistryValue& value) {
             record["data"] = std::move(items);
             break;
         }
-        case ValueKind::Sz:
-        case ValueKind::ExpandSz:
+        default:
             record["data"] = value.text;
             break;
     }
@@ -203,21 +197,65 @@ std::expected<void, SystemError> update_key(const std::filesystem::path& file,
     return {};
 }
 
-std::optional<std::string> text_value(const std::vector<RegistryValue>& values, std::string_view name) {
-    const RegistryValue* value = find(values, name);
-    if (value == nullptr || (value->kind != ValueKind::Sz && value->kind != ValueKind::ExpandSz &&
-                             value->kind != ValueKind::MultiSz)) {
-        return std::nullopt;
+const RegistryValue* find_value(const std::vector<RegistryValue>& values, std::string_view name) {
+    for (const auto& value : values) {
+        if (same_name(value.name, name)) {
+            return &value;
+        }
     }
-    return value->text;
+    return nullptr;
 }
 
-std::optional<std::uint32_t> number_value(const std::vector<RegistryValue>& values, std::string_view name) {
-    const RegistryValue* value = find(values, name);
-    if (value == nullptr || (value->kind != ValueKind::Dword && value->kind != ValueKind::DwordBigEndian)) {
-        return std::nullopt;
+RegistryData to_registry_data(const RegistryValue& value) {
+    switch (value.kind) {
+        case RegistryKind::Dword:
+            return registry_number(value.number);
+        case RegistryKind::DwordBigEndian:
+            return {
+                static_cast<std::uint32_t>(value.kind),
+                {static_cast<std::uint8_t>(value.number >> 24), static_cast<std::uint8_t>(value.number >> 16),
+                 static_cast<std::uint8_t>(value.number >> 8), static_cast<std::uint8_t>(value.number)}};
+        case RegistryKind::MultiSz: {
+            std::u16string text = utf16_from_utf8(value.text);
+            std::replace(text.begin(), text.end(), u'\n', u'\0');
+            text.push_back(u'\0');  // the list's final NUL, after the last text's own
+            RegistryData data = registry_text(text);
+            data.kind = static_cast<std::uint32_t>(value.kind);
+            return data;
+        }
+        default: {
+            RegistryData data = registry_text(utf16_from_utf8(value.text));
+            data.kind = static_cast<std::uint32_t>(value.kind);
+            return data;
+        }
     }
-    return value->number;
+}
+
+std::optional<RegistryValue> from_registry_data(std::string name, const RegistryData& data) {
+    RegistryValue value{std::move(name), static_cast<RegistryKind>(data.kind), {}, 0};
+    switch (value.kind) {
+        case RegistryKind::Sz:
+        case RegistryKind::ExpandSz:
+        case RegistryKind::MultiSz: {
+            auto text = registry_data_text(data);
+            if (!text) {
+                return std::nullopt;
+            }
+            value.text = std::move(*text);
+            return value;
+        }
+        case RegistryKind::Dword:
+        case RegistryKind::DwordBigEndian: {
+            const auto number = registry_data_number(data);
+            if (!number) {
+                return std::nullopt;
+            }
+            value.number = *number;
+            return value;
+        }
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace kavrel::bundle::host

@@ -3,36 +3,29 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kavrel-bundle/src/registry_values.hpp"
 #include "kavrel-bundle/src/system_error.hpp"
 
 // The host's stand-in for one registry key: a JSON file of named, typed values,
 //   {"values": [{"name": "DisplayName", "type": "REG_SZ", "data": "Demo"},
 //               {"name": "EstimatedSize", "type": "REG_DWORD", "data": 12}]}
-// with the same value kinds and reading rules as the Windows registry, written atomically.
+// REG_MULTI_SZ data is a list of texts. Values convert to and from the raw data Windows stores, so
+// the host reads an entry with the same rules as Windows. Files are written atomically.
 namespace kavrel::bundle::host {
-
-enum class ValueKind : std::uint32_t {
-    Sz = 1,
-    ExpandSz = 2,
-    Dword = 4,
-    DwordBigEndian = 5,
-    MultiSz = 7,
-};
 
 struct RegistryValue {
     std::string name;
-    ValueKind kind = ValueKind::Sz;
-    std::string text;          // Sz, ExpandSz; MultiSz holds its strings joined by "\n"
+    RegistryKind kind = RegistryKind::Sz;
+    std::string text;          // Sz, ExpandSz; MultiSz holds its texts joined by "\n"
     std::uint32_t number = 0;  // Dword, DwordBigEndian
 };
 
-// The values of a key file in stored order. A missing file fails with the not-found kind; a file
-// that isn't a key file fails with a message. Values of a kind this reader doesn't know are dropped.
+// The values of a key file in stored order. A missing file fails with the not-found kind; a file that
+// isn't a key file fails with a message. Values of a kind the host doesn't keep are dropped.
 [[nodiscard]] std::expected<std::vector<RegistryValue>, SystemError> read_key(
     const std::filesystem::path& file);
 
@@ -41,10 +34,12 @@ struct RegistryValue {
 [[nodiscard]] std::expected<void, SystemError> update_key(const std::filesystem::path& file,
                                                           const std::vector<RegistryValue>& values);
 
-// A value as text (Sz, ExpandSz unexpanded, MultiSz); nothing for any other kind or a missing name.
-std::optional<std::string> text_value(const std::vector<RegistryValue>& values, std::string_view name);
+// The value of that name, or null.
+const RegistryValue* find_value(const std::vector<RegistryValue>& values, std::string_view name);
 
-// A value as a number (Dword, DwordBigEndian); nothing for any other kind or a missing name.
-std::optional<std::uint32_t> number_value(const std::vector<RegistryValue>& values, std::string_view name);
+// The raw data Windows would hold for the value, and the value for raw data of a kind the host
+// keeps (Sz, ExpandSz, MultiSz, Dword, DwordBigEndian); nothing for other kinds.
+RegistryData to_registry_data(const RegistryValue& value);
+std::optional<RegistryValue> from_registry_data(std::string name, const RegistryData& data);
 
 }  // namespace kavrel::bundle::host

@@ -1,22 +1,25 @@
 #include "kavrel-bundle/src/host_shortcut.hpp"
 
-#include <string>
+#include <algorithm>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/shell_link.hpp"
+#include "kavrel-bundle/src/utf16.hpp"
 
 namespace kavrel::bundle::host {
 
-std::vector<std::uint8_t> shortcut_file_bytes(const std::filesystem::path& target,
-                                              std::string_view description) {
-    // What a shell link records that a reader on the host may want: the target, its folder and the
-    // comment. One "key=value" line each.
-    std::string text = "[kavrel-shortcut]\n";
-    text += "target=" + path_to_utf8(target) + '\n';
-    text += "working_dir=" + path_to_utf8(target.parent_path()) + '\n';
-    text += "description=";
-    text += description;
-    text += '\n';
-    return {text.begin(), text.end()};
+std::u16string windows_name(const std::filesystem::path& path) {
+    std::u16string name = u"Z:";
+    name += utf16_path_text(std::filesystem::absolute(path));
+    std::replace(name.begin(), name.end(), u'/', u'\\');
+    return name;
+}
+
+std::optional<std::vector<std::uint8_t>> shortcut_file_bytes(const std::filesystem::path& target,
+                                                             std::uint64_t target_size,
+                                                             std::string_view description) {
+    const std::u16string name = windows_name(target);
+    return encode_shell_link({name, static_cast<std::uint32_t>(target_size), kFileAttributeNormal},
+                             utf16_from_utf8(description));
 }
 
 }  // namespace kavrel::bundle::host

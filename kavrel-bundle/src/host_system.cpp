@@ -15,6 +15,8 @@
 #include "kavrel-bundle/src/host_registry.hpp"
 #include "kavrel-bundle/src/host_shortcut.hpp"
 #include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/registry_values.hpp"
+#include "kavrel-bundle/src/utf16.hpp"
 
 extern char** environ;
 
@@ -67,32 +69,20 @@ std::optional<UninstallEntry> read_entry(std::string_view id, Scope scope) {
     if (!values) {
         return std::nullopt;
     }
-    auto location = host::text_value(*values, "InstallLocation");
-    auto name = host::text_value(*values, "DisplayName");
-    auto exe = host::text_value(*values, "KavrelExe");
-    if (!location || !name || !exe) {
-        return std::nullopt;
+    constexpr std::uint32_t kFileNotFound = 2;
+    auto entry = read_entry_values(
+        id, scope, [&](std::u16string_view name) -> std::expected<RegistryData, std::uint32_t> {
+            const host::RegistryValue* value = host::find_value(*values, utf8_from_utf16(name));
+            if (value == nullptr) {
+                return std::unexpected(kFileNotFound);
+            }
+            return host::to_registry_data(*value);
+        });
+    if (entry) {
+        // Joined with the host's separator: the location is a host path.
+        entry->uninstaller = entry->install_location / path_from_utf8(kUninstallerName);
     }
-    UninstallEntry entry;
-    entry.id = std::string(id);
-    entry.name = std::move(*name);
-    entry.version = host::text_value(*values, "DisplayVersion").value_or("");
-    entry.install_location = path_from_utf8(*location);
-    entry.exe = path_from_utf8(*exe);
-    entry.uninstaller = entry.install_location / path_from_utf8(kUninstallerName);
-    entry.publisher = host::text_value(*values, "Publisher");
-    entry.homepage = host::text_value(*values, "URLInfoAbout");
-    entry.estimated_size_kib = host::number_value(*values, "EstimatedSize").value_or(0);
-    entry.per_machine = is_per_machine(scope);
     return entry;
-}
-
-host::RegistryValue text(std::string name, std::string value) {
-    return {std::move(name), host::ValueKind::Sz, std::move(value), 0};
-}
-
-host::RegistryValue number(std::string name, std::uint32_t value) {
-    return {std::move(name), host::ValueKind::Dword, {}, value};
 }
 
 // The environment for the elevated child: the current one with "KAVREL_HOST_ADMIN=1".
@@ -172,46 +162,34 @@ std::expected<void, SystemError> HostSystem::create_shortcut(const std::filesyst
     const auto io = [](const SystemError& cause) {
         return std::unexpected(SystemError::with_message(SystemError::Kind::Other, "io:" + cause.display()));
     };
-    if (auto found = fsops::metadata(target); !found) {
+    const auto found = fsops::metadata(target);
+    if (!found) {
         return io(found.error());
     }
-    if (auto written = fsops::write_file(shortcut, host::shortcut_file_bytes(target, description),
-                                         fsops::FileMode::Regular);
-        !written) {
+    const auto bytes = host::shortcut_file_bytes(target, found->size, description);
+    if (!bytes) {
+        return io(SystemError::with_message(SystemError::Kind::Other,
+                                            "the target's path can't be named in a shortcut"));
+    }
+    if (auto written = fsops::write_file(shortcut, *bytes, fsops::FileMode::Regular); !written) {
         return io(written.error());
     }
     return {};
 }
 
 std::expected<void, SystemError> HostSystem::write_uninstall_entry(const UninstallEntry& entry) const {
-    const Scope scope = scope_of(entry.per_machine);
-    const auto file = key_file(entry.id, scope);
+    const auto file = key_file(entry.id, scope_of(entry.per_machine));
     if (!file) {
         return std::unexpected(
             SystemError::with_message(SystemError::Kind::Other, "the app id can't name a key"));
     }
-    const std::string exe = path_to_utf8(entry.exe);
-    const std::string uninstall = '"' + path_to_utf8(entry.uninstaller) + '"';
-    std::vector<host::RegistryValue> values = {
-        text("DisplayName", entry.name),
-        text("DisplayVersion", entry.version),
-        text("DisplayIcon", exe),
-        text("InstallLocation", path_to_utf8(entry.install_location)),
-        text("UninstallString", uninstall),
-        text("QuietUninstallString", uninstall + " --quiet"),
-        number("EstimatedSize", entry.estimated_size_kib >= 0xFFFF'FFFFu
-                                    ? 0xFFFF'FFFFu
-                                    : static_cast<std::uint32_t>(entry.estimated_size_kib)),
-        number("NoModify", 1),
-        number("NoRepair", 1),
-    };
-    if (entry.publisher) {
-        values.push_back(text("Publisher", *entry.publisher));
+    // The very values, in the very order, that Windows gets.
+    std::vector<host::RegistryValue> values;
+    for (const auto& named : uninstall_entry_values(entry)) {
+        if (auto value = host::from_registry_data(utf8_from_utf16(named.name), named.data)) {
+            values.push_back(std::move(*value));
+        }
     }
-    if (entry.homepage) {
-        values.push_back(text("URLInfoAbout", *entry.homepage));
-    }
-    values.push_back(text("KavrelExe", exe));
     return host::update_key(*file, values);
 }
 

@@ -13,7 +13,7 @@ namespace kavrel::bundle {
 //   folders         programs/{user,machine}, start-menu/{user,machine}, desktop/{user,public},
 //                   appdata/{roaming,local}; the temporary folder is the system's
 //   registry        registry/{user,machine}/<id>.json, named typed values, written atomically
-//   shortcuts       host/shortcut files (host_shortcut.hpp)
+//   shortcuts       real shell links, the target named through Wine's "Z:" drive (host_shortcut.hpp)
 //   administrator   the effective user is root, or "KAVREL_HOST_ADMIN" is "1"
 //   elevation       runs the program again (argument vector, no shell) with "KAVREL_HOST_ADMIN=1" and
 //                   waits; "KAVREL_HOST_ELEVATION=decline" refuses like a declined consent prompt

@@ -1,5 +1,6 @@
 #include "kavrel-bundle/src/install.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -136,6 +137,18 @@ bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem:
     return fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix)).has_value();
 }
 
+// Whether the file already holds exactly these bytes, so that an update leaves it alone: replacing an
+// unchanged file costs a full write and, on some file systems, a flush forced by the rename. The
+// program is always written, so that it gets its mode.
+bool holds_content(const std::filesystem::path& target, ByteView bytes) {
+    const auto found = fsops::metadata(target);
+    if (!found || found->kind != fsops::EntryKind::File || found->size != bytes.size()) {
+        return false;
+    }
+    const auto content = fsops::read_file(target);
+    return content && std::equal(content->begin(), content->end(), bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 std::expected<void, InstallError> add_shortcut(const InstallContext& context,
@@ -208,8 +221,11 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         }
         const auto mode = relative_path_key(file.path) == program_key ? fsops::FileMode::Executable
                                                                       : fsops::FileMode::Regular;
-        if (auto written = write_file_replacing(folder / *relative, file.data, when_in_use, mode); !written) {
-            return std::unexpected(std::move(written.error()));
+        const auto target = folder / *relative;
+        if (mode == fsops::FileMode::Executable || !holds_content(target, file.data)) {
+            if (auto written = write_file_replacing(target, file.data, when_in_use, mode); !written) {
+                return std::unexpected(std::move(written.error()));
+            }
         }
         new_list.push_back(file.path);
         done += file.data.size();

@@ -33,6 +33,11 @@ class Descriptor {
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
@@ -144,24 +149,37 @@ Result create_directories(const std::filesystem::path& path) {
 }
 
 Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode) {
-    // Opened without truncating first, so a file in use is refused before its content is touched.
-    Descriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, permission_bits(mode)));
-    if (!fd.valid()) {
-        return last_error();
-    }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        return last_error();
-    }
-    // Only a regular file is truncated and given its mode; a device (a test's /dev/full) is written.
-    if (S_ISREG(status.st_mode)) {
-        if (is_locked_elsewhere(fd.get())) {
-            return std::unexpected(backend::fault_error(Fault::InUse));
-        }
-        if (::ftruncate(fd.get(), 0) != 0 || ::fchmod(fd.get(), permission_bits(mode)) != 0) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    // A new file needs no checks; an existing one is opened without truncating first, so a file in
+    // use is refused before its content is touched.
+    Descriptor fd(::open(path.c_str(), kFlags | O_EXCL, permission_bits(mode)));
+    bool regular = fd.valid();
+    if (!regular) {
+        if (errno != EEXIST) {
             return last_error();
         }
+        fd = Descriptor(::open(path.c_str(), kFlags, permission_bits(mode)));
+        if (!fd.valid()) {
+            return last_error();
+        }
+        struct stat status {};
+        if (::fstat(fd.get(), &status) != 0) {
+            return last_error();
+        }
+        // Only a regular file is truncated; a device (a test's /dev/full) is written as it is.
+        regular = S_ISREG(status.st_mode);
+        if (regular) {
+            if (is_locked_elsewhere(fd.get())) {
+                return std::unexpected(backend::fault_error(Fault::InUse));
+            }
+            if (::ftruncate(fd.get(), 0) != 0) {
+                return last_error();
+            }
+        }
+    }
+    // The umask must not change the mode the file is meant to have.
+    if (regular && ::fchmod(fd.get(), permission_bits(mode)) != 0) {
+        return last_error();
     }
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -193,13 +211,14 @@ std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::files
     if (S_ISDIR(status.st_mode)) {
         return std::unexpected(SystemError::from_errno(EISDIR));
     }
-    std::vector<std::uint8_t> bytes;
-    if (S_ISREG(status.st_mode) && status.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
-    }
-    std::uint8_t buffer[1 << 16];
+    // Read straight into the result; a file that grows meanwhile is read to its end all the same.
+    std::vector<std::uint8_t> bytes(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
+    std::size_t filled = 0;
     while (true) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (filled == bytes.size()) {
+            bytes.resize(bytes.size() + (1 << 16));
+        }
+        const ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -207,9 +226,10 @@ std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::files
             return last_error();
         }
         if (count == 0) {
+            bytes.resize(filled);
             return bytes;
         }
-        bytes.insert(bytes.end(), buffer, buffer + count);
+        filled += static_cast<std::size_t>(count);
     }
 }
 

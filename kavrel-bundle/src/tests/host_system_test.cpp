@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "kavrel-bundle/src/fsops/faults.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/host_registry.hpp"
+#include "kavrel-bundle/src/host_shortcut.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 
 namespace kavrel::bundle {
@@ -92,12 +96,23 @@ TEST_F(HostSystemTest, TheKeyHoldsTheValuesWindowsWrites) {
                                         "UninstallString", "QuietUninstallString", "EstimatedSize",
                                         "NoModify", "NoRepair", "Publisher", "URLInfoAbout", "KavrelExe"}));
     const std::string uninstaller = (temp / "Apps/Demo/Uninstall.exe").string();
-    EXPECT_EQ(host::text_value(*values, "UninstallString"), '"' + uninstaller + '"');
-    EXPECT_EQ(host::text_value(*values, "QuietUninstallString"), '"' + uninstaller + "\" --quiet");
-    EXPECT_EQ(host::text_value(*values, "DisplayIcon"), host::text_value(*values, "KavrelExe"));
-    EXPECT_EQ(host::number_value(*values, "EstimatedSize"), 4294967295u);
-    EXPECT_EQ(host::number_value(*values, "NoModify"), 1u);
-    EXPECT_EQ(host::text_value(*values, "EstimatedSize"), std::nullopt);
+    const auto text_of = [&](std::string_view name) {
+        const auto* value = host::find_value(*values, name);
+        return value != nullptr && value->kind == RegistryKind::Sz ? std::optional(value->text)
+                                                                   : std::nullopt;
+    };
+    const auto number_of = [&](std::string_view name) {
+        const auto* value = host::find_value(*values, name);
+        return value != nullptr && value->kind == RegistryKind::Dword ? std::optional(value->number)
+                                                                      : std::nullopt;
+    };
+    EXPECT_EQ(text_of("UninstallString"), '"' + uninstaller + '"');
+    EXPECT_EQ(text_of("QuietUninstallString"), '"' + uninstaller + "\" --quiet");
+    EXPECT_EQ(text_of("DisplayIcon"), (temp / "Apps/Demo/bin/demo.exe").string());
+    EXPECT_EQ(text_of("KavrelExe"), text_of("DisplayIcon"));
+    EXPECT_EQ(number_of("EstimatedSize"), 4294967295u);
+    EXPECT_EQ(number_of("NoModify"), 1u);
+    EXPECT_EQ(number_of("NoRepair"), 1u);
 }
 
 TEST_F(HostSystemTest, ReadingFollowsTheRegistrysRules) {
@@ -170,10 +185,24 @@ TEST_F(HostSystemTest, ShortcutsNeedTheirTargetAndMakeTheirFolder) {
     write_text(temp / "Apps/Demo/demo.exe", "program");
     const auto shortcut = temp / "start-menu/user/Demo.lnk";
     ASSERT_TRUE(system.create_shortcut(shortcut, temp / "Apps/Demo/demo.exe", "A demo"));
-    const auto content = read_text(shortcut);
-    ASSERT_TRUE(content);
-    EXPECT_NE(content->find((temp / "Apps/Demo/demo.exe").string()), std::string::npos);
-    EXPECT_NE(content->find("A demo"), std::string::npos);
+    // A real shell link: its 76-byte header with the link class, the target named through "Z:".
+    const auto bytes = fsops::read_file(shortcut);
+    ASSERT_TRUE(bytes);
+    ASSERT_GT(bytes->size(), 76u);
+    EXPECT_EQ((*bytes)[0], 0x4C);
+    EXPECT_EQ((*bytes)[4], 0x01);
+    EXPECT_EQ((*bytes)[5], 0x14);
+    const auto holds_utf16 = [&](std::u16string_view text) {
+        std::vector<std::uint8_t> pattern;
+        for (const char16_t unit : text) {
+            pattern.push_back(static_cast<std::uint8_t>(unit));
+            pattern.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        return std::search(bytes->begin(), bytes->end(), pattern.begin(), pattern.end()) != bytes->end();
+    };
+    EXPECT_TRUE(holds_utf16(u"A demo"));
+    EXPECT_TRUE(holds_utf16(host::windows_name(temp / "Apps/Demo/demo.exe")));
+    EXPECT_EQ(host::windows_name("/opt/apps/demo.exe"), u"Z:\\opt\\apps\\demo.exe");
 
     const auto missing =
         system.create_shortcut(temp / "desktop/user/Demo.lnk", temp / "Apps/missing.exe", "x");
