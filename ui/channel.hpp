@@ -163,7 +163,7 @@ public:
     }
 
     // Awaitable: the next message, or nothing once the channel has ended.
-    auto recv() { return RecvAwaiter{this}; }
+    auto recv() { return RecvAwaiter(this); }
 
 private:
     friend std::pair<Sender<T>, Receiver<T>> channel<T>();
@@ -180,10 +180,21 @@ private:
         return state().try_pop();
     }
 
-    struct RecvAwaiter {
+    // Wake-ups of the lock-free waker may be spurious: before resuming, the task checks again and
+    // goes back to waiting when there is still nothing.
+    struct RecvAwaiter final : ResumeGuard {
+        explicit RecvAwaiter(Receiver* r) : receiver(r) {}
         Receiver* receiver;
         std::optional<T> value{};
         bool ended = false;
+
+        bool ready_to_resume(TaskCore& task) override {
+            if (poll()) {
+                return true;
+            }
+            receiver->state().waker().register_waker(task.waker_for(task.rearm()));
+            return poll();
+        }
 
         bool poll() {
             value = receiver->take();
@@ -201,7 +212,7 @@ private:
         template <detail::TaskPromiseType P>
         bool await_suspend(std::coroutine_handle<P> awaiting) {
             TaskCore& task = awaiting.promise().core();
-            receiver->state().waker().register_waker(task.waker_for(task.begin_suspend(awaiting)));
+            receiver->state().waker().register_waker(task.waker_for(task.begin_suspend(awaiting, this)));
             return !poll();
         }
         std::optional<T> await_resume() {

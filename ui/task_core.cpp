@@ -65,8 +65,31 @@ void TaskCore::run() {
     }
     phase_ = Phase::Running;
     const auto resume_point = resume_point_;
+    ResumeGuard* const guard = resume_guard_;
     lock.unlock();
 
+    if (guard != nullptr && !guard->ready_to_resume(*this)) {
+        lock.lock();
+        if (cancel_requested_) {
+            lock.unlock();
+            destroy_cancelled();
+            return;
+        }
+        if (woken_while_running_) {
+            woken_while_running_ = false;
+            phase_ = Phase::Scheduled;
+            lock.unlock();
+            scheduler_.schedule(TaskRef(this));
+            return;
+        }
+        phase_ = Phase::Suspended;
+        return;
+    }
+    if (guard != nullptr) {
+        lock.lock();
+        resume_guard_ = nullptr;
+        lock.unlock();
+    }
     resume_point.resume();
 
     lock.lock();
@@ -100,12 +123,21 @@ void TaskCore::run() {
     phase_ = Phase::Suspended;
 }
 
-std::uint64_t TaskCore::begin_suspend(std::coroutine_handle<> resume_point) {
+std::uint64_t TaskCore::begin_suspend(std::coroutine_handle<> resume_point, ResumeGuard* guard) {
     std::lock_guard lock(mutex_);
     ++epoch_;
     epoch_woken_ = false;
     woken_while_running_ = false;
     resume_point_ = resume_point;
+    resume_guard_ = guard;
+    return epoch_;
+}
+
+std::uint64_t TaskCore::rearm() {
+    std::lock_guard lock(mutex_);
+    ++epoch_;
+    epoch_woken_ = false;
+    woken_while_running_ = false;
     return epoch_;
 }
 

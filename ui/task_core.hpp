@@ -56,6 +56,17 @@ protected:
     ~Scheduler() = default;
 };
 
+// What a suspension may check before its task resumes, for wake-ups that can be spurious (the
+// lock-free channel's). Called on the task's executor; when not ready it re-arms (rearm() and a
+// new registration) and the task stays suspended.
+class ResumeGuard {
+public:
+    virtual bool ready_to_resume(TaskCore& task) = 0;
+
+protected:
+    ~ResumeGuard() = default;
+};
+
 // Resumes a suspended task once; from any thread. Good for one suspension only.
 class Waker {
 public:
@@ -89,8 +100,11 @@ public:
     void cancel_unstarted();
 
     // --- Coroutine side ------------------------------------------------------------------------
-    // Opens a new suspension: the task will resume at `resume_point`. Returns the epoch for wakers.
-    std::uint64_t begin_suspend(std::coroutine_handle<> resume_point);
+    // Opens a new suspension: the task will resume at `resume_point`, once `guard` (if any) agrees.
+    // Returns the epoch for wakers.
+    std::uint64_t begin_suspend(std::coroutine_handle<> resume_point, ResumeGuard* guard = nullptr);
+    // From inside ResumeGuard::ready_to_resume: a new epoch for the same suspension.
+    std::uint64_t rearm();
     // The root frame has reached its final suspension (called from inside run()).
     void mark_root_completed() noexcept { root_completed_ = true; }
     Waker waker_for(std::uint64_t epoch) { return Waker(TaskRef(this), epoch); }
@@ -130,6 +144,7 @@ private:
     mutable std::mutex mutex_;
     std::coroutine_handle<> root_;
     std::coroutine_handle<> resume_point_;
+    ResumeGuard* resume_guard_ = nullptr;
     std::optional<Waker> completion_waiter_;
     std::uint64_t epoch_ = 0;
     Phase phase_ = Phase::Created;

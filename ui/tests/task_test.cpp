@@ -19,8 +19,8 @@ using testing::HeadlessApp;
 
 Task<int> add(int a, int b) { co_return a + b; }
 
-Task<int> sum_chain(int depth) {
-    int total = 0;
+Task<long long> sum_chain(int depth) {
+    long long total = 0;
     for (int i = 0; i < depth; ++i) {
         total += co_await add(i, 1);
     }
@@ -30,9 +30,9 @@ Task<int> sum_chain(int depth) {
 TEST(Task, LazyChildrenRunInlineAndSpawnedTasksAreAwaitable) {
     HeadlessApp h;
     auto total = h.app.spawn([](App&) -> Task<int> {
-        const int inline_result = co_await sum_chain(1000);
+        const long long inline_result = co_await sum_chain(1000);
         auto background = co_await add(20, 22);
-        co_return inline_result + background;
+        co_return static_cast<int>(inline_result) + background;
     });
     EXPECT_FALSE(total.is_ready());  // spawning queues; nothing runs inline
     h.platform.run_until_parked();
