@@ -1,0 +1,141 @@
+// The engine's install, update and uninstall against WindowsSystem and the real system (under Wine
+// in CI): files, "Uninstall.exe", shell-link shortcuts and the registry entry. A running program is
+// simulated by a handle that shares reading and deleting, as the loader's does; another program
+// holding a file, by a handle that shares nothing.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/install_options.hpp"
+#include "kavrel-bundle/src/tests/win32_fixture.hpp"
+#include "kavrel-bundle/src/uninstall.hpp"
+#include "kavrel-bundle/src/windows_system.hpp"
+
+namespace kavrel::bundle {
+namespace {
+
+using testing::bytes_of;
+using testing::exists_here;
+using testing::HeldFile;
+using testing::read_text;
+using testing::TempFolder;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+constexpr DWORD kRunningProgram = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+class WindowsEngineTest : public ::testing::Test {
+  protected:
+    WindowsEngineTest() {
+        bundle.manifest.id = testing::unique_name("kavrel-test-engine");
+        bundle.manifest.name = "Kavrel test " + bundle.manifest.id;
+        bundle.manifest.version = "1.0";
+        bundle.manifest.exe = "app.exe";
+        bundle.manifest.tagline = "Shows what it can do";
+        bundle.files = {{"app.exe", bytes_of("MZ version 1")},
+                        {"lib\\core.dll", bytes_of("core 1")},
+                        {"old.dll", bytes_of("old 1")}};
+    }
+    ~WindowsEngineTest() override {
+        // Whatever a failed test left in the real places.
+        (void)system.delete_uninstall_entry(bundle.manifest.id, Scope::PerUser);
+        for (const auto& place :
+             {system.start_menu_dir(Scope::PerUser), system.desktop_dir(Scope::PerUser)}) {
+            if (place) {
+                (void)fsops::remove_file(shortcut_path(*place, bundle.manifest.name));
+            }
+        }
+    }
+
+    InstallOptions options(bool update) const {
+        InstallOptions chosen;
+        chosen.folder = folder;
+        chosen.start_menu = true;
+        chosen.desktop = true;
+        chosen.update = update;
+        return chosen;
+    }
+
+    fs::path start_menu_shortcut() const {
+        return shortcut_path(*system.start_menu_dir(Scope::PerUser), bundle.manifest.name);
+    }
+    fs::path desktop_shortcut() const {
+        return shortcut_path(*system.desktop_dir(Scope::PerUser), bundle.manifest.name);
+    }
+
+    const WindowsSystem system;
+    TempFolder temp;
+    fs::path folder = temp / L"Programs\\Kavrel D\u00e9mo";
+    Bundle bundle;
+    const Bytes program = bytes_of("MZ the installer's own program bytes");
+};
+
+TEST_F(WindowsEngineTest, InstallUpdateAndUninstall) {
+    const auto installed = install(system, bundle, program, options(false), {});
+    ASSERT_TRUE(installed) << installed.error().message();
+    EXPECT_EQ(read_text(folder / L"app.exe"), "MZ version 1");
+    EXPECT_EQ(read_text(folder / L"lib\\core.dll"), "core 1");
+    EXPECT_TRUE(exists_here(folder / L"Uninstall.exe"));
+    EXPECT_TRUE(exists_here(start_menu_shortcut()));
+    EXPECT_TRUE(exists_here(desktop_shortcut()));
+    EXPECT_EQ(system.read_uninstall_entry(bundle.manifest.id), *installed);
+    EXPECT_EQ(installed->exe, folder / L"app.exe");
+
+    // A running app stops a plain install before any change, but not an update.
+    Bundle next = bundle;
+    next.manifest.version = "2.0";
+    next.files = {{"app.exe", bytes_of("MZ version 2")}, {"lib\\core.dll", bytes_of("core 2")}};
+    {
+        HeldFile running(folder / L"app.exe", kRunningProgram);
+        const auto refused = install(system, next, program, options(false), {});
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(std::holds_alternative<InstallError::Open>(refused.error().value()))
+            << refused.error().message();
+        EXPECT_EQ(read_text(folder / L"app.exe"), "MZ version 1");
+
+        const auto updated = install(system, next, program, options(true), {});
+        ASSERT_TRUE(updated) << updated.error().message();
+    }
+    EXPECT_EQ(read_text(folder / L"app.exe"), "MZ version 2");
+    EXPECT_EQ(read_text(folder / L"lib\\core.dll"), "core 2");
+    EXPECT_FALSE(exists_here(folder / L"old.dll"));
+    EXPECT_EQ(system.read_uninstall_entry(bundle.manifest.id)->version, "2.0");
+
+    {
+        HeldFile running(folder / L"app.exe", kRunningProgram);
+        const auto refused = uninstall(system, next.manifest, folder, false, {});
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(std::holds_alternative<InstallError::Open>(refused.error().value()));
+    }
+    const auto removed = uninstall(system, next.manifest, folder, false, {});
+    ASSERT_TRUE(removed) << removed.error().message();
+    EXPECT_FALSE(exists_here(folder)) << [&] {
+        std::string left;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(folder, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            left += it->path().string() + "\n";
+        }
+        return left;
+    }();
+    EXPECT_FALSE(exists_here(start_menu_shortcut()));
+    EXPECT_FALSE(exists_here(desktop_shortcut()));
+    EXPECT_EQ(system.read_uninstall_entry(bundle.manifest.id), std::nullopt);
+}
+
+TEST_F(WindowsEngineTest, AnotherFileInUseStopsAPlainInstall) {
+    ASSERT_TRUE(install(system, bundle, program, options(false), {}));
+    HeldFile held(folder / L"lib\\core.dll");
+    const auto refused = install(system, bundle, program, options(false), {});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(std::holds_alternative<InstallError::InUse>(refused.error().value()))
+        << refused.error().message();
+    held.release();
+    EXPECT_EQ(read_text(folder / L"lib\\core.dll"), "core 1");
+    EXPECT_FALSE(exists_here(folder / L"lib\\core.dll.kavrel-new"));
+}
+
+}  // namespace
+}  // namespace kavrel::bundle

@@ -1,0 +1,120 @@
+// WindowsSystem's folders, in-use test and elevation against the real system (under Wine in CI).
+
+#include "kavrel-bundle/src/windows_system.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "kavrel-bundle/src/tests/win32_fixture.hpp"
+#include "kavrel-bundle/src/utf16.hpp"
+
+namespace kavrel::bundle {
+namespace {
+
+using testing::HeldFile;
+using testing::read_text;
+using testing::ScopedEnv;
+using testing::TempFolder;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+// The folder of this test program, where the build puts the child program too.
+fs::path own_folder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
+    return fs::path(std::wstring(buffer, length)).parent_path();
+}
+
+TEST(WindowsSystem, EveryonesFoldersFollowTheEnvironment) {
+    const WindowsSystem system;
+    ScopedEnv w6432(L"ProgramW6432", L"C:\\Program Files");
+    ScopedEnv files(L"ProgramFiles", L"D:\\Programs\\");
+    ScopedEnv data(L"ProgramData", L"C:\\ProgramData");
+    ScopedEnv pub(L"PUBLIC", std::nullopt);
+    EXPECT_EQ(system.programs_dir(Scope::PerMachine), fs::path(L"C:\\Program Files"));
+    EXPECT_EQ(system.start_menu_dir(Scope::PerMachine),
+              fs::path(L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"));
+    EXPECT_EQ(system.desktop_dir(Scope::PerMachine), std::nullopt);
+    {
+        ScopedEnv empty(L"ProgramW6432", L"");
+        EXPECT_EQ(system.programs_dir(Scope::PerMachine), fs::path(L"D:\\Programs\\"));
+    }
+    {
+        ScopedEnv none(L"ProgramW6432", std::nullopt);
+        ScopedEnv none_either(L"ProgramFiles", std::nullopt);
+        EXPECT_EQ(system.programs_dir(Scope::PerMachine), std::nullopt);
+    }
+}
+
+TEST(WindowsSystem, TheUsersFoldersAreKnownFolders) {
+    const WindowsSystem system;
+    // Not from the environment: changing it changes nothing.
+    ScopedEnv local(L"LOCALAPPDATA", L"X:\\elsewhere");
+    const auto local_data = system.app_data_dir(AppDataFolder::Local);
+    const auto roaming_data = system.app_data_dir(AppDataFolder::Roaming);
+    ASSERT_TRUE(local_data && roaming_data);
+    EXPECT_NE(*local_data, fs::path(L"X:\\elsewhere"));
+    EXPECT_NE(*local_data, *roaming_data);
+    EXPECT_EQ(system.programs_dir(Scope::PerUser), *local_data / L"Programs");
+    EXPECT_EQ(system.start_menu_dir(Scope::PerUser),
+              *roaming_data / L"Microsoft\\Windows\\Start Menu\\Programs");
+    const auto desktop = system.desktop_dir(Scope::PerUser);
+    ASSERT_TRUE(desktop);
+    EXPECT_TRUE(desktop->is_absolute());
+    EXPECT_FALSE(system.temp_dir().empty());
+}
+
+TEST(WindowsSystem, AFileIsInUseWhileAnotherHandleHoldsIt) {
+    const WindowsSystem system;
+    TempFolder temp;
+    const fs::path file = temp / L"app.exe";
+    write_text(file, "program");
+    EXPECT_FALSE(system.is_file_in_use(temp / L"missing.exe"));
+    EXPECT_FALSE(system.is_file_in_use(file));
+    {
+        HeldFile held(file);
+        EXPECT_TRUE(system.is_file_in_use(file));
+    }
+    {
+        HeldFile shared(file, FILE_SHARE_READ);
+        EXPECT_TRUE(system.is_file_in_use(file));
+    }
+    EXPECT_FALSE(system.is_file_in_use(file));
+    EXPECT_EQ(read_text(file), "program");
+}
+
+TEST(WindowsSystem, ElevatedChildGetsItsArgumentsAndGivesItsExitCode) {
+    const WindowsSystem system;
+    TempFolder temp;
+    const fs::path output = temp / L"arguments.txt";
+    ScopedEnv target(L"KAVREL_TEST_CHILD_OUTPUT", output.wstring());
+    const std::vector<std::string> arguments = {
+        "--elevated",         "install",  "--dir",
+        "C:\\Apps\\My App\\", "--report", "C:\\Temp\\r.txt",
+        "a\\\\\"b",           "",         "D\xc3\xa9mo \xe6\x97\xa5\xe6\x9c\xac"};
+    const auto code = system.run_elevated(own_folder() / L"kavrel_test_elevated_child.exe", arguments);
+    ASSERT_TRUE(code) << code.error().display();
+    EXPECT_EQ(*code, 3u);
+    std::string expected;
+    for (const auto& argument : arguments) {
+        expected += argument + "\n";
+    }
+    EXPECT_EQ(read_text(output), expected);
+}
+
+TEST(WindowsSystem, AProgramThatIsNotThereIsASystemError) {
+    const WindowsSystem system;
+    TempFolder temp;
+    const auto code = system.run_elevated(temp / L"missing.exe", {"--elevated"});
+    ASSERT_FALSE(code);
+    // Windows says "file not found" (2); Wine, which can't show its error box without a display,
+    // says "invalid window handle" (1400). Either way it is the system's code and message.
+    ASSERT_TRUE(code.error().code());
+    EXPECT_TRUE(code.error().display().ends_with(" (os error " + std::to_string(*code.error().code()) + ")"))
+        << code.error().display();
+    EXPECT_EQ(code.error().display().find_first_of("\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavrel::bundle
