@@ -19,7 +19,6 @@
 #include <cstring>
 #include <expected>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,8 +106,14 @@ std::expected<Sample, std::string> run(const std::vector<std::string>& args, Out
 // The child's side: one read of the bundle, timed from the bytes in memory to the Bundle.
 int measure(const char* path) {
     const auto start = Clock::now();
-    std::ifstream in(path, std::ios::binary);
-    const kavrel::bundle::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read into a buffer of the file's size, as start-up reads its own program file.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    kavrel::bundle::Bytes file(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) {
+        std::fprintf(stderr, "can't read %s\n", path);
+        return 1;
+    }
     const auto loaded = Clock::now();
     const auto bundle = kavrel::bundle::read_bundle(file);
     const auto read = Clock::now();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -230,8 +232,6 @@ std::expected<Bytes, std::string> compress(ByteView archive, int level) {
     ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
     // Ignored by a library built without threads; the frame is the same either way, one frame.
     ZSTD_CCtx_setParameter(context, ZSTD_c_nbWorkers, static_cast<int>(std::thread::hardware_concurrency()));
-    // Smaller jobs than the default (4 windows) keep every core busy on 200 MiB.
-    ZSTD_CCtx_setParameter(context, ZSTD_c_jobSize, 8 << 20);
     Bytes out(ZSTD_compressBound(archive.size()));
     const std::size_t size = ZSTD_compress2(context, out.data(), out.size(), archive.data(), archive.size());
     ZSTD_freeCCtx(context);
@@ -297,11 +297,18 @@ std::expected<BenchBundle, std::string> ensure_bench_bundle(const fs::path& cach
         return std::unexpected("can't create " + cache.string() + ": " + error.message());
     }
 
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds_so_far = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     Random random(20240601);
     AppFiles app;
     add_text(app, random);
     add_binaries(app, random);
     add_incompressible(app, random);
+    std::printf("bundle: %zu app files generated in %.1f s; compressing at level %d on every core\n",
+                app.files.size(), seconds_so_far(), level);
+    std::fflush(stdout);
 
     const Bytes icon = random_bytes(random, 16 * 1024);
     const std::string_view manifest = kManifest;
@@ -323,6 +330,7 @@ std::expected<BenchBundle, std::string> ensure_bench_bundle(const fs::path& cach
         return std::unexpected(compressed.error());
     }
     archive = {};
+    std::printf("bundle: compressed in %.1f s\n", seconds_so_far());
     Bytes file = random_bytes(random, kProgramBytes);
     file.insert(file.end(), compressed->begin(), compressed->end());
     const auto trailer = bundle::make_trailer(*compressed, bundle::kFlagCompressed);
