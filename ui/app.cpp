@@ -19,7 +19,9 @@ App::App(std::unique_ptr<Platform> platform)
     platform_->attach(*this);
 }
 
-App::~App() { tear_down(); }
+App::~App() {
+    tear_down();
+}
 
 void App::tear_down() {
     quitting_ = true;
@@ -172,7 +174,8 @@ void App::apply(Effect& effect) {
                 return;
             }
             values_[effect.entity.index].notify_pending = false;
-            observers_.emit(effect.entity, [this](std::function<bool(App&)>& callback) { return callback(*this); });
+            observers_.emit(effect.entity,
+                            [this](std::function<bool(App&)>& callback) { return callback(*this); });
             return;
         }
         case Effect::Kind::Emit: {
@@ -190,7 +193,8 @@ void App::apply(Effect& effect) {
             effect.callback(*this);
             return;
         case Effect::Kind::GlobalChanged:
-            global_observers_.emit(effect.type, [this](std::function<bool(App&)>& callback) { return callback(*this); });
+            global_observers_.emit(effect.type,
+                                   [this](std::function<bool(App&)>& callback) { return callback(*this); });
             return;
         case Effect::Kind::WindowActivation:
         case Effect::Kind::WindowVisibility:
@@ -213,7 +217,8 @@ void App::apply(Effect& effect) {
         }
         case Effect::Kind::WindowClosed: {
             const WindowId id = effect.window;
-            window_closed_.emit(0, [&](std::function<bool(App&, WindowId)>& callback) { return callback(*this, id); });
+            window_closed_.emit(
+                0, [&](std::function<bool(App&, WindowId)>& callback) { return callback(*this, id); });
             return;
         }
     }
@@ -356,7 +361,8 @@ App::GlobalValue* App::find_global(TypeId type) const {
 
 std::unique_ptr<App::GlobalValue> App::take_global(TypeId type, bool for_update) {
     check_ui_thread("a global's change");
-    const bool leased = std::find(leased_globals_.begin(), leased_globals_.end(), type) != leased_globals_.end();
+    const bool leased =
+        std::find(leased_globals_.begin(), leased_globals_.end(), type) != leased_globals_.end();
     if (leased) {
         fatal(std::string("the global ").append(type.name()) +
               " was changed while it is being updated: updates of one global can't nest");
@@ -392,7 +398,8 @@ Subscription App::insert_observer(EntityId entity, std::function<bool(App&)> cal
     return observers_.insert(entity, std::move(callback));
 }
 
-Subscription App::insert_event_subscriber(EntityId entity, TypeId type, std::function<bool(const void*, App&)> callback) {
+Subscription App::insert_event_subscriber(EntityId entity, TypeId type,
+                                          std::function<bool(const void*, App&)> callback) {
     check_ui_thread("subscribe");
     return event_subscribers_.insert(entity, EventCallback{type, std::move(callback)});
 }

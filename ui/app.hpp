@@ -48,7 +48,7 @@
 namespace ui {
 
 class App final : private PlatformHandler {
-public:
+  public:
     // The calling thread becomes the UI thread.
     explicit App(std::unique_ptr<Platform> platform);
     ~App();
@@ -73,8 +73,8 @@ public:
     // --- Entities ----------------------------------------------------------------------------
     // A new entity holding `build(Context<T>&)`; the context already names the new entity.
     template <class T, class Build>
-        requires std::invocable<Build&, Context<T>&>
-    Entity<T> new_entity(Build&& build);
+    requires std::invocable < Build&, Context<T>
+    & > Entity<T> new_entity(Build&& build);
     template <class T>
     Entity<std::remove_cvref_t<T>> new_entity(T&& value);
 
@@ -122,7 +122,7 @@ public:
     BackgroundExecutor& background_executor() { return background_; }
     // A foreground task `f(App&) -> Task<R>`, or a lazy Task as it is.
     template <class F>
-        requires TaskType<std::invoke_result_t<F&, App&>>
+    requires TaskType<std::invoke_result_t<F&, App&>>
     auto spawn(F f);
     template <class T>
     Task<T> spawn(Task<T> task) {
@@ -189,7 +189,7 @@ public:
     void adopt_subscription(EntityId owner, Subscription subscription);
     AnyWeakEntity weak_handle(EntityId id, TypeId type) { return AnyWeakEntity::make(*refs_, id, type); }
 
-private:
+  private:
     friend class Window;
     template <class T>
     friend class Context;
@@ -228,25 +228,25 @@ private:
 
     // Keeps an update open; the outermost one serves the effects when it ends.
     class UpdateScope {
-    public:
+      public:
         explicit UpdateScope(App& app);
         ~UpdateScope();
         UpdateScope(const UpdateScope&) = delete;
         UpdateScope& operator=(const UpdateScope&) = delete;
 
-    private:
+      private:
         App& app_;
     };
     // Takes an entity's value out of its slot for the length of an update.
     class Lease {
-    public:
+      public:
         Lease(App& app, const AnyEntity& entity, TypeId type);
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         void* get() const { return value_->get(); }
 
-    private:
+      private:
         App& app_;
         EntityId id_;
         std::unique_ptr<EntityValue> value_;
@@ -272,7 +272,8 @@ private:
     void check_handle(const AnyEntity& entity) const;
     void queue_event(EntityId emitter, TypeId type, std::unique_ptr<EventBox> event);
     Subscription insert_observer(EntityId entity, std::function<bool(App&)> callback);
-    Subscription insert_event_subscriber(EntityId entity, TypeId type, std::function<bool(const void*, App&)> callback);
+    Subscription insert_event_subscriber(EntityId entity, TypeId type,
+                                         std::function<bool(const void*, App&)> callback);
 
     // Globals
     GlobalValue* find_global(TypeId type) const;

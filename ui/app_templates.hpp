@@ -20,8 +20,8 @@ decltype(auto) App::update(F&& f) {
 // --- Entities --------------------------------------------------------------------------------------
 
 template <class T, class Build>
-    requires std::invocable<Build&, Context<T>&>
-Entity<T> App::new_entity(Build&& build) {
+requires std::invocable < Build&, Context<T>
+& > Entity<T> App::new_entity(Build&& build) {
     UpdateScope scope(*this);
     const TypeId type = TypeId::of<T>();
     const EntityId id = reserve_entity(type);
@@ -70,13 +70,14 @@ auto WeakEntity<T>::update(App& app, F&& f) const {
 template <class E, class F>
 Subscription App::observe(const Entity<E>& entity, F f) {
     check_handle(entity.any());
-    return insert_observer(entity.id(), [weak = entity.downgrade(), f = std::move(f)](App& app) mutable -> bool {
-        auto observed = weak.upgrade();
-        if (!observed) {
-            return false;
-        }
-        return detail::invoke_keep(f, *observed, app);
-    });
+    return insert_observer(entity.id(),
+                           [weak = entity.downgrade(), f = std::move(f)](App& app) mutable -> bool {
+                               auto observed = weak.upgrade();
+                               if (!observed) {
+                                   return false;
+                               }
+                               return detail::invoke_keep(f, *observed, app);
+                           });
 }
 
 template <class Event, class E, class F>
@@ -126,46 +127,50 @@ void Context<T>::emit(Event event) {
 template <class T>
 template <class E, class F>
 Subscription Context<T>::observe(const Entity<E>& entity, F f) {
-    return app_.observe(entity, [me = weak_entity(), f = std::move(f)](Entity<E> observed, App& app) mutable -> bool {
-        auto self = me.upgrade();
-        if (!self) {
-            return false;
-        }
-        self->update(app, [&](T& value, Context<T>& cx) { f(value, std::move(observed), cx); });
-        return true;
-    }).owned_by(app_, id_);
+    return app_
+        .observe(entity,
+                 [me = weak_entity(), f = std::move(f)](Entity<E> observed, App& app) mutable -> bool {
+                     auto self = me.upgrade();
+                     if (!self) {
+                         return false;
+                     }
+                     self->update(app, [&](T& value, Context<T>& cx) { f(value, std::move(observed), cx); });
+                     return true;
+                 })
+        .owned_by(app_, id_);
 }
 
 template <class T>
 template <class Event, class E, class F>
 Subscription Context<T>::subscribe(const Entity<E>& entity, F f) {
     return app_
-        .template subscribe<Event>(entity,
-                                   [me = weak_entity(), f = std::move(f)](Entity<E> emitter, const Event& event,
-                                                                           App& app) mutable -> bool {
-                                       auto self = me.upgrade();
-                                       if (!self) {
-                                           return false;
-                                       }
-                                       self->update(app, [&](T& value, Context<T>& cx) {
-                                           f(value, std::move(emitter), event, cx);
-                                       });
-                                       return true;
-                                   })
+        .template subscribe<Event>(
+            entity,
+            [me = weak_entity(), f = std::move(f)](Entity<E> emitter, const Event& event,
+                                                   App& app) mutable -> bool {
+                auto self = me.upgrade();
+                if (!self) {
+                    return false;
+                }
+                self->update(app, [&](T& value, Context<T>& cx) { f(value, std::move(emitter), event, cx); });
+                return true;
+            })
         .owned_by(app_, id_);
 }
 
 template <class T>
 template <class G, class F>
 Subscription Context<T>::observe_global(F f) {
-    return app_.template observe_global<G>([me = weak_entity(), f = std::move(f)](App& app) mutable -> bool {
-        auto self = me.upgrade();
-        if (!self) {
-            return false;
-        }
-        self->update(app, [&](T& value, Context<T>& cx) { f(value, cx); });
-        return true;
-    }).owned_by(app_, id_);
+    return app_
+        .template observe_global<G>([me = weak_entity(), f = std::move(f)](App& app) mutable -> bool {
+            auto self = me.upgrade();
+            if (!self) {
+                return false;
+            }
+            self->update(app, [&](T& value, Context<T>& cx) { f(value, cx); });
+            return true;
+        })
+        .owned_by(app_, id_);
 }
 
 template <class T>
@@ -216,7 +221,8 @@ template <class G>
 const G& App::global() const {
     const G* value = try_global<G>();
     if (value == nullptr) {
-        fatal(std::string("there is no global of type ").append(type_name<G>()) + " (or it is being updated)");
+        fatal(std::string("there is no global of type ").append(type_name<G>()) +
+              " (or it is being updated)");
     }
     return *value;
 }
@@ -259,14 +265,15 @@ std::optional<G> App::remove_global() {
 
 template <class G, class F>
 Subscription App::observe_global(F f) {
-    return insert_global_observer(TypeId::of<G>(),
-                                  [f = std::move(f)](App& app) mutable -> bool { return detail::invoke_keep(f, app); });
+    return insert_global_observer(TypeId::of<G>(), [f = std::move(f)](App& app) mutable -> bool {
+        return detail::invoke_keep(f, app);
+    });
 }
 
 // --- Tasks -----------------------------------------------------------------------------------------
 
 template <class F>
-    requires TaskType<std::invoke_result_t<F&, App&>>
+requires TaskType<std::invoke_result_t<F&, App&>>
 auto App::spawn(F f) {
     return foreground_.spawn([this, f = std::move(f)]() mutable { return f(*this); });
 }

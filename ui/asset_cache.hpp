@@ -22,12 +22,14 @@ class AssetCache;
 
 // An asset kind: a type naming what it loads (`Output`).
 template <class A>
-concept Asset = requires { typename A::Output; };
+concept Asset = requires {
+    typename A::Output;
+};
 
 // A result that completes once and is shared by everyone who asked for it. UI thread.
 template <class T>
 class Shared {
-public:
+  public:
     Shared() : state_(std::make_shared<State>()) {}
 
     bool is_ready() const { return state_->value.has_value(); }
@@ -43,7 +45,7 @@ public:
     void complete(App& app, T value);
     bool same_as(const Shared& other) const { return state_ == other.state_; }
 
-private:
+  private:
     friend class AssetCache;
     struct State {
         std::optional<T> value;
@@ -54,7 +56,7 @@ private:
 };
 
 class AssetCache {
-public:
+  public:
     template <Asset A>
     std::optional<Shared<typename A::Output>> find(std::uint64_t key) const {
         using S = Shared<typename A::Output>;
@@ -76,14 +78,16 @@ public:
     std::size_t size() const { return entries_.size(); }
     void clear() { entries_.clear(); }
 
-private:
+  private:
     struct Key {
         TypeId type;
         std::uint64_t key = 0;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& key) const { return key.type.hash() ^ (std::hash<std::uint64_t>{}(key.key) * 31); }
+        std::size_t operator()(const Key& key) const {
+            return key.type.hash() ^ (std::hash<std::uint64_t>{}(key.key) * 31);
+        }
     };
     std::unordered_map<Key, std::shared_ptr<void>, KeyHash> entries_;
 };

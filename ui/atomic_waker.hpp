@@ -11,7 +11,7 @@ namespace ui {
 // lock. A wake that finds no waker is not remembered: the consumer checks its condition again after
 // registering, so nothing is lost.
 class AtomicWaker {
-public:
+  public:
     // Consumer: store `waker`, replacing an earlier one.
     void register_waker(Waker waker) {
         std::uint8_t expected = kWaiting;
@@ -41,7 +41,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr std::uint8_t kWaiting = 0;
     static constexpr std::uint8_t kRegistering = 1;
     static constexpr std::uint8_t kWaking = 2;

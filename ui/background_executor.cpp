@@ -5,9 +5,12 @@
 namespace ui {
 
 BackgroundExecutor::BackgroundExecutor(Parker& parker, std::size_t threads)
-    : parker_(parker), thread_count_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
+    : parker_(parker),
+      thread_count_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
 
-BackgroundExecutor::~BackgroundExecutor() { shut_down(); }
+BackgroundExecutor::~BackgroundExecutor() {
+    shut_down();
+}
 
 TaskCore* BackgroundExecutor::start(std::coroutine_handle<> root, detail::TaskPromiseBase& promise) {
     auto* core = new TaskCore(*this, root);  // this reference goes to the returned handle

@@ -17,7 +17,7 @@ namespace ui {
 // spawned from any thread; each runs on whichever worker is free. Background tasks must not touch
 // the App: they hand results back through their Task, channels or one-shot channels.
 class BackgroundExecutor final : public Scheduler {
-public:
+  public:
     // `threads` 0 means std::thread::hardware_concurrency().
     explicit BackgroundExecutor(Parker& parker, std::size_t threads = 0);
     ~BackgroundExecutor();
@@ -31,7 +31,7 @@ public:
         return Task<T>::adopt_spawned(handle, core);
     }
     template <class F, class... Args>
-        requires TaskType<std::invoke_result_t<F&, Args&...>>
+    requires TaskType<std::invoke_result_t<F&, Args&...>>
     auto spawn(F f, Args... args) {
         return spawn(detail::invoke_keeping_alive(std::move(f), std::move(args)...));
     }
@@ -48,7 +48,7 @@ public:
     bool destroys_on_current_thread() const override { return false; }
     void task_finished(TaskCore& task) override;
 
-private:
+  private:
     TaskCore* start(std::coroutine_handle<> root, detail::TaskPromiseBase& promise);
     void work();
 

@@ -33,7 +33,7 @@ namespace detail {
 
 template <class T>
 class ChannelState {
-public:
+  public:
     ChannelState() : head_(&stub_), tail_(&stub_) {}
     ~ChannelState() {
         while (try_pop()) {
@@ -87,7 +87,7 @@ public:
     void close_receiver() { receiver_alive_.store(false, std::memory_order_release); }
     AtomicWaker& waker() { return waker_; }
 
-private:
+  private:
     struct Node {
         std::atomic<Node*> next{nullptr};
         std::optional<T> value;
@@ -106,7 +106,7 @@ private:
 // The sending end; copy it to get more producers. Any thread.
 template <class T>
 class Sender {
-public:
+  public:
     Sender(const Sender& other) : state_(other.state_) {
         if (state_) {
             state_->add_sender();
@@ -129,7 +129,7 @@ public:
         return state_->push(std::move(value));
     }
 
-private:
+  private:
     friend std::pair<Sender<T>, Receiver<T>> channel<T>();
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
     std::shared_ptr<detail::ChannelState<T>> state_;
@@ -138,7 +138,7 @@ private:
 // The receiving end; one consumer at a time.
 template <class T>
 class Receiver {
-public:
+  public:
     Receiver(Receiver&&) noexcept = default;
     Receiver& operator=(Receiver&&) noexcept = default;
     ~Receiver() {
@@ -165,7 +165,7 @@ public:
     // Awaitable: the next message, or nothing once the channel has ended.
     auto recv() { return RecvAwaiter(this); }
 
-private:
+  private:
     friend std::pair<Sender<T>, Receiver<T>> channel<T>();
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 

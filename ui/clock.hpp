@@ -10,7 +10,7 @@ namespace ui {
 // Where the framework takes its time from: monotonic instants for timers and animations, wall time
 // for what is shown to people. Injectable, so that tests run on a ManualClock and never sleep.
 class Clock {
-public:
+  public:
     using TimerId = std::uint64_t;
 
     virtual ~Clock() = default;

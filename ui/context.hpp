@@ -14,7 +14,7 @@ class App;
 
 template <class T>
 class Context {
-public:
+  public:
     Context(App& app, EntityId id) : app_(app), id_(id) {}
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -54,7 +54,7 @@ public:
     template <class F>
     auto spawn_in(AnyWindowHandle window, F f);
 
-private:
+  private:
     App& app_;
     EntityId id_;
 };

@@ -23,10 +23,19 @@ enum class CursorStyle : std::uint8_t {
 };
 
 // One row per cursor style, in enum order.
-inline constexpr std::array<std::string_view, static_cast<std::size_t>(CursorStyle::Count)> kCursorStyleNames = {
-    "arrow",       "i-beam",           "crosshair",      "pointing-hand",
-    "closed-hand", "open-hand",        "resize-left-right", "resize-up-down",
-    "resize-up-left-down-right", "resize-up-right-down-left", "not-allowed",
+inline constexpr std::array<std::string_view, static_cast<std::size_t>(CursorStyle::Count)>
+    kCursorStyleNames = {
+        "arrow",
+        "i-beam",
+        "crosshair",
+        "pointing-hand",
+        "closed-hand",
+        "open-hand",
+        "resize-left-right",
+        "resize-up-down",
+        "resize-up-left-down-right",
+        "resize-up-right-down-left",
+        "not-allowed",
 };
 static_assert(kCursorStyleNames.size() == static_cast<std::size_t>(CursorStyle::Count));
 

@@ -17,18 +17,18 @@ class App;
 
 // An event emitted by an entity, boxed until its subscribers have seen it.
 class EventBox {
-public:
+  public:
     virtual ~EventBox() = default;
     virtual const void* get() const = 0;
 };
 
 template <class E>
 class EventBoxOf final : public EventBox {
-public:
+  public:
     explicit EventBoxOf(E event) : event_(std::move(event)) {}
     const void* get() const override { return &event_; }
 
-private:
+  private:
     E event_;
 };
 
@@ -55,7 +55,7 @@ struct Effect {
 
 // A first-in first-out ring of effects; once it has grown, queuing allocates nothing.
 class EffectQueue {
-public:
+  public:
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
 
@@ -79,7 +79,7 @@ public:
         }
     }
 
-private:
+  private:
     void grow() {
         std::vector<Effect> bigger(ring_.empty() ? 64 : ring_.size() * 2);
         for (std::size_t i = 0; i < count_; ++i) {

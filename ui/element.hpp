@@ -10,13 +10,13 @@ namespace ui {
 // the element layer builds (layout, prepaint and paint join here); the runtime only carries trees
 // from render to the window.
 class Element {
-public:
+  public:
     virtual ~Element() = default;
 };
 
 // An owned element of any kind; empty renders nothing.
 class AnyElement {
-public:
+  public:
     AnyElement() = default;
     template <std::derived_from<Element> E>
     AnyElement(E element) : element_(std::make_unique<E>(std::move(element))) {}
@@ -24,7 +24,7 @@ public:
     bool empty() const { return element_ == nullptr; }
     Element* get() const { return element_.get(); }
 
-private:
+  private:
     std::unique_ptr<Element> element_;
 };
 

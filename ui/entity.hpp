@@ -31,7 +31,7 @@ class AnyWeakEntity;
 
 // A strong handle of any type.
 class AnyEntity {
-public:
+  public:
     AnyEntity() = default;
     AnyEntity(const AnyEntity& other) : refs_(other.refs_), id_(other.id_), type_(other.type_) { retain(); }
     AnyEntity(AnyEntity&& other) noexcept
@@ -70,7 +70,7 @@ public:
     }
     EntityRefs* refs() const { return refs_; }
 
-private:
+  private:
     AnyEntity(EntityRefs* refs, EntityId id, TypeId type) : refs_(refs), id_(id), type_(type) {}
     void retain() {
         if (refs_ != nullptr) {
@@ -91,7 +91,7 @@ private:
 
 // A weak handle of any type.
 class AnyWeakEntity {
-public:
+  public:
     AnyWeakEntity() = default;
     AnyWeakEntity(const AnyWeakEntity& other) : refs_(other.refs_), id_(other.id_), type_(other.type_) {
         if (refs_ != nullptr) {
@@ -125,9 +125,11 @@ public:
     bool operator==(const AnyWeakEntity& other) const { return id_ == other.id_ && refs_ == other.refs_; }
 
     // For the App: a weak handle to a live entity.
-    static AnyWeakEntity make(EntityRefs& refs, EntityId id, TypeId type) { return AnyWeakEntity(&refs, id, type); }
+    static AnyWeakEntity make(EntityRefs& refs, EntityId id, TypeId type) {
+        return AnyWeakEntity(&refs, id, type);
+    }
 
-private:
+  private:
     friend class AnyEntity;
     AnyWeakEntity(EntityRefs* refs, EntityId id, TypeId type) : refs_(refs), id_(id), type_(type) {
         refs_->retain_table();
@@ -146,7 +148,7 @@ inline AnyWeakEntity AnyEntity::downgrade() const {
 // A strong handle to an entity holding a T.
 template <class T>
 class Entity {
-public:
+  public:
     using value_type = T;
 
     Entity() = default;
@@ -172,14 +174,14 @@ public:
         return entity;
     }
 
-private:
+  private:
     AnyEntity any_;
 };
 
 // A weak handle to an entity holding a T.
 template <class T>
 class WeakEntity {
-public:
+  public:
     WeakEntity() = default;
     explicit WeakEntity(AnyWeakEntity any) : any_(std::move(any)) {}
 
@@ -199,7 +201,7 @@ public:
     template <class F>
     auto update(App& app, F&& f) const;
 
-private:
+  private:
     AnyWeakEntity any_;
 };
 

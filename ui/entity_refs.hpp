@@ -22,7 +22,7 @@ namespace ui {
 // The table itself is kept alive by every handle (and by the App), so a handle that outlives its
 // App can still be dropped.
 class EntityRefs {
-public:
+  public:
     EntityRefs() = default;
     EntityRefs(const EntityRefs&) = delete;
     EntityRefs& operator=(const EntityRefs&) = delete;
@@ -55,7 +55,7 @@ public:
     // UI thread, at shutdown: ends the entity whatever handles remain.
     void free_unconditionally(EntityId id);
 
-private:
+  private:
     static constexpr std::uint32_t kChunkBits = 10;
     static constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
     static constexpr std::uint32_t kMaxChunks = 1u << 16;
@@ -73,7 +73,8 @@ private:
     std::atomic<std::uint64_t> holders_{1};
     std::mutex mutex_;
     // Chunks never move once made, so other threads reach their slots while new chunks are added.
-    std::unique_ptr<std::unique_ptr<Chunk>[]> chunks_ = std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks);
+    std::unique_ptr<std::unique_ptr<Chunk>[]> chunks_ =
+        std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks);
     std::uint32_t slot_count_ = 0;
     std::vector<std::uint32_t> free_;
     std::vector<EntityId> dropped_;

@@ -59,7 +59,9 @@ bool ForegroundExecutor::has_pending() const {
     return !queue_.empty();
 }
 
-void ForegroundExecutor::task_finished(TaskCore& task) { registry_.remove(task); }
+void ForegroundExecutor::task_finished(TaskCore& task) {
+    registry_.remove(task);
+}
 
 void ForegroundExecutor::shut_down() {
     shut_down_ = true;

@@ -15,7 +15,7 @@ namespace ui {
 // between updates; any thread may wake one (a timer firing, a message arriving), which queues it
 // and wakes the platform's run loop.
 class ForegroundExecutor final : public Scheduler {
-public:
+  public:
     // `wake_run_loop` is called from any thread when work is queued.
     ForegroundExecutor(std::function<void()> wake_run_loop, Parker& parker);
     ~ForegroundExecutor();
@@ -31,7 +31,7 @@ public:
     }
     // Runs `f(args...)` as a task, keeping the callable alive as long as the task lives.
     template <class F, class... Args>
-        requires TaskType<std::invoke_result_t<F&, Args&...>>
+    requires TaskType<std::invoke_result_t<F&, Args&...>>
     auto spawn(F f, Args... args) {
         return spawn(detail::invoke_keeping_alive(std::move(f), std::move(args)...));
     }
@@ -50,7 +50,7 @@ public:
     bool destroys_on_current_thread() const override { return is_ui_thread(); }
     void task_finished(TaskCore& task) override;
 
-private:
+  private:
     TaskCore* start(std::coroutine_handle<> root, detail::TaskPromiseBase& promise);
 
     std::function<void()> wake_run_loop_;

@@ -26,7 +26,7 @@ struct HttpResponse {
 // The hook through which the framework's users fetch from the web. None is installed by default;
 // an application that needs one installs it on the platform.
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     // The response (any status), or a text saying why there is none. Runs wherever the returned
     // task is awaited or spawned; implementations keep blocking work off the UI thread.

@@ -18,7 +18,7 @@ namespace ui {
 // headless platform lets the App run until it is parked), so a task woken by a timer observes the
 // instant it asked for and may add timers that the same advance() still fires.
 class ManualClock final : public Clock {
-public:
+  public:
     // Starts at a fixed instant and a fixed wall time, so runs are repeatable.
     ManualClock();
 
@@ -36,7 +36,7 @@ public:
     std::size_t pending_timers() const;
     std::optional<Instant> next_deadline() const;
 
-private:
+  private:
     using Key = std::pair<Instant, TimerId>;
     mutable std::mutex mutex_;
     Instant now_;

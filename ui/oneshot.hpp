@@ -38,7 +38,7 @@ struct OneshotState {
 
 template <class T>
 class OneshotSender {
-public:
+  public:
     OneshotSender(OneshotSender&&) noexcept = default;
     OneshotSender& operator=(OneshotSender&& other) noexcept {
         finish();
@@ -66,7 +66,7 @@ public:
         return true;
     }
 
-private:
+  private:
     friend std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot<T>();
     explicit OneshotSender(std::shared_ptr<detail::OneshotState<T>> state) : state_(std::move(state)) {}
     void finish() {
@@ -87,7 +87,7 @@ private:
 
 template <class T>
 class OneshotReceiver {
-public:
+  public:
     OneshotReceiver(OneshotReceiver&&) noexcept = default;
     OneshotReceiver& operator=(OneshotReceiver&&) noexcept = default;
     ~OneshotReceiver() {
@@ -114,7 +114,7 @@ public:
     auto operator co_await() & { return Awaiter{this}; }
     auto operator co_await() && { return Awaiter{this}; }
 
-private:
+  private:
     friend std::pair<OneshotSender<T>, OneshotReceiver<T>> oneshot<T>();
     explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> state) : state_(std::move(state)) {}
 

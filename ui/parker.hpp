@@ -8,7 +8,7 @@ namespace ui {
 // Lets the UI thread sleep until the executors have something to say: new foreground work, or the
 // background pool running dry. Used by run_until_parked, never by the real run loop.
 class Parker {
-public:
+  public:
     // Any thread, after changing what the waiter's predicate reads.
     void notify() {
         { std::lock_guard lock(mutex_); }  // a waiter is either before its check or already waiting
@@ -20,7 +20,7 @@ public:
         condition_.wait(lock, predicate);
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable condition_;
 };

@@ -64,7 +64,7 @@ struct WindowButtonLayout {
 
 // What the App does for the platform's run loop. Implemented by ui::App.
 class PlatformHandler {
-public:
+  public:
     // The run loop has started: open the first windows.
     virtual void on_launch() = 0;
     // Foreground work was queued (after wake()): run it. UI thread.
@@ -73,13 +73,13 @@ public:
     // to do without outside help (input, time, a frame). UI thread.
     virtual void run_until_parked() = 0;
 
-protected:
+  protected:
     ~PlatformHandler() = default;
 };
 
 // What a platform window tells the framework. Implemented by ui::Window; all calls on the UI thread.
 class PlatformWindowEvents {
-public:
+  public:
     // Time to draw a frame (one was requested, or the system wants one).
     virtual void on_frame() = 0;
     virtual void on_active_changed(bool active) = 0;
@@ -91,13 +91,13 @@ public:
     virtual void on_close_requested() = 0;
     // (Input events arrive here with the element layer.)
 
-protected:
+  protected:
     ~PlatformWindowEvents() = default;
 };
 
 // One native window. Destroying it closes the window.
 class PlatformWindow {
-public:
+  public:
     virtual ~PlatformWindow() = default;
 
     // --- State --------------------------------------------------------------------------------
@@ -136,7 +136,7 @@ public:
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // --- Run loop -----------------------------------------------------------------------------
@@ -180,7 +180,7 @@ public:
     const std::shared_ptr<HttpClient>& http_client() const { return http_client_; }
     void set_http_client(std::shared_ptr<HttpClient> client) { http_client_ = std::move(client); }
 
-private:
+  private:
     std::shared_ptr<HttpClient> http_client_;
 };
 

@@ -14,7 +14,7 @@ namespace ui {
 // The operating system's clocks. Timers are served by one thread of their own, started with the
 // first timer and stopped when the clock is destroyed.
 class RealClock final : public Clock {
-public:
+  public:
     RealClock() = default;
     ~RealClock() override;
     RealClock(const RealClock&) = delete;
@@ -26,7 +26,7 @@ public:
     void cancel_timer(TimerId id) override;
     bool advances_by_itself() const override { return true; }
 
-private:
+  private:
     void serve();
 
     using Key = std::pair<Instant, TimerId>;

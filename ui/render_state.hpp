@@ -14,13 +14,13 @@ std::uint64_t current_draw_pass();
 
 // Marks a view's render for its duration (renders nest: a view renders its child views).
 class RenderingView {
-public:
+  public:
     explicit RenderingView(EntityId view);
     ~RenderingView();
     RenderingView(const RenderingView&) = delete;
     RenderingView& operator=(const RenderingView&) = delete;
 
-private:
+  private:
     EntityId previous_;
 };
 

@@ -20,7 +20,7 @@ namespace ui {
 // its turn has not come yet. Emissions of one key never nest: the App serves them one at a time.
 template <class Key, class Callback, class Hash = std::hash<Key>>
 class SubscriberSet {
-public:
+  public:
     SubscriberSet() : core_(std::make_shared<Core>()) {}
     SubscriberSet(const SubscriberSet&) = delete;
     SubscriberSet& operator=(const SubscriberSet&) = delete;
@@ -94,7 +94,7 @@ public:
     bool has_key(const Key& key) const { return core_->by_key.contains(key); }
     std::size_t size() const { return core_->key_of.size(); }
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         Callback callback;

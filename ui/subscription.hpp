@@ -13,7 +13,7 @@ class App;
 // run until either side is released (the entity observed, or the entity that subscribed through
 // its Context).
 class [[nodiscard]] Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> unsubscribe) : unsubscribe_(std::move(unsubscribe)) {}
     Subscription(Subscription&& other) noexcept
@@ -48,7 +48,7 @@ public:
         return std::move(*this);
     }
 
-private:
+  private:
     std::function<void()> unsubscribe_;
     App* app_ = nullptr;
     EntityId owner_;

@@ -35,7 +35,7 @@ class Task;
 namespace detail {
 
 class TaskPromiseBase {
-public:
+  public:
     TaskCore& core() {
         expect(core_ != nullptr, "a ui::Task awaited something before it was spawned on an executor");
         return *core_;
@@ -84,7 +84,7 @@ public:
 
     [[noreturn]] void unhandled_exception() noexcept { fatal("an exception escaped a ui::Task"); }
 
-private:
+  private:
     TaskCore* core_ = nullptr;
     std::coroutine_handle<> continuation_;
     bool started_inline_ = false;
@@ -93,13 +93,11 @@ private:
 
 template <class T>
 class TaskPromise final : public TaskPromiseBase {
-public:
+  public:
     Task<T> get_return_object() noexcept;
     template <class U>
-        requires std::convertible_to<U&&, T>
-    void return_value(U&& value) {
-        value_.emplace(std::forward<U>(value));
-    }
+    requires std::convertible_to<U&&, T>
+    void return_value(U&& value) { value_.emplace(std::forward<U>(value)); }
     T take_value() {
         expect(value_.has_value(), "a ui::Task's result was taken twice");
         T value = std::move(*value_);
@@ -107,13 +105,13 @@ public:
         return value;
     }
 
-private:
+  private:
     std::optional<T> value_;
 };
 
 template <>
 class TaskPromise<void> final : public TaskPromiseBase {
-public:
+  public:
     Task<void> get_return_object() noexcept;
     void return_void() noexcept {}
     void take_value() noexcept {}
@@ -127,7 +125,7 @@ concept TaskPromiseType = std::derived_from<P, TaskPromiseBase>;
 
 template <class T>
 class [[nodiscard]] Task {
-public:
+  public:
     using promise_type = detail::TaskPromise<T>;
     using value_type = T;
     using Handle = std::coroutine_handle<promise_type>;
@@ -158,7 +156,8 @@ public:
 
     // Lets a spawned task run to its end without a handle; its result is dropped.
     void detach() && {
-        expect(core_ != nullptr, "detach() on a ui::Task that was never spawned: spawn it on an executor first");
+        expect(core_ != nullptr,
+               "detach() on a ui::Task that was never spawned: spawn it on an executor first");
         TaskCore* core = std::exchange(core_, nullptr);
         handle_ = {};
         core->release_handle(/*detach=*/true);
@@ -197,7 +196,7 @@ public:
         return task;
     }
 
-private:
+  private:
     friend class detail::TaskPromise<T>;
     explicit Task(Handle handle) : handle_(handle) {}
 

@@ -53,7 +53,9 @@ void TaskCore::mark_scheduled() {
     phase_ = Phase::Scheduled;
 }
 
-void TaskCore::cancel_unstarted() { destroy_cancelled(); }
+void TaskCore::cancel_unstarted() {
+    destroy_cancelled();
+}
 
 void TaskCore::run() {
     std::unique_lock lock(mutex_);

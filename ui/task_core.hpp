@@ -23,7 +23,7 @@ class TaskCore;
 
 // A counted reference to a TaskCore.
 class TaskRef {
-public:
+  public:
     TaskRef() = default;
     explicit TaskRef(TaskCore* core) noexcept;  // takes a new reference
     TaskRef(const TaskRef& other) noexcept;
@@ -38,13 +38,13 @@ public:
     TaskCore* operator->() const { return core_; }
     explicit operator bool() const { return core_ != nullptr; }
 
-private:
+  private:
     TaskCore* core_ = nullptr;
 };
 
 // Where tasks run: a queue drained by the UI thread, or a pool of threads.
 class Scheduler {
-public:
+  public:
     // Queues the task to run; any thread.
     virtual void schedule(TaskRef task) = 0;
     // True when a suspended task of this scheduler may be destroyed on the calling thread at once.
@@ -52,7 +52,7 @@ public:
     // The task has ended (completed or cancelled): it needs no cancelling at shutdown any more.
     virtual void task_finished(TaskCore& task) = 0;
 
-protected:
+  protected:
     ~Scheduler() = default;
 };
 
@@ -60,16 +60,16 @@ protected:
 // lock-free channel's). Called on the task's executor; when not ready it re-arms (rearm() and a
 // new registration) and the task stays suspended.
 class ResumeGuard {
-public:
+  public:
     virtual bool ready_to_resume(TaskCore& task) = 0;
 
-protected:
+  protected:
     ~ResumeGuard() = default;
 };
 
 // Resumes a suspended task once; from any thread. Good for one suspension only.
 class Waker {
-public:
+  public:
     Waker() = default;
     Waker(TaskRef task, std::uint64_t epoch) : task_(std::move(task)), epoch_(epoch) {}
 
@@ -79,13 +79,13 @@ public:
     // Cancels the task instead: used when what it awaits was cancelled.
     void cancel_task() &&;
 
-private:
+  private:
     TaskRef task_;
     std::uint64_t epoch_ = 0;
 };
 
 class TaskCore {
-public:
+  public:
     TaskCore(Scheduler& scheduler, std::coroutine_handle<> root) noexcept;
     TaskCore(const TaskCore&) = delete;
     TaskCore& operator=(const TaskCore&) = delete;
@@ -130,7 +130,7 @@ public:
     TaskCore* registry_prev = nullptr;
     TaskCore* registry_next = nullptr;
 
-private:
+  private:
     friend class Waker;
     enum class Phase : std::uint8_t { Created, Scheduled, Running, Suspended, Completed, Destroyed };
 

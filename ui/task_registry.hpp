@@ -10,7 +10,7 @@ namespace ui {
 // The live (not yet ended) tasks of one executor, so that shutting down can cancel every one of
 // them, detached tasks included. Not synchronised: the owner guards it.
 class TaskRegistry {
-public:
+  public:
     void add(TaskCore& task) {
         task.registry_prev = nullptr;
         task.registry_next = head_;
@@ -50,7 +50,7 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-private:
+  private:
     TaskCore* head_ = nullptr;
     std::size_t size_ = 0;
 };

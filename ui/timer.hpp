@@ -11,10 +11,11 @@ namespace ui {
 // the Timer is made, so a timer made now and awaited later still ends at the same instant. A task
 // cancelled while it waits takes its timer off the clock.
 class [[nodiscard]] Timer {
-public:
+  public:
     Timer(Clock& clock, Instant deadline) : clock_(&clock), deadline_(deadline) {}
     Timer(Clock& clock, Duration duration) : Timer(clock, clock.now() + duration) {}
-    Timer(Timer&& other) noexcept : clock_(other.clock_), deadline_(other.deadline_), id_(std::exchange(other.id_, 0)) {}
+    Timer(Timer&& other) noexcept
+        : clock_(other.clock_), deadline_(other.deadline_), id_(std::exchange(other.id_, 0)) {}
     Timer& operator=(Timer&&) = delete;
     ~Timer() {
         if (id_ != 0) {
@@ -33,7 +34,7 @@ public:
     }
     void await_resume() noexcept { id_ = 0; }
 
-private:
+  private:
     Clock* clock_;
     Instant deadline_;
     Clock::TimerId id_ = 0;
@@ -50,6 +51,8 @@ struct YieldNow {
     void await_resume() const noexcept {}
 };
 
-inline YieldNow yield_now() { return {}; }
+inline YieldNow yield_now() {
+    return {};
+}
 
 }  // namespace ui

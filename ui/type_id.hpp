@@ -27,7 +27,7 @@ inline constexpr TypeRecord type_record{type_name<T>()};
 // Identity of a type within one program, with its name for messages. Keys globals, events and
 // asset kinds without RTTI.
 class TypeId {
-public:
+  public:
     constexpr TypeId() = default;  // no type
 
     template <class T>
@@ -39,7 +39,7 @@ public:
     constexpr bool operator==(const TypeId&) const = default;
     std::size_t hash() const { return std::hash<const void*>{}(record_); }
 
-private:
+  private:
     constexpr explicit TypeId(const detail::TypeRecord* record) : record_(record) {}
     const detail::TypeRecord* record_ = nullptr;
 };

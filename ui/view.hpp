@@ -19,7 +19,7 @@ concept View = requires(V& view, Window& window, Context<V>& cx) {
 
 // A view of any type: the entity and how to render it.
 class AnyView {
-public:
+  public:
     AnyView() = default;
     template <class V>
     explicit AnyView(Entity<V> entity);
@@ -30,7 +30,7 @@ public:
     // Renders the view, marked as the current view for the duration. Defined with the App.
     AnyElement render(Window& window, App& app) const { return render_(entity_, window, app); }
 
-private:
+  private:
     using RenderFn = AnyElement (*)(const AnyEntity&, Window&, App&);
     AnyEntity entity_;
     RenderFn render_ = nullptr;

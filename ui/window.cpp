@@ -7,11 +7,14 @@
 
 namespace ui {
 
-Window::Window(App& app, WindowId id, WindowOptions options) : app_(app), id_(id), options_(std::move(options)) {}
+Window::Window(App& app, WindowId id, WindowOptions options)
+    : app_(app), id_(id), options_(std::move(options)) {}
 
 Window::~Window() = default;
 
-AnyWindowHandle Window::handle() const { return AnyWindowHandle(id_); }
+AnyWindowHandle Window::handle() const {
+    return AnyWindowHandle(id_);
+}
 
 void Window::close() {
     app_.update([this](App&) { closing_ = true; });

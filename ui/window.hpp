@@ -27,7 +27,7 @@ class App;
 class AnyWindowHandle;
 
 class Window final : private PlatformWindowEvents {
-public:
+  public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     ~Window();
@@ -87,7 +87,8 @@ public:
     // Callbacks may return bool: false ends the subscription.
     template <class F>  // f(Window&, App&)
     Subscription observe_activation(F f) {
-        return activation_.insert(0, [f = std::move(f)](Window& w, App& a) mutable { return detail::invoke_keep(f, w, a); });
+        return activation_.insert(
+            0, [f = std::move(f)](Window& w, App& a) mutable { return detail::invoke_keep(f, w, a); });
     }
     template <class F>  // f(bool hidden_or_minimized, Window&, App&)
     Subscription observe_visibility(F f) {
@@ -97,11 +98,13 @@ public:
     }
     template <class F>  // f(Window&, App&)
     Subscription observe_appearance(F f) {
-        return appearance_.insert(0, [f = std::move(f)](Window& w, App& a) mutable { return detail::invoke_keep(f, w, a); });
+        return appearance_.insert(
+            0, [f = std::move(f)](Window& w, App& a) mutable { return detail::invoke_keep(f, w, a); });
     }
     template <class F>  // f(Window&, App&)
     Subscription observe_bounds(F f) {
-        return bounds_.insert(0, [f = std::move(f)](Window& w, App& a) mutable { return detail::invoke_keep(f, w, a); });
+        return bounds_.insert(
+            0, [f = std::move(f)](Window& w, App& a) mutable { return detail::invoke_keep(f, w, a); });
     }
 
     // Runs `f(Window&, App&)` at the end of the current update cycle, unless the window is gone by
@@ -112,7 +115,7 @@ public:
     App& app() const { return app_; }
     PlatformWindow& platform_window() const { return *platform_window_; }
 
-private:
+  private:
     friend class App;
     using WindowCallbacks = SubscriberSet<int, std::function<bool(Window&, App&)>>;
 

@@ -16,7 +16,7 @@ struct WindowGone {
 
 // Names a window without keeping it open. Updates through it fail cleanly once the window is gone.
 class AnyWindowHandle {
-public:
+  public:
     AnyWindowHandle() = default;
     explicit AnyWindowHandle(WindowId id) : id_(id) {}
 
@@ -27,14 +27,14 @@ public:
     template <class F>
     auto update(App& app, F&& f) const;
 
-private:
+  private:
     WindowId id_;
 };
 
 // A handle to a window whose root view is a V.
 template <class V>
 class WindowHandle : public AnyWindowHandle {
-public:
+  public:
     WindowHandle() = default;
     explicit WindowHandle(WindowId id) : AnyWindowHandle(id) {}
 

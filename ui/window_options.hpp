@@ -29,7 +29,9 @@ struct WindowBounds {
 
     static constexpr WindowBounds at(Bounds bounds) { return {Placement::At, bounds}; }
     // Centred on the primary display; at the origin when the platform reports none.
-    static constexpr WindowBounds centered(Size size) { return {Placement::CenteredOnPrimaryDisplay, {{0, 0}, size}}; }
+    static constexpr WindowBounds centered(Size size) {
+        return {Placement::CenteredOnPrimaryDisplay, {{0, 0}, size}};
+    }
     constexpr bool operator==(const WindowBounds&) const = default;
 };
 

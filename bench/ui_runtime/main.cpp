@@ -32,11 +32,21 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -71,15 +81,20 @@ Measure measure(std::uint64_t iterations, F&& op) {
     }
     const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     const auto allocations = g_allocations.load() - allocations_before;
-    return {elapsed / static_cast<double>(iterations), static_cast<double>(allocations) / static_cast<double>(iterations)};
+    return {elapsed / static_cast<double>(iterations),
+            static_cast<double>(allocations) / static_cast<double>(iterations)};
 }
 
 void report(const char* name, const Measure& m) {
     std::printf("%-44s %10.1f ns/op %10.3f allocations/op\n", name, m.ns_per_op, m.allocations_per_op);
 }
 
-ui::Task<void> completes() { co_return; }
-ui::Task<void> suspends_once() { co_await ui::yield_now(); }
+ui::Task<void> completes() {
+    co_return;
+}
+ui::Task<void> suspends_once() {
+    co_await ui::yield_now();
+}
 
 }  // namespace
 
@@ -98,14 +113,16 @@ int main(int argc, char** argv) {
     auto model = app.new_entity(Model{});
     int observed = 0;
     auto observation = app.observe(model, [&](ui::Entity<Model>, ui::App&) { ++observed; });
-    auto window = app.open_window({}, [&](ui::Window&, ui::App& a) { return a.new_entity(ReadingView{model}); });
+    auto window =
+        app.open_window({}, [&](ui::Window&, ui::App& a) { return a.new_entity(ReadingView{model}); });
     if (!window) {
         std::fprintf(stderr, "could not open the headless window\n");
         return 1;
     }
     platform.draw_frames();
 
-    std::printf("ui runtime, %llu iterations each (after warm-up)\n", static_cast<unsigned long long>(iterations));
+    std::printf("ui runtime, %llu iterations each (after warm-up)\n",
+                static_cast<unsigned long long>(iterations));
 
     const auto notify = [&] {
         model.update(app, [](Model& m, ui::Context<Model>& cx) {
@@ -144,7 +161,8 @@ int main(int argc, char** argv) {
         }
         batch.clear();
     });
-    report("batch of 1000 tasks, per task", {batch_measure.ns_per_op / kBatch, batch_measure.allocations_per_op / kBatch});
+    report("batch of 1000 tasks, per task",
+           {batch_measure.ns_per_op / kBatch, batch_measure.allocations_per_op / kBatch});
 
     if (observed == 0 || frames == 0) {
         std::fprintf(stderr, "nothing was observed or drawn\n");

@@ -28,7 +28,9 @@ PlatformHandler& HeadlessPlatform::handler() {
 
 // --- Driving ---------------------------------------------------------------------------------------
 
-void HeadlessPlatform::run_until_parked() { handler().run_until_parked(); }
+void HeadlessPlatform::run_until_parked() {
+    handler().run_until_parked();
+}
 
 ManualClock& HeadlessPlatform::manual_clock() {
     auto* manual = dynamic_cast<ManualClock*>(clock_.get());
@@ -95,7 +97,9 @@ void HeadlessPlatform::wake() {
 
 // --- Desktop ---------------------------------------------------------------------------------------
 
-void HeadlessPlatform::activate(bool) { ++activations_; }
+void HeadlessPlatform::activate(bool) {
+    ++activations_;
+}
 
 std::optional<Display> HeadlessPlatform::primary_display() const {
     if (displays_.empty()) {
@@ -139,7 +143,9 @@ void HeadlessPlatform::window_activated(HeadlessWindow& activated) {
     }
 }
 
-void HeadlessPlatform::window_gone(HeadlessWindow& window) { std::erase(windows_, &window); }
+void HeadlessPlatform::window_gone(HeadlessWindow& window) {
+    std::erase(windows_, &window);
+}
 
 // --- Services --------------------------------------------------------------------------------------
 

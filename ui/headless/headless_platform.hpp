@@ -32,7 +32,7 @@
 namespace ui {
 
 class HeadlessPlatform final : public Platform {
-public:
+  public:
     // Without a clock the platform makes a ManualClock. One display of 1920 × 1080 at the origin.
     explicit HeadlessPlatform(std::shared_ptr<Clock> clock = nullptr);
     ~HeadlessPlatform() override;
@@ -76,9 +76,8 @@ public:
     void activate(bool ignoring_other_apps) override;
     std::vector<Display> displays() const override { return displays_; }
     std::optional<Display> primary_display() const override;
-    std::expected<std::unique_ptr<PlatformWindow>, PlatformError> open_window(WindowId id, const WindowOptions& options,
-                                                                              Bounds bounds,
-                                                                              PlatformWindowEvents& events) override;
+    std::expected<std::unique_ptr<PlatformWindow>, PlatformError> open_window(
+        WindowId id, const WindowOptions& options, Bounds bounds, PlatformWindowEvents& events) override;
     std::optional<WindowButtonLayout> window_button_layout() const override { return button_layout_; }
     Appearance appearance() const override { return appearance_; }
     bool prefers_reduced_motion() const override { return reduced_motion_; }
@@ -88,7 +87,7 @@ public:
     void write_to_clipboard(std::string text) override { clipboard_ = std::move(text); }
     std::optional<std::string> read_from_clipboard() override { return clipboard_; }
 
-private:
+  private:
     friend class HeadlessWindow;
     // A window became active: the others are not any more.
     void window_activated(HeadlessWindow& window);

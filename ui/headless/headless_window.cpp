@@ -4,8 +4,9 @@
 
 namespace ui {
 
-HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, WindowId id, const WindowOptions& options, Bounds bounds,
-                               float scale_factor, Appearance appearance, PlatformWindowEvents& events)
+HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, WindowId id, const WindowOptions& options,
+                               Bounds bounds, float scale_factor, Appearance appearance,
+                               PlatformWindowEvents& events)
     : platform_(platform),
       id_(id),
       options_(options),
@@ -22,7 +23,9 @@ HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, WindowId id, const Wi
     }
 }
 
-HeadlessWindow::~HeadlessWindow() { platform_.window_gone(*this); }
+HeadlessWindow::~HeadlessWindow() {
+    platform_.window_gone(*this);
+}
 
 bool HeadlessWindow::draw_frame(bool force) {
     if (!frame_requested_ && !force) {
@@ -96,7 +99,9 @@ void HeadlessWindow::set_appearance(Appearance appearance) {
     events_.on_appearance_changed();
 }
 
-void HeadlessWindow::request_close() { events_.on_close_requested(); }
+void HeadlessWindow::request_close() {
+    events_.on_close_requested();
+}
 
 // --- Operations ------------------------------------------------------------------------------------
 
@@ -136,7 +141,9 @@ void HeadlessWindow::zoom() {
     }
 }
 
-void HeadlessWindow::start_move() { record({.kind = WindowOperation::Kind::StartMove}); }
+void HeadlessWindow::start_move() {
+    record({.kind = WindowOperation::Kind::StartMove});
+}
 
 void HeadlessWindow::start_resize(ResizeEdge edge) {
     record({.kind = WindowOperation::Kind::StartResize, .edge = edge});
@@ -146,7 +153,9 @@ void HeadlessWindow::show_window_menu(Point position) {
     record({.kind = WindowOperation::Kind::ShowWindowMenu, .position = position});
 }
 
-void HeadlessWindow::titlebar_double_click() { record({.kind = WindowOperation::Kind::TitlebarDoubleClick}); }
+void HeadlessWindow::titlebar_double_click() {
+    record({.kind = WindowOperation::Kind::TitlebarDoubleClick});
+}
 
 void HeadlessWindow::set_icon(std::shared_ptr<const RenderImage> icon) {
     icon_ = std::move(icon);

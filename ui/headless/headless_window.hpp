@@ -32,11 +32,11 @@ struct WindowOperation {
         SetInputRegion,
     };
     Kind kind = Kind::SetTitle;
-    std::string text{};               // SetTitle
+    std::string text{};                 // SetTitle
     ResizeEdge edge = ResizeEdge::Top;  // StartResize
-    Point position{};                 // ShowWindowMenu
-    float value = 0;                  // SetClientInset
-    std::uint64_t image_id = 0;       // SetIcon (0: none)
+    Point position{};                   // ShowWindowMenu
+    float value = 0;                    // SetClientInset
+    std::uint64_t image_id = 0;         // SetIcon (0: none)
     WindowBackground background = WindowBackground::Opaque;
     InputRegion region = InputRegion::Window;
 
@@ -44,7 +44,7 @@ struct WindowOperation {
 };
 
 class HeadlessWindow final : public PlatformWindow {
-public:
+  public:
     HeadlessWindow(HeadlessPlatform& platform, WindowId id, const WindowOptions& options, Bounds bounds,
                    float scale_factor, Appearance appearance, PlatformWindowEvents& events);
     ~HeadlessWindow() override;
@@ -102,7 +102,7 @@ public:
     void set_input_region(InputRegion region) override;
     void request_frame() override { frame_requested_ = true; }
 
-private:
+  private:
     void record(WindowOperation operation) { operations_.push_back(std::move(operation)); }
 
     HeadlessPlatform& platform_;

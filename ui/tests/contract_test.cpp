@@ -31,7 +31,8 @@ TEST(Contract, MisuseStopsWithAClearMessage) {
          [] {
              HeadlessApp h;
              auto m = h.app.new_entity(Model{});
-             m.update(h.app, [&](Model&, Context<Model>& cx) { m.update(cx, [](Model&, Context<Model>&) {}); });
+             m.update(h.app,
+                      [&](Model&, Context<Model>& cx) { m.update(cx, [](Model&, Context<Model>&) {}); });
          },
          "updates of one entity can't nest"},
         {"read during its own update",
@@ -52,7 +53,9 @@ TEST(Contract, MisuseStopsWithAClearMessage) {
         {"a foreground task spawned off the UI thread",
          [] {
              HeadlessApp h;
-             std::thread([&] { h.app.foreground_executor().spawn([]() -> Task<void> { co_return; }).detach(); }).join();
+             std::thread([&] {
+                 h.app.foreground_executor().spawn([]() -> Task<void> { co_return; }).detach();
+             }).join();
          },
          "spawned off the UI thread"},
         {"update_global of a global that is not set",

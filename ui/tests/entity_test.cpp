@@ -130,8 +130,10 @@ TEST(Entity, SubscriptionsEndWhenEitherSideIsReleased) {
             w.observation = cx.observe(model, [](Watcher& self, Entity<Model>, Context<Watcher>&) {
                 self.log->push_back("observed");
             });
-            w.subscription = cx.template subscribe<Changed>(model, [](Watcher& self, Entity<Model>, const Changed&,
-                                                                       Context<Watcher>&) { self.log->push_back("event"); });
+            w.subscription = cx.template subscribe<Changed>(
+                model, [](Watcher& self, Entity<Model>, const Changed&, Context<Watcher>&) {
+                    self.log->push_back("event");
+                });
             return w;
         });
     };

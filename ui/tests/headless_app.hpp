@@ -14,7 +14,7 @@ struct HeadlessApp {
     HeadlessPlatform& platform;
     App app;
 
-private:
+  private:
     explicit HeadlessApp(std::unique_ptr<HeadlessPlatform> owned) : platform(*owned), app(std::move(owned)) {}
 };
 

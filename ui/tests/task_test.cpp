@@ -17,7 +17,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HeadlessApp;
 
-Task<int> add(int a, int b) { co_return a + b; }
+Task<int> add(int a, int b) {
+    co_return a + b;
+}
 
 Task<long long> sum_chain(int depth) {
     long long total = 0;
@@ -39,7 +41,8 @@ TEST(Task, LazyChildrenRunInlineAndSpawnedTasksAreAwaitable) {
     ASSERT_TRUE(total.is_ready());
 
     int seen = 0;
-    h.app.spawn([&, t = std::move(total)](App&) mutable -> Task<void> { seen = co_await std::move(t); }).detach();
+    h.app.spawn([&, t = std::move(total)](App&) mutable -> Task<void> { seen = co_await std::move(t); })
+        .detach();
     h.platform.run_until_parked();
     EXPECT_EQ(seen, 1000 * 1001 / 2 + 42);
 }
@@ -89,14 +92,16 @@ TEST(Task, TimersFireInDeadlineOrderAndTimersAddedWhileAdvancingStillFire) {
     HeadlessApp h;
     std::vector<std::string> order;
     auto spawn_sleeper = [&](Duration d, std::string name) {
-        h.app.spawn([&order, d, name](App& app) -> Task<void> {
-            co_await app.timer(d);
-            order.push_back(name);
-            if (name == "a") {
-                co_await app.timer(15ms);  // due at 25 ms, inside the same advance
-                order.push_back("a-again");
-            }
-        }).detach();
+        h.app
+            .spawn([&order, d, name](App& app) -> Task<void> {
+                co_await app.timer(d);
+                order.push_back(name);
+                if (name == "a") {
+                    co_await app.timer(15ms);  // due at 25 ms, inside the same advance
+                    order.push_back("a-again");
+                }
+            })
+            .detach();
     };
     spawn_sleeper(30ms, "c");
     spawn_sleeper(10ms, "a");
@@ -151,10 +156,12 @@ TEST(Task, ATaskThatDropsItsOwnHandleEndsAtItsNextSuspension) {
 TEST(Task, DetachedTasksRunToTheirEnd) {
     HeadlessApp h;
     bool done = false;
-    h.app.spawn([&](App& app) -> Task<void> {
-        co_await app.timer(50ms);
-        done = true;
-    }).detach();
+    h.app
+        .spawn([&](App& app) -> Task<void> {
+            co_await app.timer(50ms);
+            done = true;
+        })
+        .detach();
     h.platform.advance_clock(50ms);
     EXPECT_TRUE(done);
 }
@@ -162,7 +169,8 @@ TEST(Task, DetachedTasksRunToTheirEnd) {
 TEST(Task, AwaitingACancelledTaskCancelsTheAwaiter) {
     HeadlessApp h;
     bool after_await = false;
-    auto window = h.app.open_window({}, [](Window&, App& app) { return app.new_entity(testing::CountingView{}); });
+    auto window =
+        h.app.open_window({}, [](Window&, App& app) { return app.new_entity(testing::CountingView{}); });
     ASSERT_TRUE(window);
     auto bound = h.app.spawn_in(*window, [](AnyWindowHandle, App& app) -> Task<int> {
         co_await app.timer(1h);
@@ -173,7 +181,8 @@ TEST(Task, AwaitingACancelledTaskCancelsTheAwaiter) {
         after_await = true;
     });
     h.platform.run_until_parked();
-    window->update(h.app, [](testing::CountingView&, Window& w, Context<testing::CountingView>&) { w.close(); });
+    window->update(h.app,
+                   [](testing::CountingView&, Window& w, Context<testing::CountingView>&) { w.close(); });
     h.platform.run_until_parked();
     EXPECT_TRUE(waiter.is_cancelled());
     EXPECT_FALSE(after_await);
@@ -251,7 +260,8 @@ TEST(Oneshot, CompletesWithTheValueOrWithDropped) {
     auto [lost_sender, lost_receiver] = oneshot<int>();
     std::optional<std::expected<int, Dropped>> value, dropped;
     auto t1 = h.app.spawn([&, rx = std::move(receiver)](App&) mutable -> Task<void> { value = co_await rx; });
-    auto t2 = h.app.spawn([&, rx = std::move(lost_receiver)](App&) mutable -> Task<void> { dropped = co_await rx; });
+    auto t2 = h.app.spawn(
+        [&, rx = std::move(lost_receiver)](App&) mutable -> Task<void> { dropped = co_await rx; });
     h.platform.run_until_parked();
     EXPECT_FALSE(value.has_value());
     auto worker = std::thread([tx = std::move(sender)]() mutable { std::move(tx).send(5); });
@@ -290,19 +300,25 @@ TEST(Executor, DestroyingTheAppEndsEveryTaskIncludingDetachedOnes) {
     {
         HeadlessApp h;
         auto [sender, receiver] = channel<int>();
-        h.app.spawn([&, rx = std::move(receiver)](App&) mutable -> Task<void> {
-            Count c{&destroyed};
-            co_await rx.recv();
-        }).detach();
-        h.app.background_spawn([&, tx = sender]() -> Task<void> {
-            Count c{&destroyed};
-            co_await yield_now();
-            co_await yield_now();
-        }).detach();
-        h.app.spawn([&](App& app) -> Task<void> {
-            Count c{&destroyed};
-            co_await app.timer(1h);
-        }).detach();
+        h.app
+            .spawn([&, rx = std::move(receiver)](App&) mutable -> Task<void> {
+                Count c{&destroyed};
+                co_await rx.recv();
+            })
+            .detach();
+        h.app
+            .background_spawn([&, tx = sender]() -> Task<void> {
+                Count c{&destroyed};
+                co_await yield_now();
+                co_await yield_now();
+            })
+            .detach();
+        h.app
+            .spawn([&](App& app) -> Task<void> {
+                Count c{&destroyed};
+                co_await app.timer(1h);
+            })
+            .detach();
         h.platform.run_until_parked();
     }
     EXPECT_EQ(destroyed, 3);

@@ -28,7 +28,8 @@ TEST(Window, OpensCentredOnThePrimaryDisplayOrAtTheOriginWithoutOne) {
         Bounds expected;
     };
     const Case cases[] = {
-        {"1920 x 1080 at the origin", {Display{{1}, {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1}},
+        {"1920 x 1080 at the origin",
+         {Display{{1}, {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1}},
          {{640, 270}, {640, 540}}},
         {"primary display away from the origin",
          {Display{{2}, {{-1280, 100}, {1280, 1024}}, {{-1280, 100}, {1280, 984}}, 1.5f},
@@ -103,12 +104,14 @@ TEST(Window, StateSubscriptionsAreToldAfterEachChange) {
     auto second = open_counting(h.app);  // takes the focus from the first
     std::vector<std::string> log;
     Window& w = *h.app.find_window(first.window_id());
-    auto a = w.observe_activation([&](Window& win, App&) { log.push_back(win.is_active() ? "active" : "inactive"); });
-    auto v = w.observe_visibility([&](bool hidden, Window&, App&) { log.push_back(hidden ? "hidden" : "shown"); });
-    auto p = w.observe_appearance([&](Window& win, App&) {
-        log.push_back(win.appearance() == Appearance::Dark ? "dark" : "light");
-    });
-    auto b = w.observe_bounds([&](Window& win, App&) { log.push_back(std::to_string(int(win.viewport_size().width))); });
+    auto a = w.observe_activation(
+        [&](Window& win, App&) { log.push_back(win.is_active() ? "active" : "inactive"); });
+    auto v =
+        w.observe_visibility([&](bool hidden, Window&, App&) { log.push_back(hidden ? "hidden" : "shown"); });
+    auto p = w.observe_appearance(
+        [&](Window& win, App&) { log.push_back(win.appearance() == Appearance::Dark ? "dark" : "light"); });
+    auto b = w.observe_bounds(
+        [&](Window& win, App&) { log.push_back(std::to_string(int(win.viewport_size().width))); });
     int once = 0;
     auto o = w.observe_activation([&](Window&, App&) {
         ++once;
@@ -181,10 +184,12 @@ TEST(Run, ReturnsAfterTheLastWindowCloses) {
     h.platform.on_idle([&] { h.platform.advance_clock(100ms); });
     h.app.run([&](App& app) {
         opened = open_counting(app);
-        app.spawn_in(*opened, [](AnyWindowHandle w, App& a) -> Task<void> {
-            co_await a.timer(100ms);
-            (void)w.update(a, [](Window& window, App&) { window.close(); });
-        }).detach();
+        app.spawn_in(*opened,
+                     [](AnyWindowHandle w, App& a) -> Task<void> {
+                         co_await a.timer(100ms);
+                         (void)w.update(a, [](Window& window, App&) { window.close(); });
+                     })
+            .detach();
     });
     ASSERT_TRUE(opened.has_value());
     EXPECT_FALSE(h.platform.stalled());
@@ -250,7 +255,8 @@ TEST(PlatformServices, PathPromptURLsActivationAndHttpHook) {
     std::optional<PathPromptAnswer> answer;
     auto task = h.app.spawn([&](App& app) -> Task<void> {
         // GCC 12 mishandles non-trivial temporaries inside a co_await expression: name them first.
-        const PathPromptOptions options{.files = false, .directories = true, .multiple = false, .prompt = "Install here"};
+        const PathPromptOptions options{
+            .files = false, .directories = true, .multiple = false, .prompt = "Install here"};
         auto pending = app.prompt_for_paths(options);
         auto picked = co_await pending;
         if (picked) {
@@ -277,7 +283,8 @@ TEST(AssetCache, OneSharedLoadPerKeyNotifiesTheViewsThatWaited) {
     HeadlessApp h;
     auto [sender, receiver] = oneshot<std::string>();
     int loads = 0;
-    auto start = [&, rx = std::make_shared<OneshotReceiver<std::string>>(std::move(receiver))](App&) -> Task<std::string> {
+    auto start = [&, rx = std::make_shared<OneshotReceiver<std::string>>(std::move(receiver))](
+                     App&) -> Task<std::string> {
         ++loads;
         auto bytes = co_await *rx;
         co_return bytes ? *bytes : std::string("error");
