@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <thread>
 
 extern char** environ;
 
@@ -99,17 +98,6 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
     std::error_code ignored;
     std::filesystem::remove(out_file, ignored);
     return result;
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::seconds deadline) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 }  // namespace kavrel::testing

@@ -11,10 +11,20 @@
 #include "src/tests/program_runner.hpp"
 #include "src/tests/scratch_folder.hpp"
 
+#ifdef _WIN32
+#include "kavrel-bundle/src/windows_system.hpp"
+#else
+#include <stdlib.h>
+
+#include "kavrel-bundle/src/host_system.hpp"
+#endif
+
 namespace kavrel {
 namespace {
 
 namespace fs = std::filesystem;
+using bundle::path_to_utf8;
+using bundle::Scope;
 using testing::eventually;
 using testing::read_text;
 using testing::RunOptions;
@@ -37,6 +47,14 @@ start_menu = "yes"
 desktop = "no"
 )";
 
+// The programs run in the system the tests look at: the Wine prefix's own on Windows (Wine always
+// reports an administrator), a host world under a scratch root otherwise.
+#ifdef _WIN32
+using World = bundle::WindowsSystem;
+#else
+using World = bundle::HostSystem;
+#endif
+
 class ProgramTest : public ::testing::Test {
   protected:
     ProgramTest() {
@@ -44,6 +62,30 @@ class ProgramTest : public ::testing::Test {
             fs::create_directories(folder);
             // The program may run as another user (see program_runner.hpp).
             fs::permissions(folder, fs::perms::all);
+        }
+#ifndef _WIN32
+        ::setenv("KAVREL_HOST_ROOT", root.c_str(), 1);
+#endif
+        remove_demo();
+    }
+    ~ProgramTest() override {
+        remove_demo();
+#ifndef _WIN32
+        ::unsetenv("KAVREL_HOST_ROOT");
+#endif
+    }
+
+    // What an earlier test may have left in a system that outlives the test (the Wine prefix).
+    void remove_demo() const {
+        std::error_code ignored;
+        for (const Scope scope : {Scope::PerUser, Scope::PerMachine}) {
+            (void)world.delete_uninstall_entry("demo", scope);
+            if (const auto programs = world.programs_dir(scope)) {
+                fs::remove_all(*programs / "Demo", ignored);
+            }
+            if (const auto start_menu = world.start_menu_dir(scope)) {
+                fs::remove(*start_menu / "Demo.lnk", ignored);
+            }
         }
     }
 
@@ -65,8 +107,8 @@ class ProgramTest : public ::testing::Test {
         const fs::path installer = shared / (std::string(name) + ".exe");
         const RunResult packed = testing::run_program(
             kPack,
-            {"--program", kProgram.string(), "--app", (source / "app").string(), "--manifest",
-             (source / "kavrel.toml").string(), "--stored", "-o", installer.string()},
+            {"--program", path_to_utf8(kProgram), "--app", path_to_utf8(source / "app"), "--manifest",
+             path_to_utf8(source / "kavrel.toml"), "--stored", "-o", path_to_utf8(installer)},
             {});
         EXPECT_EQ(packed.status, 0) << packed.out;
         made.emplace(std::string(name), installer);
@@ -76,8 +118,13 @@ class ProgramTest : public ::testing::Test {
     RunResult run(const fs::path& program, const std::vector<std::string>& arguments,
                   std::map<std::string, std::string> environment = {},
                   std::optional<unsigned long> file_size_limit = std::nullopt) {
-        environment.emplace("KAVREL_HOST_ROOT", root.string());
-        environment.emplace("TMPDIR", temp.string());
+#ifdef _WIN32
+        environment.emplace("TMP", path_to_utf8(temp));
+        environment.emplace("TEMP", path_to_utf8(temp));
+#else
+        environment.emplace("KAVREL_HOST_ROOT", path_to_utf8(root));
+        environment.emplace("TMPDIR", path_to_utf8(temp));
+#endif
         return testing::run_program(
             program, arguments, RunOptions{.environment = environment, .file_size_limit = file_size_limit});
     }
@@ -85,7 +132,7 @@ class ProgramTest : public ::testing::Test {
     std::vector<std::string> temp_entries(std::string_view prefix) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(temp)) {
-            const std::string name = entry.path().filename().string();
+            const std::string name = path_to_utf8(entry.path().filename());
             if (name.starts_with(prefix)) {
                 names.push_back(name);
             }
@@ -93,9 +140,20 @@ class ProgramTest : public ::testing::Test {
         return names;
     }
 
-    fs::path user_folder() const { return root / "programs" / "user" / "Demo"; }
-    fs::path machine_folder() const { return root / "programs" / "machine" / "Demo"; }
+    fs::path user_folder() const {
+        return world.programs_dir(Scope::PerUser).value() / "Demo";
+    }
+    fs::path machine_folder() const {
+        return world.programs_dir(Scope::PerMachine).value() / "Demo";
+    }
+    fs::path shortcut(Scope scope) const {
+        return world.start_menu_dir(scope).value() / "Demo.lnk";
+    }
+    std::optional<bundle::UninstallEntry> registered() const {
+        return world.read_uninstall_entry("demo");
+    }
 
+    World world;
     testing::ScratchFolder scratch;
     fs::path root = scratch / "root";
     fs::path temp = scratch / "temp";
@@ -140,19 +198,22 @@ TEST_F(ProgramTest, AHeadlessUpdateInstallsAndSaysWhereTheAppLanded) {
     const fs::path installer = make_installer("Demo-Setup");
     const RunResult result = run(installer, {"--update"});
     EXPECT_EQ(result.status, 0);
-    expect_install_output(with_end(result.out), "done " + (user_folder() / "bin" / "app.exe").string());
+    const std::string done = "done " + path_to_utf8(user_folder() / "bin" / "app.exe");
+    expect_install_output(with_end(result.out), done);
     EXPECT_TRUE(fs::is_regular_file(user_folder() / "bin" / "app.exe"));
     EXPECT_EQ(read_text(user_folder() / "readme.txt"), "hello");
     EXPECT_TRUE(fs::is_regular_file(user_folder() / "Uninstall.exe"));
     const std::string list = read_text(user_folder() / ".kavrel" / "files");
     EXPECT_NE(list.find("bin/app.exe"), std::string::npos) << list;
     EXPECT_NE(list.find("readme.txt"), std::string::npos) << list;
-    EXPECT_TRUE(fs::exists(root / "registry" / "user" / "demo.json"));
+    ASSERT_TRUE(registered());
+    EXPECT_FALSE(registered()->per_machine);
+    EXPECT_TRUE(fs::exists(shortcut(Scope::PerUser)));
 
     // Run again it updates the same folder.
     const RunResult again = run(installer, {"--update"});
     EXPECT_EQ(again.status, 0);
-    expect_install_output(with_end(again.out), "done " + (user_folder() / "bin" / "app.exe").string());
+    expect_install_output(with_end(again.out), done);
 }
 
 TEST_F(ProgramTest, LaunchStartsTheAppInItsOwnFolder) {
@@ -161,43 +222,45 @@ TEST_F(ProgramTest, LaunchStartsTheAppInItsOwnFolder) {
     EXPECT_EQ(result.status, 0) << result.out;
     const fs::path marker = user_folder() / "bin" / "launched.txt";
     ASSERT_TRUE(eventually([&] { return fs::exists(marker) && !read_text(marker).empty(); }));
-    EXPECT_EQ(fs::path(read_text(marker)), user_folder() / "bin");
+    EXPECT_TRUE(fs::equivalent(bundle::path_from_utf8(read_text(marker)), user_folder() / "bin"))
+        << read_text(marker);
 }
 
 TEST_F(ProgramTest, TheElevatedChildReportsThroughTheFileItWasGiven) {
     const fs::path installer = make_installer("Demo-Setup");
-    const fs::path folder = root / "programs" / "machine" / "Demo";
     const fs::path report = temp / "kavrel-report-1-1.txt";
     write_text(report, "");
     fs::permissions(report, fs::perms::all);
 
-    const RunResult child =
-        run(installer, {"--elevated", "install", "--dir", folder.string(), "--report", report.string()});
+    const RunResult child = run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()),
+                                            "--report", path_to_utf8(report)});
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "");
-    expect_install_output(with_end(read_text(report)), "done " + (folder / "bin" / "app.exe").string());
-    EXPECT_TRUE(fs::exists(root / "registry" / "machine" / "demo.json"));
-    EXPECT_TRUE(fs::exists(root / "start-menu" / "machine" / "Demo.lnk"));
+    expect_install_output(with_end(read_text(report)),
+                          "done " + path_to_utf8(machine_folder() / "bin" / "app.exe"));
+    ASSERT_TRUE(registered());
+    EXPECT_TRUE(registered()->per_machine);
+    EXPECT_TRUE(fs::exists(shortcut(Scope::PerMachine)));
 }
 
 TEST_F(ProgramTest, TheElevatedChildWithoutItsReportFileDoesNothing) {
     const fs::path installer = make_installer("Demo-Setup");
-    const fs::path folder = root / "programs" / "machine" / "Demo";
-    const RunResult child = run(installer, {"--elevated", "install", "--dir", folder.string(), "--report",
-                                            (temp / "gone.txt").string()});
+    const RunResult child = run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()),
+                                            "--report", path_to_utf8(temp / "gone.txt")});
     EXPECT_EQ(child.status, 2);
     EXPECT_EQ(child.out, "");
-    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(machine_folder()));
     EXPECT_FALSE(fs::exists(temp / "gone.txt"));
+    EXPECT_FALSE(registered());
 }
 
 TEST_F(ProgramTest, ARelativeReportPathIsAnOrdinaryStart) {
     const fs::path installer = make_installer("Demo-Setup");
-    const RunResult result = run(installer, {"--elevated", "install", "--dir", (root / "x").string(),
+    const RunResult result = run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()),
                                              "--report", "kavrel-report-1-1.txt"});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.starts_with("window Install\ntitle Demo Setup\n")) << result.out;
-    EXPECT_FALSE(fs::exists(root / "x"));
+    EXPECT_FALSE(fs::exists(machine_folder()));
 }
 
 class ElevatedProgramTest : public ProgramTest {
@@ -207,7 +270,7 @@ class ElevatedProgramTest : public ProgramTest {
         const fs::path installer = make_installer("Demo-Setup-Everyone", "all_users = \"yes\"\n");
         const RunResult first = run(installer, {"--update"}, {{"KAVREL_HOST_ADMIN", "1"}});
         EXPECT_EQ(first.status, 0) << first.out;
-        EXPECT_TRUE(fs::exists(root / "registry" / "machine" / "demo.json"));
+        EXPECT_TRUE(registered() && registered()->per_machine);
         return installer;
     }
 };
@@ -216,11 +279,14 @@ TEST_F(ElevatedProgramTest, AnUpdateForEveryoneRunsTheChildAndEchoesItsProgress)
     const fs::path installer = install_for_everyone();
     const RunResult result = run(installer, {"--update"});
     EXPECT_EQ(result.status, 0);
-    expect_install_output(with_end(result.out), "done " + (machine_folder() / "bin" / "app.exe").string());
+    expect_install_output(with_end(result.out), "done " + path_to_utf8(machine_folder() / "bin" / "app.exe"));
     EXPECT_EQ(temp_entries("kavrel-report-"), std::vector<std::string>{});
 }
 
 TEST_F(ElevatedProgramTest, ADeclinedPromptIsTheOnlyLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine always reports an administrator, so no elevation is ever asked for";
+#endif
     const fs::path installer = install_for_everyone();
     const RunResult result = run(installer, {"--update"}, {{"KAVREL_HOST_ELEVATION", "decline"}});
     EXPECT_EQ(result.status, 1);
@@ -229,6 +295,9 @@ TEST_F(ElevatedProgramTest, ADeclinedPromptIsTheOnlyLine) {
 }
 
 TEST_F(ElevatedProgramTest, AChildThatDiesMidwayStoppedWithoutFinishing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine always reports an administrator, so no elevated child is started";
+#endif
     const fs::path installer = install_for_everyone();
     // The child's first big write exceeds the limit and ends it by signal, before any final line.
     const RunResult result = run(installer, {"--update"}, {}, 64 * 1024);
@@ -239,13 +308,26 @@ TEST_F(ElevatedProgramTest, AChildThatDiesMidwayStoppedWithoutFinishing) {
     EXPECT_EQ(lines.back(), "error the administrator part stopped without finishing");
 }
 
+// Whether the temporary copy's removal can run here: Wine's PowerShell is a stub that removes nothing.
+bool self_removal_works() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 TEST_F(ElevatedProgramTest, AQuietUninstallForEveryoneGoesThroughTheChild) {
     install_for_everyone();
     const RunResult result = run(machine_folder() / "Uninstall.exe", {"--quiet"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(eventually([&] { return !fs::exists(machine_folder()) && temp_entries("kavrel-").empty(); }));
-    EXPECT_FALSE(fs::exists(root / "registry" / "machine" / "demo.json"));
+    EXPECT_TRUE(
+        eventually([&] { return !fs::exists(machine_folder()) && temp_entries("kavrel-report-").empty(); }));
+    EXPECT_FALSE(registered());
+    if (self_removal_works()) {
+        EXPECT_TRUE(eventually([&] { return temp_entries("kavrel-uninstall-").empty(); }));
+    }
 }
 
 TEST_F(ProgramTest, TheInstalledUninstallerWorksFromATemporaryCopyThatRemovesItself) {
@@ -257,26 +339,33 @@ TEST_F(ProgramTest, TheInstalledUninstallerWorksFromATemporaryCopyThatRemovesIts
     // schedules its own deletion.
     const RunResult in_place = run(uninstaller, {"--from"});
     EXPECT_EQ(in_place.status, 0);
-    EXPECT_EQ(in_place.out, "window Uninstall\ntitle Uninstall Demo\nfolder " + user_folder().string() +
+    EXPECT_EQ(in_place.out, "window Uninstall\ntitle Uninstall Demo\nfolder " + path_to_utf8(user_folder()) +
                                 "\naccent cyan\nscreen Ready\n");
     EXPECT_EQ(temp_entries("kavrel-uninstall-"), std::vector<std::string>{});
 
-    // A copy named as the temporary copy is, in the temporary folder: that one deletes itself.
-    const fs::path copy = temp / "kavrel-uninstall-1.exe";
-    fs::copy_file(uninstaller, copy);
-    fs::permissions(copy, fs::perms::all);
-    EXPECT_EQ(run(copy, {"--from"}).out, in_place.out);
-    ASSERT_TRUE(eventually([&] { return !fs::exists(copy); }));
-    // Any deletion scheduled by the first start would have run by now.
-    EXPECT_TRUE(fs::exists(uninstaller));
+    if (self_removal_works()) {
+        // A copy named as the temporary copy is, in the temporary folder: that one deletes itself.
+        const fs::path copy = temp / "kavrel-uninstall-1.exe";
+        fs::copy_file(uninstaller, copy);
+        fs::permissions(copy, fs::perms::all);
+        EXPECT_EQ(run(copy, {"--from"}).out, in_place.out);
+        ASSERT_TRUE(eventually([&] { return !fs::exists(copy); }));
+        // Any deletion scheduled by the first start would have run by now.
+        EXPECT_TRUE(fs::exists(uninstaller));
+    }
 
-    // Started from the install folder it relaunches a copy, which uninstalls and goes away.
+    // Started from the install folder it relaunches a copy, which uninstalls.
     const RunResult quiet = run(uninstaller, {"--quiet"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder()) && temp_entries("kavrel-").empty(); }));
-    EXPECT_FALSE(fs::exists(root / "registry" / "user" / "demo.json"));
-    EXPECT_FALSE(fs::exists(root / "start-menu" / "user" / "Demo.lnk"));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder()); }));
+    EXPECT_FALSE(registered());
+    EXPECT_FALSE(fs::exists(shortcut(Scope::PerUser)));
+    if (self_removal_works()) {
+        EXPECT_TRUE(eventually([&] { return temp_entries("kavrel-").empty(); }));
+    } else {
+        EXPECT_EQ(temp_entries("kavrel-uninstall-").size(), 1u);
+    }
 }
 
 TEST_F(ProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
@@ -294,15 +383,15 @@ TEST_F(ProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
     const Case cases[] = {
         {"no bundle", {}, {"--update"}, "window Empty\ntitle Kavrel\naccent cyan\nscreen Ready\n"},
         {"a missing bundle file",
-         {{"KAVREL_BUNDLE", (scratch / "missing.exe").string()}},
+         {{"KAVREL_BUNDLE", path_to_utf8(scratch / "missing.exe")}},
          {"--update"},
          "window Unusable\ntitle Kavrel\nmessage Kavrel can't read itself: "},
         {"a damaged bundle",
-         {{"KAVREL_BUNDLE", cut.string()}},
+         {{"KAVREL_BUNDLE", path_to_utf8(cut)}},
          {},
          "window Unusable\ntitle Kavrel\nmessage the setup file is damaged: "},
         {"another program's bundle",
-         {{"KAVREL_BUNDLE", installer.string()}},
+         {{"KAVREL_BUNDLE", path_to_utf8(installer)}},
          {},
          "window Install\ntitle Demo Setup\n"},
     };
@@ -312,7 +401,7 @@ TEST_F(ProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
     }
-    EXPECT_FALSE(fs::exists(root / "programs"));
+    EXPECT_FALSE(fs::exists(user_folder()));
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "src/tests/program_runner.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/win32_text.hpp"
+#include "kavrel-bundle/src/windows_command_line.hpp"
+
+namespace kavrel::testing {
+
+namespace {
+
+std::wstring upper(std::wstring_view text) {
+    std::wstring result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+    return result;
+}
+
+// This process's environment without the program's variables, plus the test's, as the sorted
+// block CreateProcessW takes.
+std::wstring environment_block(const RunOptions& options) {
+    std::vector<std::wstring> variables;
+    if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            const std::wstring_view text = entry;
+            const std::wstring name = upper(text.substr(0, text.find(L'=', 1)));
+            const bool replaced = std::any_of(
+                options.environment.begin(), options.environment.end(),
+                [&](const auto& variable) { return upper(bundle::wide_from_utf8(variable.first)) == name; });
+            if (!name.starts_with(L"KAVREL_") && !replaced) {
+                variables.emplace_back(text);
+            }
+        }
+        ::FreeEnvironmentStringsW(strings);
+    }
+    for (const auto& [name, value] : options.environment) {
+        variables.push_back(bundle::wide_from_utf8(name + "=" + value));
+    }
+    std::sort(variables.begin(), variables.end(),
+              [](const std::wstring& a, const std::wstring& b) { return upper(a) < upper(b); });
+    std::wstring block;
+    for (const std::wstring& variable : variables) {
+        block += variable;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+}  // namespace
+
+bool runs_as_other_user() {
+    return false;
+}
+
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options) {
+    std::random_device random;
+    const auto out_file =
+        std::filesystem::temp_directory_path() / ("kavrel-run-" + std::to_string(random()) + ".out");
+    SECURITY_ATTRIBUTES inheritable{
+        .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
+    const HANDLE out =
+        ::CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE || null == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::string command_line;
+    bundle::append_quoted_argument(command_line, bundle::path_to_utf8(program));
+    for (const std::string& argument : arguments) {
+        command_line.push_back(' ');
+        bundle::append_quoted_argument(command_line, argument);
+    }
+    std::wstring wide_command_line = bundle::wide_from_utf8(command_line);
+    std::wstring environment = environment_block(options);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null;
+    startup.hStdOutput = out;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        ::CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process);
+    ::CloseHandle(out);
+    ::CloseHandle(null);
+    RunResult result;
+    if (started) {
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (::GetExitCodeProcess(process.hProcess, &code)) {
+            result.status = static_cast<int>(code);
+        }
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    std::ifstream in(out_file, std::ios::binary);
+    result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.close();
+    std::error_code ignored;
+    std::filesystem::remove(out_file, ignored);
+    return result;
+}
+
+}  // namespace kavrel::testing
