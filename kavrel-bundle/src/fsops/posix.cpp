@@ -244,8 +244,15 @@ Result rename_replacing(const std::filesystem::path& from, const std::filesystem
 }
 
 Result remove_file(const std::filesystem::path& path) {
-    if (is_in_use(path)) {
-        return std::unexpected(backend::fault_error(Fault::InUse));
+    // The in-use probe doubles as the existence test: most deletions (leftover siblings) find nothing.
+    {
+        Descriptor probe(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!probe.valid() && errno == ENOENT) {
+            return last_error();
+        }
+        if (probe.valid() && is_locked_elsewhere(probe.get())) {
+            return std::unexpected(backend::fault_error(Fault::InUse));
+        }
     }
     if (::unlink(path.c_str()) != 0) {
         return last_error();
