@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,45 @@ TEST(Entity, HandlesDroppedOnAnotherThreadAreReleasedOnTheUiThread) {
     EXPECT_TRUE(h.app.entity_exists(id));  // queued, not yet released
     h.app.update([](App&) {});
     EXPECT_FALSE(h.app.entity_exists(id));
+}
+
+TEST(Entity, WeakHandlesUpgradeSafelyOnAnotherThreadWhileTheEntityIsReleased) {
+    HeadlessApp h;
+    auto model = h.app.new_entity(Model{});
+    auto weak = model.downgrade();
+    std::atomic<bool> saw_it_gone{false};
+    std::thread upgrader([weak, &saw_it_gone] {
+        for (int i = 0; i < 20000 && !saw_it_gone; ++i) {
+            auto strong = weak.upgrade();  // dropped at once, off the UI thread
+            saw_it_gone = !strong.has_value();
+        }
+    });
+    h.app.update([&](App&) { model = {}; });
+    upgrader.join();
+    h.app.update([](App&) {});  // a handle the upgrader held last is released here
+    EXPECT_FALSE(weak.upgrade().has_value());
+    EXPECT_FALSE(h.app.entity_exists(weak.id()));
+}
+
+TEST(Entity, CallbacksMaySubscribeAndUnsubscribeWhileBeingTold) {
+    HeadlessApp h;
+    auto model = h.app.new_entity(Model{});
+    std::vector<std::string> log;
+    Subscription second;
+    Subscription added;
+    auto first = h.app.observe(model, [&](Entity<Model>, App& app) {
+        log.push_back("first");
+        second.end();  // its turn has not come: it is not told
+        if (!added.is_active()) {
+            added = app.observe(model, [&](Entity<Model>, App&) { log.push_back("added"); });
+        }
+    });
+    second = h.app.observe(model, [&](Entity<Model>, App&) { log.push_back("second"); });
+    auto poke = [&] { model.update(h.app, [](Model&, Context<Model>& cx) { cx.notify(); }); };
+    poke();
+    EXPECT_EQ(log, (std::vector<std::string>{"first"}));  // the added one is first told next time
+    poke();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "first", "added"}));
 }
 
 TEST(Entity, ObserveAndSubscribeAreToldAfterTheUpdateInOrder) {
