@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     report("batch of 1000 tasks, per task",
            {batch_measure.ns_per_op / kBatch, batch_measure.allocations_per_op / kBatch});
 
+    std::printf("(notify and redraw drew %llu frames)\n", static_cast<unsigned long long>(frames));
     if (observed == 0 || frames == 0) {
         std::fprintf(stderr, "nothing was observed or drawn\n");
         return 1;

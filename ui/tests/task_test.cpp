@@ -153,6 +153,32 @@ TEST(Task, ATaskThatDropsItsOwnHandleEndsAtItsNextSuspension) {
     EXPECT_FALSE(slot.has_value());
 }
 
+TEST(Task, DroppingABusyBackgroundTaskStopsItOnItsWorker) {
+    HeadlessApp h;
+    std::atomic<int> rounds{0};
+    std::atomic<bool> destroyed{false};
+    struct Flag {
+        std::atomic<bool>* flag;
+        ~Flag() { *flag = true; }
+    };
+    auto task = h.app.background_spawn([&]() -> Task<void> {
+        Flag flag{&destroyed};
+        for (;;) {
+            ++rounds;
+            co_await yield_now();
+        }
+    });
+    while (rounds < 100) {
+        std::this_thread::yield();
+    }
+    task.reset();  // from the UI thread, while a worker runs it
+    h.platform.run_until_parked();
+    EXPECT_TRUE(destroyed);
+    const int after = rounds;
+    h.platform.run_until_parked();
+    EXPECT_EQ(rounds, after);
+}
+
 TEST(Task, DetachedTasksRunToTheirEnd) {
     HeadlessApp h;
     bool done = false;
