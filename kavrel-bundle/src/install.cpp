@@ -145,8 +145,7 @@ bool holds_content(const std::filesystem::path& target, ByteView bytes) {
     if (!found || found->kind != fsops::EntryKind::File || found->size != bytes.size()) {
         return false;
     }
-    const auto content = fsops::read_file(target);
-    return content && std::equal(content->begin(), content->end(), bytes.begin(), bytes.end());
+    return fsops::has_content(target, bytes);
 }
 
 }  // namespace

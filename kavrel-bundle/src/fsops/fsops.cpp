@@ -1,8 +1,11 @@
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 
 #include "kavrel-bundle/src/fsops/backend.hpp"
@@ -120,6 +123,30 @@ Result copy_file(const std::filesystem::path& from, const std::filesystem::path&
         return std::unexpected(std::move(bytes.error()));
     }
     return write_file(to, *bytes, mode);
+}
+
+bool has_content(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    if (forced_fault(Operation::ReadFile, path)) {
+        return false;
+    }
+    // A plain read through the standard library: it takes the platform's own path form on every
+    // build, and a comparison needs nothing of the backend's error reporting.
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    char buffer[1 << 16];
+    std::size_t at = 0;
+    while (in && at < bytes.size()) {
+        in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, bytes.size() - at)));
+        const auto count = static_cast<std::size_t>(in.gcount());
+        if (count == 0 || std::memcmp(buffer, bytes.data() + at, count) != 0) {
+            return false;
+        }
+        at += count;
+    }
+    // Equal so far; the file must also end here.
+    return at == bytes.size() && in.peek() == std::ifstream::traits_type::eof();
 }
 
 bool is_in_use(const std::filesystem::path& path) {

@@ -70,6 +70,10 @@ struct Metadata {
 // What the path names; a last component that is a link is reported as a link.
 [[nodiscard]] std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path);
 
+// Whether the file holds exactly these bytes. Reads in pieces, so comparing a large file costs no
+// memory; any failure to read is a no.
+bool has_content(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 // Copies a file's content to `to`, creating or replacing it.
 [[nodiscard]] Result copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                FileMode mode);

@@ -128,6 +128,20 @@ TEST(FsopsMetadata, ReportsLinksAsLinks) {
     EXPECT_EQ(fsops::metadata(temp / "missing").error().kind(), SystemError::Kind::NotFound);
 }
 
+TEST(FsopsHasContent, IsTrueOnlyForTheSameBytes) {
+    TempFolder temp;
+    const std::string big(200'000, 'x');
+    write_text(temp / "big", big);
+    write_text(temp / "empty", "");
+    const auto bytes = [](std::string_view text) { return testing::bytes_of(text); };
+    EXPECT_TRUE(fsops::has_content(temp / "big", bytes(big)));
+    EXPECT_FALSE(fsops::has_content(temp / "big", bytes(big.substr(1))));
+    EXPECT_FALSE(fsops::has_content(temp / "big", bytes(big + "y")));
+    EXPECT_FALSE(fsops::has_content(temp / "big", bytes(std::string(199'999, 'x') + "y")));
+    EXPECT_TRUE(fsops::has_content(temp / "empty", bytes("")));
+    EXPECT_FALSE(fsops::has_content(temp / "missing", bytes("")));
+}
+
 TEST(FsopsFaults, TheSeamForcesThePlatformsOwnErrors) {
     TempFolder temp;
     write_text(temp / "a.txt", "old");
