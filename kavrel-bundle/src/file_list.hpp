@@ -31,8 +31,8 @@ std::vector<std::string> read_file_list(const std::filesystem::path& install_fol
 // The list's text for these paths.
 std::string file_list_text(const std::vector<std::string>& paths);
 
-// Writes the list in one piece, replacing an old one. Creating ".kavrel" may fail silently; the
-// write then reports.
+// Writes the list through a "kavrel-new" sibling moved over the old list, so a failed write leaves
+// the old list whole. Creating ".kavrel" may fail silently; the write then reports.
 [[nodiscard]] std::expected<void, InstallError> write_file_list(const std::filesystem::path& install_folder,
                                                                 const std::vector<std::string>& paths);
 
