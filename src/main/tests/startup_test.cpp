@@ -205,6 +205,29 @@ TEST_F(StartupTest, AnElevatedChildWithoutAUsableBundleAnswersThroughTheReport) 
     EXPECT_TRUE(windows.empty());
 }
 
+// Someone who can write to the temporary folder puts a link or a second name for another file where
+// the administrator's child will append: the child refuses it as a file it can't open.
+TEST_F(StartupTest, AReportFileThatIsNotAPlainFileCountsAsOneThatCantBeOpened) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    write_text(scratch / "precious.txt", "keep");
+    std::filesystem::create_hard_link(scratch / "precious.txt", scratch / "hard.txt");
+    std::vector<std::filesystem::path> reports = {scratch / "hard.txt"};
+#ifndef _WIN32
+    std::filesystem::create_symlink(scratch / "precious.txt", scratch / "soft.txt");
+    reports.push_back(scratch / "soft.txt");
+#endif
+    const auto folder = scratch / "apps" / "Notes";
+    for (const auto& path : reports) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(
+            start(scratch / "setup.exe", {"--elevated", "install", "--dir", bundle::path_to_utf8(folder),
+                                          "--report", bundle::path_to_utf8(path)}),
+            2);
+    }
+    EXPECT_EQ(read_text(scratch / "precious.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST_F(StartupTest, AnUninstallerRefusesAnElevatedInstallRequest) {
     write_program(scratch / "app" / "Uninstall.exe", bundle::uninstaller_bundle(notes_bundle()));
     write_text(scratch / "app" / "Notes.exe", "the installed app");
