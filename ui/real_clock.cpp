@@ -47,8 +47,9 @@ void RealClock::serve() {
             continue;
         }
         const auto next = timers_.begin();
-        if (next->first.first > now()) {
-            changed_.wait_until(lock, next->first.first);
+        const Instant deadline = next->first.first;  // a copy: the timer may be cancelled while we wait
+        if (deadline > now()) {
+            changed_.wait_until(lock, deadline);
             continue;
         }
         Waker waker = std::move(next->second);

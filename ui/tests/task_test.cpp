@@ -9,6 +9,7 @@
 
 #include "ui/channel.hpp"
 #include "ui/oneshot.hpp"
+#include "ui/real_clock.hpp"
 #include "ui/tests/headless_app.hpp"
 
 namespace ui {
@@ -212,6 +213,42 @@ TEST(Task, AwaitingACancelledTaskCancelsTheAwaiter) {
     h.platform.run_until_parked();
     EXPECT_TRUE(waiter.is_cancelled());
     EXPECT_FALSE(after_await);
+}
+
+// Registers with the clock directly, so even a deadline that has passed goes through its timer thread.
+struct ClockWait {
+    Clock& clock;
+    Instant deadline;
+    bool await_ready() const { return false; }
+    template <detail::TaskPromiseType P>
+    void await_suspend(std::coroutine_handle<P> awaiting) {
+        TaskCore& task = awaiting.promise().core();
+        clock.add_timer(deadline, task.waker_for(task.begin_suspend(awaiting)));
+    }
+    void await_resume() const {}
+};
+
+TEST(RealClock, ItsTimerThreadWakesTasksAndForgetsCancelledTimers) {
+    auto clock = std::make_shared<RealClock>();
+    auto owned = std::make_unique<HeadlessPlatform>(clock);
+    HeadlessPlatform& platform = *owned;
+    App app(std::move(owned));
+    bool resumed = false;
+    Task<void> far_away;
+    app.run([&](App& a) {
+        auto window =
+            a.open_window({}, [](Window&, App& b) { return b.new_entity(testing::CountingView{}); });
+        far_away = a.spawn([](App& b) -> Task<void> { co_await b.timer(std::chrono::hours(1)); });
+        a.spawn_in(*window, [&](AnyWindowHandle w, App& b) -> Task<void> {
+             co_await ClockWait{b.clock(), b.clock().now() - 1ms};  // due: the timer thread wakes it at once
+             resumed = true;
+             far_away.reset();  // takes its timer off the clock
+             (void)w.update(b, [](Window& win, App&) { win.close(); });
+         }).detach();
+    });
+    EXPECT_TRUE(resumed);
+    EXPECT_FALSE(platform.stalled());
+    EXPECT_TRUE(far_away.is_cancelled() || !far_away.valid());
 }
 
 TEST(Channel, ABackgroundJobsThousandMessagesArriveInOrder) {
