@@ -9,6 +9,7 @@
 // The bundles and the tar payload are made once and kept in the cache folder.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -166,14 +167,19 @@ int main(int argc, char** argv) {
     for (int run_index = 0; run_index < runs; ++run_index) {
         fs::remove_all(work);
         fs::create_directories(work / "tar");
+        // Each measurement starts with nothing waiting to be written back, so none pays for the one
+        // before it.
+        ::sync();
         const auto tar_start = Clock::now();
         run({"tar", "--zstd", "-xf", (cache / "v1.tar.zst").string(), "-C", (work / "tar").string()});
         tar_times.push_back(seconds_since(tar_start));
 
         kavrel::bundle::InstallOptions options;
         options.folder = work / "install";
+        ::sync();
         install_times.push_back(timed_install(cache / "v1.bundle", options));
         options.update = true;
+        ::sync();
         update_times.push_back(timed_install(cache / "v2.bundle", options));
     }
     fs::remove_all(work);

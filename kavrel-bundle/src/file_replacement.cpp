@@ -1,5 +1,8 @@
 #include "kavrel-bundle/src/file_replacement.hpp"
 
+#include <string>
+#include <unordered_map>
+
 #include "kavrel-bundle/src/file_list.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
@@ -68,8 +71,14 @@ std::expected<void, InstallError> write_file_replacing(const std::filesystem::pa
 }
 
 void remove_leftovers(const std::filesystem::path& install_folder) {
+    // Most files share their folder with others: each folder is looked at once.
+    std::unordered_map<std::string, bool> linked_folders;
     const auto remove_siblings = [&](const std::filesystem::path& relative) {
-        if (passes_through_link(install_folder, relative)) {
+        const auto [seen, inserted] = linked_folders.try_emplace(path_to_utf8(relative.parent_path()), false);
+        if (inserted) {
+            seen->second = passes_through_link(install_folder, relative);
+        }
+        if (seen->second) {
             return;
         }
         const auto file = install_folder / relative;

@@ -33,6 +33,8 @@ struct Lists {
     // Stale files that could only be moved aside. They stay listed, so the next run removes their
     // "kavrel-old" sibling and an uninstall does too; otherwise nothing would ever name them again.
     std::vector<std::string> moved_aside;
+    // Folders on the way already seen to be real folders in this run, by key; spares a look per file.
+    std::unordered_set<std::string> known_folders;
 
     bool is_stale(const std::string& key) const {
         return old_by_key.contains(key) && !new_keys.contains(key);
@@ -65,8 +67,10 @@ void remove_empty_folders_up_to(std::filesystem::path folder, const std::filesys
 // new file needs a folder (old "a", new "a/b") is deleted, or moved aside when that fails; a folder where the
 // new file goes (old "a/b", new "a") loses its stale listed files and empty folders. Whatever is still in the
 // way then fails the write.
-std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
-                                           const std::filesystem::path& relative, Lists& lists) {
+// Yields what is at the target afterwards.
+std::expected<std::optional<fsops::Metadata>, InstallError> make_way(const std::filesystem::path& folder,
+                                                                     const std::filesystem::path& relative,
+                                                                     Lists& lists) {
     const auto target = folder / relative;
     std::filesystem::path current = folder;
     std::string prefix_key;
@@ -76,9 +80,16 @@ std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
             prefix_key += '/';
         }
         prefix_key += fsops::name_key(path_to_utf8(part));
+        if (lists.known_folders.contains(prefix_key)) {
+            continue;
+        }
         const auto found = fsops::metadata(current);
         if (!found) {
             break;
+        }
+        if (found->kind == fsops::EntryKind::Directory) {
+            lists.known_folders.insert(prefix_key);
+            continue;
         }
         if (found->kind == fsops::EntryKind::Link) {
             return std::unexpected(InstallError::write(target, link_refused_error()));
@@ -91,9 +102,12 @@ std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
             break;
         }
     }
-    const auto found = fsops::metadata(target);
-    if (!found || found->kind != fsops::EntryKind::Directory) {
-        return {};
+    auto found = fsops::metadata(target);
+    if (!found) {
+        return std::nullopt;
+    }
+    if (found->kind != fsops::EntryKind::Directory) {
+        return *found;
     }
     std::string target_key = prefix_key.empty() ? "" : prefix_key + '/';
     target_key += fsops::name_key(path_to_utf8(relative.filename()));
@@ -116,7 +130,7 @@ std::expected<void, InstallError> make_way(const std::filesystem::path& folder,
             InstallError::write(target, SystemError::with_message(SystemError::Kind::AlreadyExists,
                                                                   "a folder of that name is in the way")));
     }
-    return {};
+    return std::nullopt;
 }
 
 // Deletes a listed file that the new bundle lacks, or moves it aside when it can't be deleted (a
@@ -137,11 +151,11 @@ bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem:
     return fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix)).has_value();
 }
 
-// Whether the file already holds exactly these bytes, so that an update leaves it alone: replacing an
-// unchanged file costs a full write and, on some file systems, a flush forced by the rename. The
-// program is always written, so that it gets its mode.
-bool holds_content(const std::filesystem::path& target, ByteView bytes) {
-    const auto found = fsops::metadata(target);
+// Whether the file found at the target already holds exactly these bytes, so that it can be left
+// alone: replacing an unchanged file costs a full write and, on some file systems, a flush forced by
+// the rename.
+bool holds_content(const std::filesystem::path& target, const std::optional<fsops::Metadata>& found,
+                   ByteView bytes) {
     if (!found || found->kind != fsops::EntryKind::File || found->size != bytes.size()) {
         return false;
     }
@@ -215,13 +229,18 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         if (!relative) {
             return std::unexpected(InstallError::damaged(kPathLeaves));
         }
-        if (auto cleared = make_way(folder, *relative, lists); !cleared) {
-            return std::unexpected(std::move(cleared.error()));
+        auto found = make_way(folder, *relative, lists);
+        if (!found) {
+            return std::unexpected(std::move(found.error()));
         }
-        const auto mode = relative_path_key(file.path) == program_key ? fsops::FileMode::Executable
-                                                                      : fsops::FileMode::Regular;
+        const auto key = relative_path_key(file.path);
         const auto target = folder / *relative;
-        if (mode == fsops::FileMode::Executable || !holds_content(target, file.data)) {
+        // Only a file the earlier installation listed can be unchanged; the program is always
+        // written, so that it gets its mode.
+        const auto mode = key == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
+        const bool unchanged = mode == fsops::FileMode::Regular && lists.old_by_key.contains(*key) &&
+                               holds_content(target, *found, file.data);
+        if (!unchanged) {
             if (auto written = write_file_replacing(target, file.data, when_in_use, mode); !written) {
                 return std::unexpected(std::move(written.error()));
             }
