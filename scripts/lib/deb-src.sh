@@ -95,3 +95,59 @@ ensure_deb_src() {
         apt-get update -qq
     fi
 }
+
+# fetch_next_release_source FROM TO PACKAGE DEST
+#   Fetches source package PACKAGE from suite TO (the next release) through an apt state of its own
+#   under DEST/apt, with source entries copied from this machine's entries for suite FROM, and
+#   unpacks it into DEST/PACKAGE-VERSION; prints that folder. The machine's own apt sources are
+#   left alone, so newest-version look-ups of other source packages never see the next release.
+#   Where the mirror serves the upstream tarball but not Debian's packaging files, the tarball
+#   (checked against the signed index's SHA-256) is unpacked on its own.
+fetch_next_release_source() {
+    local from="$1" to="$2" package="$3" dest="$4" state version folder uris orig sum
+    state="$dest/apt"
+    mkdir -p "$state/etc/sources.list.d" "$state/lists/partial" "$state/cache/archives/partial"
+    : >"$state/etc/sources.list"
+    _kavrel_deb_src_stanzas "$from" "$to" >"$state/etc/sources.list.d/next.sources"
+    if [ ! -s "$state/etc/sources.list.d/next.sources" ]; then
+        echo "deb-src: no apt source for suite $from to copy for $to" >&2
+        return 1
+    fi
+    local apt_options=(-o "Dir::Etc::SourceList=$state/etc/sources.list"
+        -o "Dir::Etc::SourceParts=$state/etc/sources.list.d" -o "Dir::State::Lists=$state/lists"
+        -o "Dir::Cache=$state/cache" -o APT::Sandbox::User=root)
+    apt-get -qq "${apt_options[@]}" update >/dev/null
+    version="$(apt-cache "${apt_options[@]}" showsrc --only-source "$package" | awk '/^Version:/ { print $2; exit }')"
+    if [ -z "$version" ]; then
+        echo "deb-src: no source package $package in $to" >&2
+        return 1
+    fi
+    folder="$dest/$package-$version"
+    if [ -f "$folder/.complete" ]; then
+        echo "$folder"
+        return
+    fi
+    rm -rf "$folder" "$dest/download"
+    mkdir -p "$dest/download"
+    (cd "$dest/download" && apt-get -qq "${apt_options[@]}" source "$package=$version" >/dev/null 2>&1) || true
+    local unpacked
+    unpacked="$(find "$dest/download" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)"
+    if [ -z "$unpacked" ]; then
+        # Asked from a folder without the tarball: apt lists only what it would still fetch.
+        uris="$(cd "$state" && apt-get -qq "${apt_options[@]}" source --print-uris "$package=$version")"
+        orig="$(awk '$2 ~ /\.orig\.tar\./ { print $2; exit }' <<<"$uris")"
+        sum="$(awk '$2 ~ /\.orig\.tar\./ { sub(/^SHA256:/, "", $4); print $4; exit }' <<<"$uris")"
+        if [ -z "$orig" ] || [ ! -f "$dest/download/$orig" ] ||
+            [ "$(sha256sum "$dest/download/$orig" | cut -d' ' -f1)" != "$sum" ]; then
+            echo "deb-src: could not fetch the source of $package $version" >&2
+            return 1
+        fi
+        mkdir -p "$dest/download/unpacked"
+        tar -xf "$dest/download/$orig" -C "$dest/download/unpacked"
+        unpacked="$(find "$dest/download/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+    fi
+    mv "$unpacked" "$folder"
+    rm -rf "$dest/download"
+    touch "$folder/.complete"
+    echo "$folder"
+}
