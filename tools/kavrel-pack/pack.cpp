@@ -11,6 +11,7 @@
 
 #include "kavrel-bundle/src/archive.hpp"
 #include "kavrel-bundle/src/manifest.hpp"
+#include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/sha256.hpp"
 
@@ -140,7 +141,8 @@ std::expected<void, std::string> pack(const PackOptions& options) {
     if (!bundle::is_valid_utf8(manifest_text)) {
         return std::unexpected(fmt::format("{}: the manifest isn't text", shown(options.manifest)));
     }
-    if (auto manifest = bundle::parse_manifest(manifest_text); !manifest) {
+    const auto manifest = bundle::parse_manifest(manifest_text);
+    if (!manifest) {
         return std::unexpected(fmt::format("{}: {}", shown(options.manifest), manifest.error().message()));
     }
 
@@ -151,6 +153,14 @@ std::expected<void, std::string> pack(const PackOptions& options) {
     auto app_files = collect_app_files(options.app_folder);
     if (!app_files) {
         return std::unexpected(app_files.error());
+    }
+    // The installer refuses a bundle without its program, so the maker hears of it first.
+    const auto program_key = bundle::relative_path_key(manifest->exe);
+    if (std::ranges::none_of(*app_files, [&](const AppEntry& entry) {
+            return bundle::relative_path_key(entry.relative) == program_key;
+        })) {
+        return std::unexpected(fmt::format("{}: the app's program {} is not in {}", shown(options.manifest),
+                                           manifest->exe, shown(options.app_folder)));
     }
 
     std::optional<Bytes> icon;

@@ -1,0 +1,129 @@
+#include "tools/kavrel-pack/pack.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "kavrel-bundle/src/archive.hpp"
+
+namespace kavrel::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_text(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bundle::Bytes read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PackTest : public testing::Test {
+public:
+    void SetUp() override {
+        root_ = fs::path(testing::TempDir()) /
+                ("kavrel-pack-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        write_text(root_ / "program", "PROGRAM");
+        write_text(root_ / "app/App.exe", "exe bytes");
+        write_text(root_ / "app/lib/data.bin", std::string(5000, 'z'));
+        write_text(root_ / "hero.JPG", "jpeg bytes");
+        write_text(root_ / "kavrel.toml", "id = \"app\"\nname = \"App\"\nversion = \"1.0\"\nexe = \"App.exe\"\n");
+        options_.program = root_ / "program";
+        options_.app_folder = root_ / "app";
+        options_.manifest = root_ / "kavrel.toml";
+        options_.output = root_ / "out.exe";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Nothing but the inputs: no output, no temporary file.
+    void expect_no_output() const {
+        EXPECT_FALSE(fs::exists(options_.output));
+        for (const auto& entry : fs::directory_iterator(root_)) {
+            EXPECT_EQ(entry.path().filename().string().find("tmp"), std::string::npos) << entry.path();
+        }
+    }
+
+    fs::path root_;
+    PackOptions options_;
+};
+
+TEST_F(PackTest, CompressedAndStoredBundlesReadBack) {
+    options_.hero = root_ / "hero.JPG";
+    for (const std::optional<int> level : {std::optional<int>(19), std::optional<int>(), std::optional<int>(1)}) {
+        options_.level = level;
+        ASSERT_TRUE(pack(options_).has_value());
+        const bundle::Bytes file = read_bytes(options_.output);
+        const auto trailer = bundle::find_trailer(file);
+        ASSERT_TRUE(trailer.has_value() && trailer->has_value());
+        EXPECT_EQ((*trailer)->start, 7u);  // the program bytes come first, unchanged
+        EXPECT_EQ((*trailer)->flags, level ? bundle::kFlagCompressed : 0);
+        const auto read = bundle::read_bundle(file);
+        ASSERT_TRUE(read.has_value() && read->has_value());
+        const bundle::Bundle& b = **read;
+        EXPECT_EQ(b.manifest.id, "app");
+        ASSERT_EQ(b.files.size(), 2u);
+        EXPECT_EQ(b.files[0].path, "App.exe");
+        EXPECT_EQ(b.files[1].path, "lib/data.bin");
+        EXPECT_EQ(b.files[1].data.size(), 5000u);
+        EXPECT_TRUE(b.hero_is_jpeg);
+        EXPECT_FALSE(b.icon.has_value());
+    }
+    const auto listing = list(options_.output);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_NE(listing->find("app/lib/data.bin 5000\n"), std::string::npos) << *listing;
+}
+
+TEST_F(PackTest, RefusesBadInputWithoutWritingAnything) {
+    struct Case {
+        const char* what;
+        std::function<void(PackTest&)> arrange;
+        const char* error_part;
+    };
+    const Case cases[] = {
+        {"invalid manifest",
+         [](PackTest& t) { write_text(t.root_ / "kavrel.toml", "id = \"app\"\n"); },
+         "the manifest is invalid: missing field `name`"},
+        {"program not among the app files",
+         [](PackTest& t) { fs::remove(t.root_ / "app/App.exe"); },
+         "the app's program App.exe is not in"},
+        {"a name Windows can't hold", [](PackTest& t) { write_text(t.root_ / "app/a:b.txt", "x"); }, "a:b.txt"},
+        {"a link among the files",
+         [](PackTest& t) { fs::create_symlink("App.exe", t.root_ / "app/link.exe"); },
+         "only regular files can be packed"},
+        {"hero of another format",
+         [](PackTest& t) {
+             write_text(t.root_ / "hero.gif", "GIF");
+             t.options_.hero = t.root_ / "hero.gif";
+         },
+         "must be a .png or a .jpg"},
+        {"missing program", [](PackTest& t) { t.options_.program = t.root_ / "nope"; }, "can't be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        const auto packed = pack(options_);
+        ASSERT_FALSE(packed.has_value());
+        EXPECT_NE(packed.error().find(c.error_part), std::string::npos) << packed.error();
+        EXPECT_EQ(packed.error().find('\n'), std::string::npos);
+        expect_no_output();
+    }
+}
+
+TEST_F(PackTest, AFailedPackLeavesAnEarlierOutputInPlace) {
+    ASSERT_TRUE(pack(options_).has_value());
+    const bundle::Bytes before = read_bytes(options_.output);
+    fs::remove(root_ / "app/App.exe");
+    ASSERT_FALSE(pack(options_).has_value());
+    EXPECT_EQ(read_bytes(options_.output), before);
+}
+
+}  // namespace
+}  // namespace kavrel::pack
