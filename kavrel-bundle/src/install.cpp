@@ -146,6 +146,10 @@ bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem:
         return false;
     }
     if (fsops::remove_file(file)) {
+        // A folder it leaves empty goes too, or the next uninstall could not remove the install folder.
+        if (relative.has_parent_path()) {
+            remove_empty_folders_up_to(file.parent_path(), folder / *relative.begin());
+        }
         return false;
     }
     return fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix)).has_value();

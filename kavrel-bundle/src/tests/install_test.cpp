@@ -220,8 +220,10 @@ TEST_F(InstallTest, AnotherFileInUseStopsAnInstallAfterTheFilesBeforeIt) {
 
 TEST_F(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
     ASSERT_TRUE(
-        run(test_bundle({{"app.exe", "v1"}, {"old.dll", "o"}, {"held.dll", "h"}, {"sub/gone.txt", "g"}}),
+        run(test_bundle({{"app.exe", "v1"}, {"old.dll", "o"}, {"held.dll", "h"}, {"sub/gone.txt", "g"},
+                         {"deep/er/gone.txt", "g"}, {"kept/mine.txt", "m"}}),
             options()));
+    write_text(folder / "kept/user.txt", "not installed by us");
     write_text(folder / "user-notes.txt", "not installed by us");
     {
         HeldFile running(folder / "app.exe");
@@ -229,6 +231,10 @@ TEST_F(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
         ASSERT_TRUE(run(test_bundle({{"app.exe", "v2"}}), options(/*update=*/true)));
         EXPECT_FALSE(exists_here(folder / "old.dll"));
         EXPECT_FALSE(exists_here(folder / "sub/gone.txt"));
+        // Folders left empty go with their files; one that still holds a foreign file stays.
+        EXPECT_FALSE(exists_here(folder / "sub"));
+        EXPECT_FALSE(exists_here(folder / "deep"));
+        EXPECT_EQ(read_text(folder / "kept/user.txt"), "not installed by us");
         EXPECT_FALSE(exists_here(folder / "held.dll"));
         EXPECT_EQ(read_text(folder / "held.dll.kavrel-old"), "h");
         EXPECT_EQ(read_text(folder / "app.exe.kavrel-old"), "v1");
