@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/sha256.hpp"
@@ -162,7 +164,16 @@ std::expected<Bundle, InstallError> parse_entries(ByteView archive) {
 
 }  // namespace
 
-std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView file) {
+namespace {
+
+struct LocatedArchive {
+    TrailerInfo info;
+    ByteView stored;  // the archive as stored
+    ByteView digest;  // the trailer's SHA-256 of it
+};
+
+// The trailer's fields, checked against the file's size but not yet against the checksum.
+std::expected<std::optional<LocatedArchive>, InstallError> locate_archive(ByteView file) {
     if (file.size() < kTrailerSize) {
         return std::nullopt;
     }
@@ -176,36 +187,82 @@ std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView fi
         return damaged("the bundle is larger than the file");
     }
     const std::uint64_t start = trailer_offset - archive_length;
-    const Sha256Digest digest =
-        sha256(file.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(archive_length)));
-    if (!std::equal(digest.begin(), digest.end(), trailer.begin() + kDigestOffset)) {
+    return LocatedArchive{
+        TrailerInfo{start, trailer_offset, read_le(trailer.subspan(kFlagsOffset), 8)},
+        file.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(archive_length)),
+        trailer.subspan(kDigestOffset),
+    };
+}
+
+bool matches_digest(const LocatedArchive& archive) {
+    const Sha256Digest digest = sha256(archive.stored);
+    return std::equal(digest.begin(), digest.end(), archive.digest.begin());
+}
+
+std::expected<DecodedBuffer, InstallError> decode_archive(ByteView stored, std::uint64_t max_decoded) {
+    auto decoded = decode_zstd_frame(stored, max_decoded);
+    if (!decoded) {
+        return damaged(decoded.error() == ZstdFrameError::TooLarge ? "the bundle is too large"
+                                                                   : "the bundle can't be decompressed");
+    }
+    return std::move(*decoded);
+}
+
+}  // namespace
+
+std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView file) {
+    const auto located = locate_archive(file);
+    if (!located) {
+        return std::unexpected(located.error());
+    }
+    if (!*located) {
+        return std::nullopt;
+    }
+    if (!matches_digest(**located)) {
         return damaged("the bundle doesn't match its checksum");
     }
-    return TrailerInfo{start, trailer_offset, read_le(trailer.subspan(kFlagsOffset), 8)};
+    return (*located)->info;
 }
 
 std::expected<std::optional<Bundle>, InstallError> read_bundle(ByteView file, std::uint64_t max_decoded) {
-    const auto trailer = find_trailer(file);
-    if (!trailer) {
-        return std::unexpected(trailer.error());
+    const auto located = locate_archive(file);
+    if (!located) {
+        return std::unexpected(located.error());
     }
-    if (!*trailer) {
+    if (!*located) {
         return std::nullopt;
     }
-    const TrailerInfo& info = **trailer;
-    const ByteView stored =
-        file.subspan(static_cast<std::size_t>(info.start), static_cast<std::size_t>(info.end - info.start));
-    std::expected<Bundle, InstallError> bundle = [&]() -> std::expected<Bundle, InstallError> {
-        if ((info.flags & kFlagCompressed) == 0) {
-            return parse_entries(stored);
+    const LocatedArchive& archive = **located;
+
+    std::expected<Bundle, InstallError> bundle = damaged("the bundle doesn't match its checksum");
+    if ((archive.info.flags & kFlagCompressed) == 0) {
+        if (!matches_digest(archive)) {
+            return std::unexpected(std::move(bundle.error()));
         }
-        const auto decoded = decode_zstd_frame(stored, max_decoded);
+        bundle = parse_entries(archive.stored);
+    } else {
+        // The checksum and the decoder each take about as long as the other, so the checksum runs
+        // beside the decoder. A mismatch still wins over whatever the decoder found, and nothing
+        // decoded is looked at before the checksum holds.
+        std::optional<bool> digest_ok;
+        std::thread hasher;
+        try {
+            hasher = std::thread([&] { digest_ok = matches_digest(archive); });
+        } catch (const std::system_error&) {
+            digest_ok = matches_digest(archive);  // no thread to be had: one after the other
+        }
+        auto decoded = decode_archive(archive.stored, max_decoded);
+        if (hasher.joinable()) {
+            hasher.join();
+        }
+        if (!*digest_ok) {
+            return std::unexpected(std::move(bundle.error()));
+        }
         if (!decoded) {
-            return damaged(decoded.error() == ZstdFrameError::TooLarge ? "the bundle is too large"
-                                                                       : "the bundle can't be decompressed");
+            return std::unexpected(std::move(decoded.error()));
         }
-        return parse_entries(decoded->bytes());
-    }();
+        bundle = parse_entries(decoded->bytes());
+    }
     if (!bundle) {
         return std::unexpected(std::move(bundle.error()));
     }
