@@ -21,3 +21,8 @@ find_path(FMT_INCLUDE_DIR fmt/format.h REQUIRED)
 add_library(kavrel_fmt INTERFACE)
 target_include_directories(kavrel_fmt SYSTEM INTERFACE "${FMT_INCLUDE_DIR}")
 target_compile_definitions(kavrel_fmt INTERFACE FMT_HEADER_ONLY=1)
+
+# nlohmann-json, header-only (the action registry builds actions from JSON arguments).
+find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+add_library(kavrel_json INTERFACE)
+target_include_directories(kavrel_json SYSTEM INTERFACE "${NLOHMANN_JSON_INCLUDE_DIR}")

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/builtin_actions.hpp"
+
 namespace ui {
 
 // --- Construction and teardown ---------------------------------------------------------------------
@@ -16,6 +18,8 @@ App::App(std::unique_ptr<Platform> platform)
       background_(parker_),
       refs_(new EntityRefs()) {
     expect(platform_ != nullptr, "an App needs a platform");
+    detail::link_builtin_actions();
+    action_registry_ = ActionRegistry::from_startup_list();
     platform_->attach(*this);
 }
 
@@ -433,6 +437,49 @@ void App::set_reduced_motion(bool reduced) {
     }
     reduced_motion_ = reduced;
     refresh_windows();
+}
+
+}  // namespace ui
+
+namespace ui {
+
+// --- Actions ---------------------------------------------------------------------------------------
+
+void App::bind_keys(std::vector<KeyBinding> bindings) {
+    check_ui_thread("bind_keys");
+    keymap_.add_bindings(std::move(bindings));
+}
+
+bool App::run_global_action_handlers(const Action& action, DispatchPhase phase) {
+    const ActionTypeId type = action.type_id();
+    // Handlers added while dispatching wait for the next action.
+    const std::size_t count = global_action_handlers_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (global_action_handlers_[i].type != type) {
+            continue;
+        }
+        // Copied: a handler may add handlers, which moves the list.
+        auto handler = global_action_handlers_[i].handler;
+        if (phase == DispatchPhase::Bubble) {
+            propagate_event_ = false;  // handled unless the handler asks to propagate
+        }
+        handler(action, phase, *this);
+        if (!propagate_event_) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool App::dispatch_global_action(const Action& action) {
+    check_ui_thread("dispatch_global_action");
+    return update([&](App&) {
+        propagate_event_ = true;
+        if (run_global_action_handlers(action, DispatchPhase::Capture)) {
+            return true;
+        }
+        return run_global_action_handlers(action, DispatchPhase::Bubble);
+    });
 }
 
 }  // namespace ui

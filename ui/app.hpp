@@ -11,6 +11,8 @@
 //   windows           open_window, the window list, window-closed subscriptions
 //   platform services displays, appearance, URLs, the path chooser, reduced motion
 //   assets            the asset cache
+//   actions           the action registry, the keymap and application-wide action handlers
+//   text              the platform's text system
 //
 // The update cycle: every change goes through an update (an entity's, a window's, a global's, or
 // update() itself). Effects of the change (observers and subscribers told, deferred work, released
@@ -26,13 +28,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/action.hpp"
+#include "ui/action_registry.hpp"
 #include "ui/asset_cache.hpp"
 #include "ui/background_executor.hpp"
 #include "ui/callback.hpp"
 #include "ui/context.hpp"
+#include "ui/dispatch_phase.hpp"
 #include "ui/effect_queue.hpp"
 #include "ui/entity.hpp"
 #include "ui/foreground_executor.hpp"
+#include "ui/keymap.hpp"
 #include "ui/parker.hpp"
 #include "ui/platform.hpp"
 #include "ui/render_state.hpp"
@@ -179,6 +185,36 @@ class App final : private PlatformHandler {
     template <Asset A, class Start>
     Shared<typename A::Output> load_asset(std::uint64_t key, Start start);
 
+    // --- Actions -----------------------------------------------------------------------------
+    // Every registered action type, read from the start-up list when the App was made.
+    const ActionRegistry& action_registry() const { return action_registry_; }
+    // A new action of the type registered under `name`, from its JSON arguments.
+    std::expected<BoxedAction, ActionBuildError> build_action(std::string_view name,
+                                                              nlohmann::json&& value) const {
+        return action_registry_.build_action(name, std::move(value));
+    }
+    const Keymap& keymap() const { return keymap_; }
+    // Appends `bindings`, in their order, after every binding added before.
+    void bind_keys(std::vector<KeyBinding> bindings);
+    // An application-wide handler of actions of type A: `f(const Action&, DispatchPhase, App&)`,
+    // called in the capture phase before the focus path's listeners and in the bubble phase after
+    // them. A bubble-phase call stops propagation unless the handler calls propagate().
+    template <class A, class F>
+    void on_action(F f) {
+        global_action_handlers_.push_back(
+            {action_type_id<A>, std::function<void(const Action&, DispatchPhase, App&)>(std::move(f))});
+    }
+    // During an action or event dispatch: let the next handler have it too, or stop it here.
+    void propagate() { propagate_event_ = true; }
+    void stop_propagation() { propagate_event_ = false; }
+    bool is_propagating() const { return propagate_event_; }
+    // Runs the application-wide handlers of `action` (capture, then bubble) when no window is the
+    // target. True when one stopped it.
+    bool dispatch_global_action(const Action& action);
+
+    // --- Text ---------------------------------------------------------------------------------
+    TextSystem& text_system() { return platform_->text_system(); }
+
     // --- For the framework's own templates ---------------------------------------------------
     // Entity values are boxed; these are the untyped doors to them.
     struct EntityValue {
@@ -281,6 +317,13 @@ class App final : private PlatformHandler {
     void put_global(TypeId type, std::unique_ptr<GlobalValue> value, bool after_update);
     Subscription insert_global_observer(TypeId type, std::function<bool(App&)> callback);
 
+    // Actions (window dispatch calls these around its focus path)
+    struct GlobalActionHandler {
+        ActionTypeId type;
+        std::function<void(const Action&, DispatchPhase, App&)> handler;
+    };
+    bool run_global_action_handlers(const Action& action, DispatchPhase phase);
+
     // Windows
     std::expected<Window*, PlatformError> create_window(const WindowOptions& options);
     void window_state_changed(WindowId id, Effect::Kind kind);
@@ -307,6 +350,10 @@ class App final : private PlatformHandler {
     std::uint64_t next_window_id_ = 1;
     Window* drawing_window_ = nullptr;
     AssetCache asset_cache_;
+    ActionRegistry action_registry_;
+    Keymap keymap_;
+    std::vector<GlobalActionHandler> global_action_handlers_;
+    bool propagate_event_ = true;
     std::function<void(App&)> on_started_;
     int pending_updates_ = 0;
     bool flushing_ = false;

@@ -18,8 +18,11 @@
 #include "ui/cursor.hpp"
 #include "ui/geometry.hpp"
 #include "ui/http_client.hpp"
+#include "ui/input_event.hpp"
 #include "ui/oneshot.hpp"
 #include "ui/render_image.hpp"
+#include "ui/scene.hpp"
+#include "ui/text_system.hpp"
 #include "ui/window_options.hpp"
 
 namespace ui {
@@ -89,7 +92,12 @@ class PlatformWindowEvents {
     virtual void on_appearance_changed() = 0;
     // The user asked to close the window (its close button, the system menu).
     virtual void on_close_requested() = 0;
-    // (Input events arrive here with the element layer.)
+    // Mouse, wheel and keyboard input. True when an element handled it (the platform then skips its
+    // own default, such as the system menu on Alt).
+    virtual bool on_input(const PlatformInput& input) = 0;
+    // For the platform's hit test of a client-drawn frame: the window-control area at `position`
+    // (logical pixels) as the last frame's elements marked it, if any.
+    virtual std::optional<WindowControlArea> window_control_area_at(Point position) const = 0;
 
   protected:
     ~PlatformWindowEvents() = default;
@@ -133,6 +141,9 @@ class PlatformWindow {
     virtual void set_input_region(InputRegion region) = 0;
     // Asks for on_frame() soon.
     virtual void request_frame() = 0;
+    // Shows a frame: called from on_frame() with the scene the framework painted. The scene is
+    // valid only during the call.
+    virtual void draw(const Scene& scene) = 0;
 };
 
 class Platform {
@@ -175,6 +186,8 @@ class Platform {
     virtual void set_cursor_style(CursorStyle style) = 0;
     virtual void write_to_clipboard(std::string text) = 0;
     virtual std::optional<std::string> read_from_clipboard() = 0;
+    // The font stack every window's text is laid out with. Lives as long as the platform.
+    virtual TextSystem& text_system() = 0;
 
     // The HTTP client hook; none until an application installs one.
     const std::shared_ptr<HttpClient>& http_client() const { return http_client_; }

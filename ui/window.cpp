@@ -143,4 +143,12 @@ void Window::on_close_requested() {
     app_.update([this](App&) { close(); });
 }
 
+bool Window::on_input(const PlatformInput&) {
+    return false;
+}
+
+std::optional<WindowControlArea> Window::window_control_area_at(Point) const {
+    return std::nullopt;
+}
+
 }  // namespace ui

@@ -140,6 +140,8 @@ class Window final : private PlatformWindowEvents {
     void on_bounds_changed() override;
     void on_appearance_changed() override;
     void on_close_requested() override;
+    bool on_input(const PlatformInput& input) override;
+    std::optional<WindowControlArea> window_control_area_at(Point position) const override;
 
     App& app_;
     WindowId id_;

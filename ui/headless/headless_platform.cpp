@@ -6,8 +6,9 @@
 
 namespace ui {
 
-HeadlessPlatform::HeadlessPlatform(std::shared_ptr<Clock> clock)
-    : clock_(clock ? std::move(clock) : std::make_shared<ManualClock>()) {
+HeadlessPlatform::HeadlessPlatform(std::shared_ptr<Clock> clock, std::unique_ptr<TextSystem> text_system)
+    : clock_(clock ? std::move(clock) : std::make_shared<ManualClock>()),
+      text_system_(text_system ? std::move(text_system) : std::make_unique<FixedTextSystem>()) {
     const Bounds screen{{0, 0}, {1920, 1080}};
     displays_.push_back(Display{DisplayId{1}, screen, {{0, 0}, {1920, 1040}}, 1.0f});
     if (auto* manual = dynamic_cast<ManualClock*>(clock_.get())) {

@@ -10,7 +10,10 @@
 //               (counted), open_url (recorded)
 //   fakes       time: a ManualClock unless another clock is given; frames: drawn when a test asks
 //               (draw_frames) or when the run loop is parked
-//   lacks       an HTTP client (the hook stays empty); input arrives with the element layer
+//   text        a FixedTextSystem (deterministic metrics) unless another text system is given
+//   input       injected by the test through each HeadlessWindow (mouse, wheel, keys, text), with
+//               click counts from the clock; see headless_input.hpp for input aimed at elements
+//   lacks       an HTTP client (the hook stays empty)
 //
 // A run loop that has nothing left to do, no step queued and a clock that does not move by itself
 // stops instead of waiting forever; stalled() then says so.
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/fixed_text_system.hpp"
 #include "ui/headless/headless_window.hpp"
 #include "ui/manual_clock.hpp"
 #include "ui/platform.hpp"
@@ -34,7 +38,8 @@ namespace ui {
 class HeadlessPlatform final : public Platform {
   public:
     // Without a clock the platform makes a ManualClock. One display of 1920 × 1080 at the origin.
-    explicit HeadlessPlatform(std::shared_ptr<Clock> clock = nullptr);
+    explicit HeadlessPlatform(std::shared_ptr<Clock> clock = nullptr,
+                              std::unique_ptr<TextSystem> text_system = nullptr);
     ~HeadlessPlatform() override;
 
     // --- Driving the App from a test --------------------------------------------------------------
@@ -86,6 +91,7 @@ class HeadlessPlatform final : public Platform {
     void set_cursor_style(CursorStyle style) override { cursor_ = style; }
     void write_to_clipboard(std::string text) override { clipboard_ = std::move(text); }
     std::optional<std::string> read_from_clipboard() override { return clipboard_; }
+    TextSystem& text_system() override { return *text_system_; }
 
   private:
     friend class HeadlessWindow;
@@ -95,6 +101,7 @@ class HeadlessPlatform final : public Platform {
     PlatformHandler& handler();
 
     std::shared_ptr<Clock> clock_;
+    std::unique_ptr<TextSystem> text_system_;
     PlatformHandler* handler_ = nullptr;
     std::vector<Display> displays_;
     std::vector<HeadlessWindow*> windows_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/platform.hpp"
+#include "ui/time.hpp"
 
 namespace ui {
 
@@ -73,6 +74,33 @@ class HeadlessWindow final : public PlatformWindow {
     // The user clicks the close button.
     void request_close();
 
+    // --- Input, by window coordinates (logical pixels) ------------------------------------------
+    // Each call delivers the events at once, as the platform would, and answers whether an element
+    // handled the last of them. Modifiers held for the mouse come from the last key events.
+    bool mouse_move(Point position);
+    bool mouse_down(Point position, MouseButton button = MouseButton::Left);
+    bool mouse_up(Point position, MouseButton button = MouseButton::Left);
+    // Press and release at `position` (after moving there).
+    bool click(Point position, MouseButton button = MouseButton::Left);
+    bool mouse_exit();
+    bool scroll(Point position, ScrollDelta delta);
+    // One chord ("ctrl-shift-tab", "enter") pressed; `key_char` as a US layout would produce it.
+    bool key_down(std::string_view chord, bool is_held = false);
+    bool key_up(std::string_view chord);
+    // Each chord of a space-separated list pressed and released in turn ("secondary-k m").
+    bool keystrokes(std::string_view chords);
+    bool type_text(std::string_view text);
+    bool input(const PlatformInput& event) { return events_.on_input(event); }
+    const Modifiers& modifiers() const { return modifiers_; }
+    std::optional<WindowControlArea> window_control_area_at(Point position) const {
+        return events_.window_control_area_at(position);
+    }
+
+    // --- Frames ---------------------------------------------------------------------------------
+    // The scene of the last frame drawn (a copy), and how many were drawn.
+    const Scene& last_scene() const { return last_scene_; }
+    std::uint64_t scenes_drawn() const { return scenes_drawn_; }
+
     // --- PlatformWindow ------------------------------------------------------------------------
     Bounds bounds() const override { return bounds_; }
     Size viewport_size() const override { return bounds_.size; }
@@ -101,9 +129,12 @@ class HeadlessWindow final : public PlatformWindow {
     void set_background(WindowBackground background) override;
     void set_input_region(InputRegion region) override;
     void request_frame() override { frame_requested_ = true; }
+    void draw(const Scene& scene) override;
 
   private:
     void record(WindowOperation operation) { operations_.push_back(std::move(operation)); }
+    Keystroke typed_keystroke(std::string_view chord) const;
+    int count_click(Point position, MouseButton button);
 
     HeadlessPlatform& platform_;
     WindowId id_;
@@ -125,6 +156,19 @@ class HeadlessWindow final : public PlatformWindow {
     bool minimized_ = false;
     bool maximized_ = false;
     bool frame_requested_ = false;
+    Scene last_scene_;
+    std::uint64_t scenes_drawn_ = 0;
+    Modifiers modifiers_;
+    Point pointer_;
+    std::optional<MouseButton> pressed_;
+    // The last press, for click counts: a press near it within the double-click time counts on.
+    struct LastPress {
+        Point position;
+        MouseButton button = MouseButton::Left;
+        Instant at{};
+        int count = 0;
+    };
+    std::optional<LastPress> last_press_;
 };
 
 }  // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+
+// Colours as the framework draws them. Components work in HSLA (hue as a fraction of a turn); the
+// renderer takes straight (not premultiplied) sRGB.
+
+#include <cstdint>
+
+namespace ui {
+
+// Straight-alpha sRGB, each channel 0..1.
+struct Rgba {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+    float a = 0;
+    constexpr bool operator==(const Rgba&) const = default;
+};
+
+struct Hsla {
+    float h = 0;  // 0 <= h < 1: degrees / 360
+    float s = 0;
+    float l = 0;
+    float a = 0;
+    constexpr bool operator==(const Hsla&) const = default;
+
+    constexpr bool is_transparent() const { return a <= 0; }
+    // The same colour with its alpha multiplied by `factor`.
+    constexpr Hsla opacity(float factor) const { return {h, s, l, a * factor}; }
+};
+
+constexpr Hsla hsla(float h, float s, float l, float a) {
+    return {h, s, l, a};
+}
+constexpr Hsla transparent_black() {
+    return {0, 0, 0, 0};
+}
+constexpr Hsla black() {
+    return {0, 0, 0, 1};
+}
+constexpr Hsla white() {
+    return {0, 0, 1, 1};
+}
+
+Rgba to_rgba(Hsla color);
+Hsla to_hsla(Rgba color);
+// An opaque colour from 0xRRGGBB.
+Hsla rgb(std::uint32_t hex);
+// A colour from 0xRRGGBBAA.
+Hsla rgba(std::uint32_t hex);
+
+}  // namespace ui
