@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "ui/image/decode_image.hpp"
+#include "ui/image/decoders.hpp"
+#include "ui/image/png_writer.hpp"
+#include "ui/image/tests/image_fixtures.hpp"
+
+namespace ui {
+namespace {
+
+using testing::bytes_of;
+using testing::ByteVector;
+using testing::Picture;
+using namespace std::string_view_literals;
+
+// The premultiplied BGRA that straight RGBA pixels decode to.
+std::vector<std::uint8_t> premultiplied(const Picture& picture) {
+    std::vector<std::uint8_t> bgra = picture.rgba;
+    premultiply_rgba_to_bgra(bgra);
+    return bgra;
+}
+
+// Largest difference of one channel between two pixel buffers of the same size.
+int max_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
+    }
+    return a.size() == b.size() ? worst : 256;
+}
+
+TEST(DecodeImage, EachFormatGivesBackThePixelsItWasMadeFrom) {
+    const Picture known = testing::known_picture();
+    const Picture opaque = testing::opaque_picture();
+    struct Case {
+        std::string_view name;
+        ByteVector bytes;
+        const Picture& expected;
+        int tolerance;  // lossy formats and 8-bit premultiplied alpha round
+    };
+    const Case cases[] = {
+        {"PNG", testing::make_png(known), known, 0},
+        {"BMP with alpha", testing::make_bmp(known), known, 0},
+        {"JPEG", testing::make_jpeg(opaque, 100), opaque, 40},
+        {"WebP lossless", testing::make_webp_lossless(known), known, 0},
+        {"TIFF", testing::make_tiff(opaque, false), opaque, 0},
+        {"TIFF with alpha", testing::make_tiff(known, true), known, 1},
+        {"ICO, 32-bit DIB", testing::make_ico_dib32(known), known, 0},
+        {"ICO, PNG entry", testing::make_ico_png(known), known, 0},
+        {"PNM P6", bytes_of("P6 3 2 255\n\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff\0\0\0\xff\xff\0"sv), opaque, 0},
+        {"PNM P3",
+         bytes_of("P3\n# comment\n3 2\n255\n255 0 0  0 255 0  0 0 255\n255 255 255  0 0 0  255 255 0\n"),
+         opaque, 0},
+        {"PNM P7 RGB_ALPHA",
+         bytes_of(std::string("P7\nWIDTH 3\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") +
+                  std::string(reinterpret_cast<const char*>(known.rgba.data()), known.rgba.size())),
+         known, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        ASSERT_TRUE(image.has_value()) << image.error().message;
+        ASSERT_EQ(image->frames.size(), 1u);
+        const ImageFrame& frame = image->frames[0];
+        EXPECT_EQ(frame.width, c.expected.width);
+        EXPECT_EQ(frame.height, c.expected.height);
+        EXPECT_LE(max_difference(frame.bgra, premultiplied(c.expected)), c.tolerance);
+    }
+}
+
+TEST(DecodeImage, GreyAndBitmapPnmVariants) {
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::vector<std::uint8_t> grey;  // expected grey level per pixel
+    };
+    const Case cases[] = {
+        {"P1, digits without spaces", "P1\n3 1\n010", {255, 0, 255}},
+        {"P2 with a 16-bit maximum", "P2 2 1 65535\n0 65535", {0, 255}},
+        {"P4 packed", "P4\n3 1\n\x40", {255, 0, 255}},
+        {"P5", "P5 2 1 255\n\x10\x80", {0x10, 0x80}},
+        {"P7 greyscale",
+         std::string("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n\0\xff", 48),
+         {0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(bytes_of(c.bytes));
+        ASSERT_TRUE(image.has_value()) << image.error().message;
+        const ImageFrame& frame = image->frames[0];
+        ASSERT_EQ(frame.width * frame.height, c.grey.size());
+        for (std::size_t i = 0; i < c.grey.size(); ++i) {
+            EXPECT_EQ(frame.bgra[i * 4], c.grey[i]) << "pixel " << i;
+            EXPECT_EQ(frame.bgra[i * 4 + 3], 255) << "pixel " << i;
+        }
+    }
+}
+
+TEST(DecodeImage, SixteenBitPnmSamplesAreScaledDown) {
+    auto image = decode_image(bytes_of("P6 1 1 65535\n\xff\xff\0\0\x80\0"sv));
+    ASSERT_TRUE(image.has_value()) << image.error().message;
+    EXPECT_EQ(image->frames[0].bgra, (std::vector<std::uint8_t>{128, 0, 255, 255}));
+}
+
+TEST(DecodeImage, PaletteIconTakesTransparencyFromItsMask) {
+    const Picture opaque = testing::opaque_picture();
+    auto image = decode_image(testing::make_ico_dib8(opaque, {false, true, false, false, false, true}));
+    ASSERT_TRUE(image.has_value()) << image.error().message;
+    const auto& bgra = image->frames[0].bgra;
+    EXPECT_EQ((std::vector<std::uint8_t>(bgra.begin(), bgra.begin() + 8)),
+              (std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0, 0, 0}));  // red, then transparent green
+    EXPECT_EQ(bgra[5 * 4 + 3], 0);
+    EXPECT_EQ(bgra[4 * 4 + 3], 255);
+}
+
+TEST(DecodeImage, AnimationsKeepEveryFrameAndItsDelay) {
+    // Four colours at most, as the GIF maker takes: red, green, blue, white.
+    const Picture first{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    const Picture second{2, 2, {255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255}};
+    const std::pair<std::string_view, ByteVector> cases[] = {
+        {"GIF", testing::make_gif({first, second}, 7)},
+        {"WebP", testing::make_webp_animation({first, second}, 70)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        auto image = decode_image(bytes);
+        ASSERT_TRUE(image.has_value()) << image.error().message;
+        ASSERT_EQ(image->frames.size(), 2u);
+        EXPECT_EQ(image->frames[0].bgra, premultiplied(first));
+        EXPECT_EQ(image->frames[1].bgra, premultiplied(second));
+        EXPECT_EQ(image->frames[0].delay, std::chrono::milliseconds(70));
+        EXPECT_EQ(image->frames[1].delay, std::chrono::milliseconds(70));
+    }
+}
+
+TEST(DecodeImage, CountsGifFramesFromTheirBlocks) {
+    const Picture frame{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    const ByteVector three = testing::make_gif({frame, frame, frame}, 10);
+    EXPECT_EQ(image_detail::count_gif_frames(three), 3u);
+    // Without the trailer every frame is still whole; without even a frame, none is counted.
+    EXPECT_EQ(image_detail::count_gif_frames(std::span(three).first(three.size() - 1)), 3u);
+    EXPECT_EQ(image_detail::count_gif_frames(std::span(three).first(6 + 7 + 12)), 0u);
+    EXPECT_EQ(image_detail::count_gif_frames(bytes_of("GIF89a")), 0u);
+}
+
+// Headers that declare 60,000 × 60,000 pixels (13.4 GiB of RGBA), with no pixel data behind them.
+TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
+    ByteVector png = bytes_of(std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8));
+    for (int b : {0x00, 0x00, 0xea, 0x60, 0x00, 0x00, 0xea, 0x60, 8, 6, 0, 0, 0}) {  // 60000 × 60000, RGBA
+        png.push_back(static_cast<std::uint8_t>(b));
+    }
+    png.insert(png.end(), {0, 0, 0, 0});  // CRC, not checked before the size
+
+    ByteVector bmp = testing::make_bmp(testing::known_picture());
+    for (std::size_t at : {18u, 22u}) {  // biWidth, biHeight
+        bmp[at] = 0x60;
+        bmp[at + 1] = 0xea;
+        bmp[at + 2] = 0;
+        bmp[at + 3] = 0;
+    }
+    ByteVector gif = testing::make_gif({testing::Picture{1, 1, {255, 0, 0, 255}}}, 0);
+    gif[6] = 0x60;  // logical screen 60000 × 60000
+    gif[7] = 0xea;
+    gif[8] = 0x60;
+    gif[9] = 0xea;
+
+    ByteVector ico = testing::make_ico_dib32(testing::known_picture());
+    for (std::size_t at : {22u + 4, 22u + 8}) {  // the DIB's width, and height (twice the rows)
+        const std::uint32_t value = at == 26 ? 60000 : 120000;
+        for (int i = 0; i < 4; ++i) {
+            ico[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    }
+    const std::pair<std::string_view, ByteVector> cases[] = {
+        {"PNG", png},
+        {"BMP", bmp},
+        {"GIF", gif},
+        {"ICO", ico},
+        {"PNM P6", bytes_of("P6 60000 60000 255\n")},
+        {"PNM P3", bytes_of("P3 60000 60000 255\n0 0 0")},
+        {"PAM", bytes_of("P7\nWIDTH 60000\nHEIGHT 60000\nDEPTH 4\nMAXVAL 255\nENDHDR\n")},
+        {"SVG", bytes_of("<svg xmlns='http://www.w3.org/2000/svg' width='60000' height='60000'/>")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        auto image = decode_image(bytes);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
+    }
+    auto png_error = decode_image(png).error();
+    EXPECT_EQ(png_error.message,
+              "PNG: 60000x60000 pixels in 1 frame would take more than the 512 MiB allowed");
+}
+
+TEST(DecodeImage, ErrorsNameWhatWasWrong) {
+    using Kind = ImageError::Kind;
+    struct Case {
+        std::string_view name;
+        ByteVector bytes;
+        Kind kind;
+        std::string message;  // exact, or empty to check only that it starts with the format
+        std::string_view prefix;
+    };
+    ByteVector cut_png = testing::make_png(testing::known_picture());
+    cut_png.resize(40);
+    const Case cases[] = {
+        {"QOI", bytes_of(std::string("qoif\0\0\0\1\0\0\0\1\4\0", 14)), Kind::Unsupported,
+         "Unsupported image format QOI", ""},
+        {"farbfeld", bytes_of("farbfeld"), Kind::Unsupported, "Unsupported image format farbfeld", ""},
+        {"DDS", bytes_of("DDS |"), Kind::Unsupported, "Unsupported image format DDS", ""},
+        {"garbage", bytes_of("hello, world"), Kind::NotAnImage,
+         "the bytes are no known image format, and the text holds no <svg> element", ""},
+        {"empty",
+         {},
+         Kind::NotAnImage,
+         "the bytes are no known image format, and the text holds no <svg> element",
+         ""},
+        {"cut PNG", cut_png, Kind::Malformed, "", "PNG: "},
+        {"PNM with too few samples", bytes_of("P2 2 2 255\n1 2 3"), Kind::Malformed,
+         "PNM: the pixel data ends early", ""},
+        {"16-bit PPM cut short", bytes_of("P6\n2 2\n256\n\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff"sv),
+         Kind::Malformed, "PNM: the pixel data ends early", ""},
+        {"PNM with a zero maximum", bytes_of("P2 1 1 0\n0"), Kind::Malformed,
+         "PNM: the largest sample value is missing or out of range", ""},
+        {"empty PNM", bytes_of("P3 0 0 255\n"), Kind::Malformed,
+         "PNM: the image is empty (0x0 pixels, 1 frames)", ""},
+        {"ICO entry outside the file",
+         bytes_of(std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\xff\0\0\0\x16\0\0\0", 22)), Kind::Malformed,
+         "ICO: the icon directory lists no image inside the file", ""},
+        {"TIFF header only", bytes_of(std::string("II*\0\x08\0\0\0", 8)), Kind::Malformed, "", "TIFF: "},
+        {"WebP header only", bytes_of(std::string("RIFF\x04\0\0\0WEBP", 12)), Kind::Malformed,
+         "WebP: the header is damaged", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().kind, c.kind);
+        if (!c.message.empty()) {
+            EXPECT_EQ(image.error().message, c.message);
+        } else {
+            EXPECT_TRUE(image.error().message.starts_with(c.prefix)) << image.error().message;
+        }
+    }
+}
+
+TEST(DecodeImage, UnknownBytesThatAreSvgRenderAtTheAskedSize) {
+    const ByteVector svg = bytes_of(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10' width='10' height='10'>"
+        "<rect width='10' height='10' fill='#0000ff'/></svg>");
+    auto natural = decode_image(svg);
+    ASSERT_TRUE(natural.has_value()) << natural.error().message;
+    EXPECT_EQ(natural->frames[0].width, 10u);
+    auto sized = decode_image(svg, {.svg_size = Size{32, 32}});
+    ASSERT_TRUE(sized.has_value());
+    EXPECT_EQ(sized->frames[0].width, 32u);
+    EXPECT_EQ((std::vector<std::uint8_t>(sized->frames[0].bgra.begin(), sized->frames[0].bgra.begin() + 4)),
+              (std::vector<std::uint8_t>{255, 0, 0, 255}));  // blue, as BGRA
+}
+
+TEST(EncodePng, RoundTripsPremultipliedPixels) {
+    const Picture known = testing::known_picture();
+    ImageFrame frame{known.width, known.height, premultiplied(known), {}};
+    auto image = decode_image(encode_png(frame));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_LE(max_difference(image->frames[0].bgra, frame.bgra), 1);
+}
+
+}  // namespace
+}  // namespace ui

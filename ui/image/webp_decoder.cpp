@@ -1,0 +1,87 @@
+// WebP through libwebp: still images decoded straight into the frame, animations through the
+// demuxer's animation decoder (whole canvases, each shown for the time to the next one).
+
+#include <memory>
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "ui/image/decoders.hpp"
+
+namespace ui::image_detail {
+
+namespace {
+
+constexpr std::string_view kName = "WebP";
+
+struct AnimDecoderDelete {
+    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+Frames decode_animation(Bytes bytes) {
+    WebPAnimDecoderOptions options;
+    if (WebPAnimDecoderOptionsInit(&options) == 0) {
+        return std::unexpected(malformed(kName, "the library refused its own options"));
+    }
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData data{bytes.data(), bytes.size()};
+    std::unique_ptr<WebPAnimDecoder, AnimDecoderDelete> decoder(WebPAnimDecoderNew(&data, &options));
+    if (!decoder) {
+        return std::unexpected(malformed(kName, "the animation's container is damaged"));
+    }
+    WebPAnimInfo info;
+    if (WebPAnimDecoderGetInfo(decoder.get(), &info) == 0) {
+        return std::unexpected(malformed(kName, "the animation has no canvas"));
+    }
+    if (auto fits = check_decoded_size(kName, info.canvas_width, info.canvas_height, info.frame_count);
+        !fits) {
+        return std::unexpected(fits.error());
+    }
+    const std::size_t frame_bytes = std::size_t{info.canvas_width} * info.canvas_height * 4;
+    std::vector<RgbaFrame> frames;
+    frames.reserve(info.frame_count);
+    int previous = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder.get()) != 0) {
+        std::uint8_t* canvas = nullptr;
+        int timestamp = 0;
+        if (WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0) {
+            return std::unexpected(malformed(kName, "a frame of the animation does not decode"));
+        }
+        RgbaFrame frame{info.canvas_width, info.canvas_height, {}, {}, false};
+        frame.rgba.assign(canvas, canvas + frame_bytes);
+        frame.delay = std::chrono::milliseconds(std::max(timestamp - previous, 0));
+        previous = timestamp;
+        frames.push_back(std::move(frame));
+    }
+    if (frames.empty()) {
+        return std::unexpected(malformed(kName, "the animation has no frames"));
+    }
+    return frames;
+}
+
+}  // namespace
+
+Frames decode_webp(Bytes bytes) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
+        return std::unexpected(malformed(kName, "the header is damaged"));
+    }
+    if (features.has_animation != 0) {
+        return decode_animation(bytes);
+    }
+    const auto width = static_cast<std::uint32_t>(features.width);
+    const auto height = static_cast<std::uint32_t>(features.height);
+    if (auto fits = check_decoded_size(kName, width, height); !fits) {
+        return std::unexpected(fits.error());
+    }
+    RgbaFrame frame{width, height, {}, {}, false};
+    frame.rgba.resize(std::size_t{width} * height * 4);
+    if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), frame.rgba.data(), frame.rgba.size(),
+                           static_cast<int>(width) * 4) == nullptr) {
+        return std::unexpected(malformed(kName, "the image data does not decode"));
+    }
+    return std::vector<RgbaFrame>{std::move(frame)};
+}
+
+}  // namespace ui::image_detail

@@ -1,0 +1,134 @@
+#include "ui/svg/svg.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include <nanosvg/nanosvg.h>
+#include <nanosvg/nanosvgrast.h>
+
+#include "ui/image/decode_image.hpp"
+#include "ui/image/decoders.hpp"
+
+namespace ui {
+
+namespace {
+
+// No drawing needs coordinates beyond this; past it nanosvg's fixed-point rasteriser overflows.
+constexpr float kMaxCoordinate = 1e6f;
+constexpr float kMaxDeviceCoordinate = 1 << 20;
+
+// The largest absolute coordinate or stroke width of the drawing; none when one is not finite or
+// beyond kMaxCoordinate.
+std::optional<float> drawing_extent(const NSVGimage& image) {
+    float extent = std::max(image.width, image.height);
+    auto take = [&extent](float value) {
+        if (!std::isfinite(value) || std::abs(value) > kMaxCoordinate) {
+            return false;
+        }
+        extent = std::max(extent, std::abs(value));
+        return true;
+    };
+    for (const NSVGshape* shape = image.shapes; shape != nullptr; shape = shape->next) {
+        if (!take(shape->strokeWidth)) {
+            return std::nullopt;
+        }
+        for (const NSVGpath* path = shape->paths; path != nullptr; path = path->next) {
+            for (int i = 0; i < path->npts * 2; ++i) {
+                if (!take(path->pts[i])) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    return extent;
+}
+
+}  // namespace
+
+void SvgDocument::Delete::operator()(NSVGimage* image) const {
+    nsvgDelete(image);
+}
+
+std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text) {
+    // nanosvg parses a text with a terminating zero in place.
+    std::string copy(text);
+    // Without an <svg element nanosvg would still answer with an empty image; that is no document.
+    if (copy.find("<svg") == std::string::npos) {
+        return std::unexpected("the text holds no <svg> element");
+    }
+    NSVGimage* image = nsvgParse(copy.data(), "px", 96.0f);
+    if (image == nullptr) {
+        return std::unexpected("the SVG parser ran out of memory");
+    }
+    SvgDocument document(image);
+    if (!(image->width > 0) || !(image->height > 0) || !std::isfinite(image->width) ||
+        !std::isfinite(image->height)) {
+        return std::unexpected(
+            "the SVG document has no size (no width, height or view box, and nothing drawn)");
+    }
+    const std::optional<float> extent = drawing_extent(*image);
+    if (!extent) {
+        return std::unexpected("the SVG document has coordinates out of range");
+    }
+    document.extent_ = *extent;
+    return document;
+}
+
+std::expected<SvgDocument, std::string> SvgDocument::parse(std::span<const std::uint8_t> bytes) {
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Size SvgDocument::size() const {
+    return {image_->width, image_->height};
+}
+
+std::expected<std::vector<std::uint8_t>, ImageError> SvgDocument::rasterize(std::uint32_t width,
+                                                                            std::uint32_t height) const {
+    if (auto fits = image_detail::check_decoded_size("SVG", width, height); !fits) {
+        return std::unexpected(fits.error());
+    }
+    std::unique_ptr<NSVGrasterizer, decltype(&nsvgDeleteRasterizer)> rasterizer(nsvgCreateRasterizer(),
+                                                                                nsvgDeleteRasterizer);
+    if (!rasterizer) {
+        return std::unexpected(image_detail::malformed("SVG", "the rasteriser ran out of memory"));
+    }
+    const float scale =
+        std::min(static_cast<float>(width) / image_->width, static_cast<float>(height) / image_->height);
+    if (!(extent_ * scale <= kMaxDeviceCoordinate)) {
+        return std::unexpected(
+            image_detail::malformed("SVG", "the drawing is too large for the rasteriser at this size"));
+    }
+    const float x = (static_cast<float>(width) - image_->width * scale) / 2;
+    const float y = (static_cast<float>(height) - image_->height * scale) / 2;
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    nsvgRasterize(rasterizer.get(), image_.get(), x, y, scale, rgba.data(), static_cast<int>(width),
+                  static_cast<int>(height), static_cast<int>(width) * 4);
+    return rgba;
+}
+
+std::expected<AlphaMask, ImageError> SvgDocument::render_mask(std::uint32_t width,
+                                                              std::uint32_t height) const {
+    auto rgba = rasterize(width, height);
+    if (!rgba) {
+        return std::unexpected(rgba.error());
+    }
+    AlphaMask mask{width, height, std::vector<std::uint8_t>(std::size_t{width} * height)};
+    for (std::size_t i = 0; i < mask.alpha.size(); ++i) {
+        mask.alpha[i] = (*rgba)[i * 4 + 3];
+    }
+    return mask;
+}
+
+std::expected<ImageFrame, ImageError> SvgDocument::render_color(std::uint32_t width,
+                                                                std::uint32_t height) const {
+    auto rgba = rasterize(width, height);
+    if (!rgba) {
+        return std::unexpected(rgba.error());
+    }
+    premultiply_rgba_to_bgra(*rgba);
+    return ImageFrame{width, height, std::move(*rgba), {}};
+}
+
+}  // namespace ui

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "ui/svg/svg.hpp"
+
+namespace ui {
+namespace {
+
+constexpr std::string_view kSquareIcon =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+    "<rect x='6' y='6' width='12' height='12' fill='currentColor'/></svg>";
+
+TEST(SvgDocument, TakesItsSizeFromTheViewBoxOrWidthAndHeight) {
+    auto icon = SvgDocument::parse(kSquareIcon);
+    ASSERT_TRUE(icon.has_value()) << icon.error();
+    EXPECT_EQ(icon->size(), (Size{24, 24}));
+    auto sized = SvgDocument::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20' viewBox='0 0 4 2'/>");
+    ASSERT_TRUE(sized.has_value()) << sized.error();
+    EXPECT_EQ(sized->size(), (Size{40, 20}));
+}
+
+TEST(SvgDocument, MaskCoversTheShapeAtTheTargetSize) {
+    auto icon = SvgDocument::parse(kSquareIcon);
+    ASSERT_TRUE(icon.has_value());
+    auto mask = icon->render_mask(48, 48);
+    ASSERT_TRUE(mask.has_value());
+    ASSERT_EQ(mask->alpha.size(), 48u * 48u);
+    auto at = [&](int x, int y) { return mask->alpha[static_cast<std::size_t>(y * 48 + x)]; };
+    EXPECT_EQ(at(24, 24), 255);  // inside the square (12..36 at this size)
+    EXPECT_EQ(at(13, 13), 255);
+    EXPECT_EQ(at(5, 5), 0);  // outside
+    EXPECT_EQ(at(40, 24), 0);
+}
+
+TEST(SvgDocument, NonSquareTargetsFitAndCentre) {
+    auto icon = SvgDocument::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect width='10' height='10'/></svg>");
+    ASSERT_TRUE(icon.has_value());
+    auto mask = icon->render_mask(40, 20);  // drawn 20 × 20, centred: columns 10..30
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_EQ(mask->alpha[10 * 40 + 5], 0);
+    EXPECT_EQ(mask->alpha[10 * 40 + 20], 255);
+    EXPECT_EQ(mask->alpha[10 * 40 + 35], 0);
+}
+
+// Half opacity is 127 of 255: nanosvg truncates.
+TEST(SvgDocument, ColourRenderingIsPremultipliedBgra) {
+    auto doc = SvgDocument::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'>"
+        "<rect width='1' height='1' fill='#ff0000'/><rect x='1' width='1' height='1' fill='#00ff00' "
+        "fill-opacity='0.5'/></svg>");
+    ASSERT_TRUE(doc.has_value());
+    auto pixels = doc->render_color(2, 1);
+    ASSERT_TRUE(pixels.has_value());
+    EXPECT_EQ(pixels->bgra, (std::vector<std::uint8_t>{0, 0, 255, 255, 0, 127, 0, 127}));
+}
+
+TEST(SvgDocument, RefusesWhatIsNoDocument) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "the text holds no <svg> element"},
+        {"<html><body/></html>", "the text holds no <svg> element"},
+        {"<svg xmlns='http://www.w3.org/2000/svg'/>",
+         "the SVG document has no size (no width, height or view box, and nothing drawn)"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><path d='M0 0L1e9 5L0 10z'/></svg>",
+         "the SVG document has coordinates out of range"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        auto doc = SvgDocument::parse(text);
+        ASSERT_FALSE(doc.has_value());
+        EXPECT_EQ(doc.error(), message);
+    }
+}
+
+TEST(SvgDocument, RefusesAScaleTheRasteriserCannotHold) {
+    // A point 900,000 units out in a 10-unit view box, drawn 8,000 pixels wide: 7.2e8 pixels out.
+    auto doc = SvgDocument::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><path d='M0 0L9e5 5L0 10z'/></svg>");
+    ASSERT_TRUE(doc.has_value()) << doc.error();
+    EXPECT_TRUE(doc->render_mask(10, 10).has_value());
+    auto mask = doc->render_mask(8000, 8000);
+    ASSERT_FALSE(mask.has_value());
+    EXPECT_EQ(mask.error().message, "SVG: the drawing is too large for the rasteriser at this size");
+}
+
+TEST(SvgDocument, ExternalReferencesDrawNothing) {
+    // An <image> naming a file and a <use> of another document: neither is fetched or drawn.
+    auto doc = SvgDocument::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' "
+        "height='8'>"
+        "<image href='file:///etc/passwd' width='8' height='8'/><use xlink:href='other.svg#a'/></svg>");
+    ASSERT_TRUE(doc.has_value()) << doc.error();
+    auto mask = doc->render_mask(8, 8);
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_EQ(std::count(mask->alpha.begin(), mask->alpha.end(), 0), 64);
+}
+
+}  // namespace
+}  // namespace ui
