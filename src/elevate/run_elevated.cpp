@@ -96,7 +96,8 @@ ElevatedOutcome outcome_of_last_line(std::string_view last_line) {
 }
 
 ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
-                                         const ElevatedRequest& request, const ReportLineHandler& handler) {
+                                         const ElevatedRequest& request, const ReportLineHandler& handler,
+                                         const ProgramLookup& own_program) {
     const std::filesystem::path temp = system.temp_dir();
     (void)bundle::fsops::create_directories(temp);
     const auto report =
@@ -106,7 +107,7 @@ ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
     }
     const ReportRemoval removal(*report);
 
-    const auto program = own_program_path();
+    const auto program = own_program();
     if (!program) {
         return std::unexpected(program.error().display());
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "kavrel-bundle/src/system_interface.hpp"
 #include "src/elevate/elevated_request.hpp"
 #include "src/elevate/report_reader.hpp"
+#include "src/process/process.hpp"
 
 namespace kavrel {
 
@@ -27,12 +29,17 @@ std::vector<std::string> elevated_child_arguments(const ElevatedRequest& request
 // The outcome that the last complete report line gives once the child has ended normally.
 ElevatedOutcome outcome_of_last_line(std::string_view last_line);
 
+// Where the program to start as administrator lies: this program's own file, unless a test points
+// the elevation at a built program.
+using ProgramLookup = std::function<std::expected<std::filesystem::path, bundle::SystemError>()>;
+
 // Runs this program again as administrator (`SystemInterface::run_elevated`) for the request and
 // follows it through a fresh report file: a scoped thread waits for the child while the calling
 // thread reads the file every 80 ms (at once when the child ends) and hands each complete line to
 // `handler`, always on the calling thread. Returns after the child has ended, the file has been
 // read to its end and deleted.
 ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
-                                         const ElevatedRequest& request, const ReportLineHandler& handler);
+                                         const ElevatedRequest& request, const ReportLineHandler& handler,
+                                         const ProgramLookup& own_program = own_program_path);
 
 }  // namespace kavrel

@@ -1,0 +1,39 @@
+#include "src/setup/upper_case.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kavrel::setup {
+
+namespace {
+
+struct UpperCaseRow {
+    char32_t code;
+    char32_t upper[3];
+    std::uint8_t length;
+};
+
+// Generated at build time from Debian's unicode-data (generate_upper_case_table.cmake).
+#include "upper_case_table.inc"
+
+static_assert(std::size(kUpperCaseRows) == kUpperCaseRowCount);
+static_assert(std::is_sorted(std::begin(kUpperCaseRows), std::end(kUpperCaseRows),
+                             [](const UpperCaseRow& a, const UpperCaseRow& b) { return a.code < b.code; }),
+              "the generated table must be sorted by code point");
+
+}  // namespace
+
+UpperCase upper_case(char32_t c) {
+    const auto* row = std::lower_bound(std::begin(kUpperCaseRows), std::end(kUpperCaseRows), c,
+                                       [](const UpperCaseRow& r, char32_t code) { return r.code < code; });
+    if (row == std::end(kUpperCaseRows) || row->code != c) {
+        return UpperCase{.characters = {c, 0, 0}, .length = 1};
+    }
+    return UpperCase{.characters = {row->upper[0], row->upper[1], row->upper[2]}, .length = row->length};
+}
+
+std::size_t upper_case_table_size() {
+    return kUpperCaseRowCount;
+}
+
+}  // namespace kavrel::setup

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kavrel::setup {
+
+// The full upper-case mapping of one character, from the Unicode Character Database's unconditional
+// rules: one to three characters ("ß" gives "SS"), or the character itself when it has none.
+struct UpperCase {
+    std::array<char32_t, 3> characters{};
+    std::uint8_t length = 0;
+};
+
+UpperCase upper_case(char32_t c);
+
+// How many characters the built-in table maps (every one that has an upper-case form).
+std::size_t upper_case_table_size();
+
+}  // namespace kavrel::setup
