@@ -7,7 +7,10 @@ namespace kavrel::setup {
 
 // The install and uninstall jobs of this process that have started and not ended. The engine can't
 // be stopped in the middle of a file, so closing the window must not end the process while a job
-// works: whoever ends the process after the window has closed waits here first.
+// works (a half-replaced installation): the window may close, and a job whose window is gone still
+// runs to its end, but whoever ends the process waits here first. The window's run calls
+// wait_for_running_jobs() once the application's run has returned and before the App is destroyed,
+// since destroying it would drop a job still queued for a background thread.
 class JobToken {
   public:
     // Counts one more running job until the token is dropped.
