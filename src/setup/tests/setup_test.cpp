@@ -129,6 +129,14 @@ TEST_F(SetupTest, AnInstallShowsEveryFractionOfTheEngineInOrderThenDone) {
     EXPECT_EQ(system->elevations, 0);
 }
 
+TEST_F(SetupTest, AMessageIsStoredAsReceivedAndOneWithoutAStepClearsTheStep) {
+    open(install_mode());
+    for (const Progress message : {Progress{1.5f, 1}, Progress{-0.25f, 3}, Progress{0.42f, kNoStep}}) {
+        act([&](SetupState& s, ui::Window&, ui::Context<SetupState>& cx) { s.on_progress(message, cx); });
+        EXPECT_EQ(seen.back(), (Seen{Screen::Ready, message.fraction, message.step}));  // never clamped
+    }
+}
+
 TEST_F(SetupTest, AnInstallForEveryoneByAnAdministratorRunsWithoutElevation) {
     system->admin = true;
     open(install_mode());
