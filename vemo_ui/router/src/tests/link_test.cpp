@@ -1,0 +1,103 @@
+// Active-link test and link following, with and without a router for the window.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ui/tests/headless_app.hpp"
+#include "vemo_ui/router/src/link.hpp"
+#include "vemo_ui/router/src/tests/fake_router.hpp"
+
+namespace vemo_router {
+namespace {
+
+using testing::FakeRouter;
+using Calls = std::vector<std::string>;
+
+struct Blank {
+    ui::AnyElement render(ui::Window&, ui::Context<Blank>&) { return {}; }
+};
+
+struct LinkTest : ::testing::Test {
+    ui::testing::HeadlessApp h;
+    ui::App& app = h.app;
+    ui::WindowId window = open();
+    ui::WindowId other = open();
+
+    ui::WindowId open() {
+        auto opened = app.open_window({}, [](ui::Window&, ui::App& a) { return a.new_entity(Blank{}); });
+        return opened->window_id();
+    }
+    ui::Window& win() { return *app.find_window(window); }
+    std::shared_ptr<FakeRouter> register_router(ui::WindowId id) {
+        auto router = std::make_shared<FakeRouter>();
+        (void)app.ensure_global<RouterRegistry>();
+        app.update_global<RouterRegistry>([&](RouterRegistry& r, ui::App&) { r.routers[id] = router; });
+        return router;
+    }
+
+    const LinkTarget href{LinkTarget::Href{SharedText("setup")}};
+    const LinkTarget location{LinkTarget::Location{{"/docs", "", "top"}}};
+    const LinkTarget url{LinkTarget::Url{SharedText("https://example.com/")}};
+    const LinkTarget history{LinkTarget::History{-1}};
+};
+
+TEST_F(LinkTest, WithoutARouterNothingAnswersAndOnlyUrlsAreOpened) {
+    for (int setup = 0; setup < 3; ++setup) {
+        SCOPED_TRACE(setup);
+        if (setup == 1) {
+            app.set_global(RouterRegistry{});  // an empty registry
+        } else if (setup == 2) {
+            (void)register_router(other);  // a router for another window only
+        }
+        for (const LinkTarget* target : {&href, &location, &url, &history}) {
+            EXPECT_EQ(link_is_active(*target, false, nullptr, win(), app), std::nullopt);
+        }
+        EXPECT_FALSE(activate_link(href, nullptr, win(), app));
+        EXPECT_FALSE(activate_link(location, nullptr, win(), app));
+        EXPECT_FALSE(activate_link(history, nullptr, win(), app));
+        EXPECT_TRUE(activate_link(url, nullptr, win(), app));
+    }
+    EXPECT_EQ(
+        h.platform.opened_urls(),
+        (std::vector<std::string>{"https://example.com/", "https://example.com/", "https://example.com/"}));
+}
+
+TEST_F(LinkTest, TheWindowsRouterAnswersForTheResolvedLocation) {
+    auto router = register_router(window);
+    router->active = true;
+    EXPECT_EQ(link_is_active(href, true, nullptr, win(), app), true);
+    EXPECT_EQ(router->calls, (Calls{"location", "is_active /docs/intro/setup exact"}));
+    router->calls.clear();
+    router->active = false;
+    EXPECT_EQ(link_is_active(location, false, nullptr, win(), app), false);
+    EXPECT_EQ(router->calls, (Calls{"is_active /docs"}));
+    router->calls.clear();
+    EXPECT_EQ(link_is_active(url, false, nullptr, win(), app), std::nullopt);
+    EXPECT_EQ(link_is_active(history, false, nullptr, win(), app), std::nullopt);
+    EXPECT_TRUE(router->calls.empty());
+}
+
+TEST_F(LinkTest, ARouterGivenByTheCallerIsUsedWithoutALookup) {
+    auto registered = register_router(window);
+    auto given = std::make_shared<FakeRouter>();
+    given->current.path = "/given";
+    (void)link_is_active(href, false, given, win(), app);
+    EXPECT_EQ(given->calls, (Calls{"location", "is_active /given/setup"}));
+    EXPECT_TRUE(registered->calls.empty());
+}
+
+TEST_F(LinkTest, WithARouterEveryKindOfLinkIsNavigated) {
+    auto router = register_router(window);
+    EXPECT_TRUE(activate_link(href, nullptr, win(), app));
+    EXPECT_TRUE(activate_link(url, nullptr, win(), app));
+    router->takes_navigation = false;
+    EXPECT_FALSE(activate_link(history, nullptr, win(), app));
+    EXPECT_FALSE(activate_link(location, nullptr, win(), app));
+    EXPECT_EQ(router->calls, (Calls{"navigate setup", "navigate https://example.com/", "navigate history(-1)",
+                                    "navigate /docs#top"}));
+    EXPECT_TRUE(h.platform.opened_urls().empty());
+}
+
+}  // namespace
+}  // namespace vemo_router
