@@ -1,0 +1,202 @@
+#include "ui/layout_engine.hpp"
+
+#include <algorithm>
+
+#include "ui/contract.hpp"
+#include "ui/flex_layout.hpp"
+#include "ui/layout_box.hpp"
+
+namespace ui {
+
+void LayoutEngine::clear() {
+    nodes_.clear();
+    child_ids_.clear();
+}
+
+LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    Node node;
+    node.style = &style;
+    node.first_child = static_cast<std::uint32_t>(child_ids_.size());
+    node.child_count = static_cast<std::uint32_t>(children.size());
+    for (const LayoutId child : children) {
+        expect(child.value < index, "a layout node's child was requested after the node");
+        expect(nodes_[child.value].parent == std::numeric_limits<std::uint32_t>::max(),
+               "a layout node was given to two parents");
+        nodes_[child.value].parent = index;
+        child_ids_.push_back(child.value);
+    }
+    nodes_.push_back(node);
+    return LayoutId{index};
+}
+
+LayoutId LayoutEngine::request_measured_layout(const Style& style, LayoutMeasure& measure) {
+    const LayoutId id = request_layout(style, {});
+    nodes_[id.value].measure = &measure;
+    return id;
+}
+
+void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direction) {
+    expect(root.value < nodes_.size(), "compute_layout: no such layout node");
+    Node& node = nodes_[root.value];
+    const Style& style = *node.style;
+    node.direction = style.direction == Direction::Inherit ? direction : style.direction;
+    if (node.direction == Direction::Inherit) {
+        node.direction = Direction::LeftToRight;
+    }
+    // The root is a block: it fills the viewport's width unless it sets one; its height is its
+    // content's unless it sets one.
+    const auto min_w = style.min_width.resolve(available.width);
+    const auto max_w = style.max_width.resolve(available.width);
+    const auto min_h = style.min_height.resolve(available.height);
+    const auto max_h = style.max_height.resolve(available.height);
+    Input input;
+    input.parent_width = available.width;
+    input.parent_height = available.height;
+    input.known_width =
+        layout::clamp_size(style.width.resolve(available.width).value_or(available.width), min_w, max_w);
+    input.known_height = layout::clamp_optional(style.height.resolve(available.height), min_h, max_h);
+    input.available_width = AvailableSpace::definite(*input.known_width);
+    input.available_height =
+        input.known_height ? AvailableSpace::definite(*input.known_height) : AvailableSpace::max_content();
+    compute(root.value, input, true);
+    node.location = {};
+    // Coordinates from the root's origin, top down.
+    node.absolute = {};
+    std::vector<std::uint32_t> stack{root.value};
+    while (!stack.empty()) {
+        const std::uint32_t parent = stack.back();
+        stack.pop_back();
+        for (const std::uint32_t child : children(nodes_[parent])) {
+            nodes_[child].absolute = nodes_[parent].absolute + nodes_[child].location;
+            stack.push_back(child);
+        }
+    }
+}
+
+Bounds LayoutEngine::bounds(LayoutId id) const {
+    expect(id.value < nodes_.size(), "layout bounds of a node that does not exist");
+    const Node& node = nodes_[id.value];
+    return {node.absolute, node.size};
+}
+
+Bounds LayoutEngine::local_bounds(LayoutId id) const {
+    expect(id.value < nodes_.size(), "layout bounds of a node that does not exist");
+    const Node& node = nodes_[id.value];
+    return {node.location, node.size};
+}
+
+std::optional<float> LayoutEngine::baseline(LayoutId id) const {
+    expect(id.value < nodes_.size(), "the baseline of a node that does not exist");
+    return nodes_[id.value].baseline;
+}
+
+Size LayoutEngine::content_size(LayoutId id) const {
+    expect(id.value < nodes_.size(), "the content size of a node that does not exist");
+    return nodes_[id.value].content_size;
+}
+
+LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& input, bool perform) {
+    Node& node = nodes_[index];
+    if (node.layout.valid && node.layout.input == input) {
+        return node.layout.output;
+    }
+    if (!perform) {
+        for (const CacheEntry& entry : node.sizes) {
+            if (entry.valid && entry.input == input) {
+                return entry.output;
+            }
+        }
+    }
+    const Style& style = *node.style;
+    Output output;
+    if (style.display == Display::None) {
+        if (perform) {
+            hide(index);
+        }
+    } else if (node.child_count == 0) {
+        output = compute_leaf(node, input);
+        if (perform) {
+            node.content_size = output.size;
+        }
+    } else {
+        output = FlexLayout(*this, index, input, perform).run();
+    }
+    if (perform) {
+        node.size = output.size;
+        node.baseline = output.baseline;
+        node.layout = {input, output, true};
+    } else {
+        node.sizes[node.next_size_slot] = {input, output, true};
+        node.next_size_slot = static_cast<std::uint8_t>((node.next_size_slot + 1) % node.sizes.size());
+    }
+    return output;
+}
+
+LayoutEngine::Output LayoutEngine::compute_leaf(Node& node, const Input& input) {
+    const Style& style = *node.style;
+    const layout::Sides pb = layout::padding_border(style, input.parent_width, false);
+    const auto min_w = style.min_width.resolve(input.parent_width);
+    const auto max_w = style.max_width.resolve(input.parent_width);
+    const auto min_h = style.min_height.resolve(input.parent_height);
+    const auto max_h = style.max_height.resolve(input.parent_height);
+    const Length style_width = input.content_sizing ? auto_length() : style.width;
+    const Length style_height = input.content_sizing ? auto_length() : style.height;
+    const std::optional<float> width =
+        input.known_width ? input.known_width
+                          : layout::clamp_optional(style_width.resolve(input.parent_width), min_w, max_w);
+    const std::optional<float> height =
+        input.known_height ? input.known_height
+                           : layout::clamp_optional(style_height.resolve(input.parent_height), min_h, max_h);
+    Output output;
+    if (node.measure == nullptr) {
+        output.size.width =
+            std::max(width.value_or(layout::clamp_size(pb.horizontal(), min_w, max_w)), pb.horizontal());
+        output.size.height =
+            std::max(height.value_or(layout::clamp_size(pb.vertical(), min_h, max_h)), pb.vertical());
+        return output;
+    }
+    const auto content_space = [](const std::optional<float>& known, AvailableSpace available, float edges) {
+        if (known) {
+            return AvailableSpace::definite(std::max(0.0f, *known - edges));
+        }
+        if (available.is_definite()) {
+            return AvailableSpace::definite(std::max(0.0f, available.value - edges));
+        }
+        return available;
+    };
+    MeasureRequest request;
+    if (width) {
+        request.known_width = std::max(0.0f, *width - pb.horizontal());
+    }
+    if (height) {
+        request.known_height = std::max(0.0f, *height - pb.vertical());
+    }
+    request.available_width = content_space(width, input.available_width, pb.horizontal());
+    request.available_height = content_space(height, input.available_height, pb.vertical());
+    const Measured measured = node.measure->measure(request);
+    output.size.width =
+        std::max(width.value_or(layout::clamp_size(measured.size.width + pb.horizontal(), min_w, max_w)),
+                 pb.horizontal());
+    output.size.height =
+        std::max(height.value_or(layout::clamp_size(measured.size.height + pb.vertical(), min_h, max_h)),
+                 pb.vertical());
+    if (measured.baseline) {
+        output.baseline = pb.top + *measured.baseline;
+    }
+    return output;
+}
+
+void LayoutEngine::hide(std::uint32_t index) {
+    Node& node = nodes_[index];
+    node.size = {};
+    node.location = {};
+    node.content_size = {};
+    node.baseline.reset();
+    node.layout = {};
+    for (const std::uint32_t child : children(node)) {
+        hide(child);
+    }
+}
+
+}  // namespace ui
