@@ -29,6 +29,26 @@ std::optional<bool> link_is_active(const LinkTarget& target, bool exact, std::sh
     return router->is_active(*location, exact, app);
 }
 
+bool route_click(const LinkTarget& target, std::shared_ptr<Router> router, const LinkClick& click,
+                 const ui::Window& window, ui::App& app) {
+    router = given_or_current(std::move(router), window, app);
+    const auto* mouse = std::get_if<MouseClick>(&click);
+    const bool middle = mouse != nullptr && mouse->down.button == ui::MouseButton::Middle &&
+                        mouse->up.button == ui::MouseButton::Middle;
+    const bool control = mouse != nullptr && mouse->up.modifiers.control;
+    if (middle || control) {
+        const bool routable = std::holds_alternative<LinkTarget::Location>(target.kind) ||
+                              std::holds_alternative<LinkTarget::Href>(target.kind);
+        if (routable && router != nullptr && router->open_modified(target, app)) {
+            return true;
+        }
+        if (middle) {
+            return false;  // nothing is opened
+        }
+    }
+    return activate_link(target, std::move(router), window, app);
+}
+
 bool activate_link(const LinkTarget& target, std::shared_ptr<Router> router, const ui::Window& window,
                    ui::App& app) {
     router = given_or_current(std::move(router), window, app);

@@ -101,3 +101,69 @@ TEST_F(LinkTest, WithARouterEveryKindOfLinkIsNavigated) {
 
 }  // namespace
 }  // namespace vemo_router
+
+namespace vemo_router {
+namespace {
+
+MouseClick mouse_click(ui::MouseButton down, ui::MouseButton up, bool control_at_release = false) {
+    MouseClick click;
+    click.down.button = down;
+    click.up.button = up;
+    click.up.modifiers.control = control_at_release;
+    return click;
+}
+
+TEST_F(LinkTest, WithoutARouterOnlyAPlainOrControlClickOnAUrlOpensIt) {
+    using ui::MouseButton;
+    const struct {
+        const char* name;
+        LinkClick click;
+        bool url_taken;
+    } cases[] = {
+        {"plain", mouse_click(MouseButton::Left, MouseButton::Left), true},
+        {"control", mouse_click(MouseButton::Left, MouseButton::Left, true), true},
+        {"middle", mouse_click(MouseButton::Middle, MouseButton::Middle), false},
+        {"middle with control", mouse_click(MouseButton::Middle, MouseButton::Middle, true), false},
+        {"pressed middle, released left", mouse_click(MouseButton::Middle, MouseButton::Left), true},
+        {"keyboard", KeyboardClick{}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t opened = h.platform.opened_urls().size();
+        EXPECT_EQ(route_click(url, nullptr, c.click, win(), app), c.url_taken);
+        EXPECT_EQ(h.platform.opened_urls().size(), opened + (c.url_taken ? 1 : 0));
+        EXPECT_FALSE(route_click(href, nullptr, c.click, win(), app));
+        EXPECT_FALSE(route_click(history, nullptr, c.click, win(), app));
+    }
+}
+
+TEST_F(LinkTest, AModifiedClickIsOfferedToTheRouterFirst) {
+    using ui::MouseButton;
+    auto router = register_router(window);
+    const LinkClick middle = mouse_click(MouseButton::Middle, MouseButton::Middle);
+    const LinkClick control = mouse_click(MouseButton::Left, MouseButton::Left, true);
+
+    router->takes_modified = true;
+    EXPECT_TRUE(route_click(href, nullptr, middle, win(), app));
+    EXPECT_TRUE(route_click(location, nullptr, control, win(), app));
+    EXPECT_EQ(router->calls, (Calls{"open_modified setup", "open_modified /docs#top"}));
+    router->calls.clear();
+
+    router->takes_modified = false;
+    EXPECT_FALSE(route_click(href, nullptr, middle, win(), app)) << "a refused middle click is not taken";
+    EXPECT_TRUE(route_click(href, nullptr, control, win(), app))
+        << "a refused Control click follows the link";
+    EXPECT_EQ(router->calls, (Calls{"open_modified setup", "open_modified setup", "navigate setup"}));
+    router->calls.clear();
+
+    // URLs and history steps are never offered; a keyboard click is never modified.
+    EXPECT_TRUE(route_click(url, nullptr, control, win(), app));
+    EXPECT_FALSE(route_click(history, nullptr, middle, win(), app));
+    KeyboardClick keyboard;
+    EXPECT_TRUE(route_click(href, nullptr, keyboard, win(), app));
+    EXPECT_EQ(router->calls, (Calls{"navigate https://example.com/", "navigate setup"}));
+    EXPECT_TRUE(h.platform.opened_urls().empty());
+}
+
+}  // namespace
+}  // namespace vemo_router
