@@ -28,27 +28,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/text/glyph_rasterizer.hpp"
 #include "ui/text/system_fonts.hpp"
 #include "ui/text_system.hpp"
 
 namespace ui {
 
-// A glyph's coverage, one byte a pixel, placed relative to the pen's device pixel (the pen rounded
-// down, the quarter-pixel offset already applied): `left` pixels right of it, `top` pixels above
-// the baseline to the first row.
-struct GlyphBitmap {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> alpha;
-};
-
 struct GlyphSpriteKeyHash {
     std::size_t operator()(const GlyphSpriteKey& key) const;
 };
 
-class FreeTypeTextSystem final : public TextSystem {
+class FreeTypeTextSystem final : public TextSystem, public GlyphRasterizer {
   public:
     explicit FreeTypeTextSystem(std::unique_ptr<SystemFonts> system_fonts = make_system_fonts());
     ~FreeTypeTextSystem() override;
@@ -68,7 +58,7 @@ class FreeTypeTextSystem final : public TextSystem {
     // Reads font files and adds their faces, as add_fonts does for bytes.
     std::expected<void, TextError> add_font_files(std::span<const std::filesystem::path> files);
     // The glyph's pixels, or null for a glyph without any (a space). Cached.
-    const GlyphBitmap* rasterize_glyph(const GlyphSpriteKey& key);
+    const GlyphBitmap* rasterize_glyph(const GlyphSpriteKey& key) override;
     // The family and weight of a face (tests, the accessibility dump).
     std::string family_of(FontId font) const;
     std::uint16_t weight_of(FontId font) const;

@@ -1,0 +1,595 @@
+#include "ui/renderer/gl_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "ui/renderer/atlas_allocator.hpp"
+#include "ui/renderer/shaders.hpp"
+#include "ui/svg/svg.hpp"
+
+namespace ui {
+
+// ============================================================================================
+// [SECTION] State: programs, instance buffers, the alpha atlas, image textures
+// ============================================================================================
+
+namespace {
+
+constexpr std::uint32_t kFirstAtlasSize = 1024;
+constexpr std::uint32_t kLargestAtlasSize = 4096;
+
+struct Program {
+    GLuint id = 0;
+    GLuint vao = 0;
+    GLuint buffer = 0;
+    GLint transform_ab = -1;
+    GLint transform_cd = -1;
+    GLint transform_t = -1;
+    GLint scale = -1;
+    GLint viewport = -1;
+    GLint opacity = -1;
+    GLint snap = -1;
+    GLint atlas_size = -1;
+    GLint sampler = -1;
+    int vec4_count = 0;  // attributes per instance, each a vec4
+};
+
+// What a monochrome sprite shows: a glyph, or an SVG document at a pixel size.
+struct SvgMaskKey {
+    std::uint64_t svg_id = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    auto operator<=>(const SvgMaskKey&) const = default;
+};
+
+struct GlyphKeyLess {
+    bool operator()(const GlyphSpriteKey& a, const GlyphSpriteKey& b) const {
+        return std::tie(a.font.value, a.glyph_id, a.font_size, a.scale_factor, a.subpixel_x) <
+               std::tie(b.font.value, b.glyph_id, b.font_size, b.scale_factor, b.subpixel_x);
+    }
+};
+
+void push(std::vector<float>& out, Bounds b) {
+    out.insert(out.end(), {b.origin.x, b.origin.y, b.size.width, b.size.height});
+}
+void push(std::vector<float>& out, Rgba c) {
+    out.insert(out.end(), {c.r, c.g, c.b, c.a});
+}
+void push(std::vector<float>& out, Edges e) {
+    out.insert(out.end(), {e.top, e.right, e.bottom, e.left});
+}
+void push(std::vector<float>& out, Corners c) {
+    out.insert(out.end(), {c.top_left, c.top_right, c.bottom_right, c.bottom_left});
+}
+void push(std::vector<float>& out, float a, float b, float c, float d) {
+    out.insert(out.end(), {a, b, c, d});
+}
+
+}  // namespace
+
+struct GlRenderer::State {
+    gl::Functions f;
+    GlyphRasterizer* glyphs = nullptr;
+    Program quad;
+    Program shadow;
+    Program mono;
+    Program poly;
+
+    GLuint atlas = 0;
+    AtlasAllocator atlas_tiles{kFirstAtlasSize};
+    std::map<GlyphSpriteKey, std::optional<AtlasAllocator::Tile>, GlyphKeyLess> glyph_tiles;
+    std::map<SvgMaskKey, std::optional<AtlasAllocator::Tile>> svg_tiles;
+    std::map<std::uint64_t, std::optional<SvgDocument>> svg_documents;
+
+    std::map<std::pair<std::uint64_t, std::uint32_t>, GLuint> image_textures;
+
+    std::vector<float> instances;
+
+    ~State() {
+        if (f.DeleteProgram == nullptr) {
+            return;
+        }
+        for (Program* program : {&quad, &shadow, &mono, &poly}) {
+            f.DeleteProgram(program->id);
+            f.DeleteBuffers(1, &program->buffer);
+            f.DeleteVertexArrays(1, &program->vao);
+        }
+        f.DeleteTextures(1, &atlas);
+        for (auto& [key, texture] : image_textures) {
+            f.DeleteTextures(1, &texture);
+        }
+    }
+
+    std::expected<GLuint, std::string> compile(GLenum kind, const char* source) {
+        const GLuint shader = f.CreateShader(kind);
+        f.ShaderSource(shader, 1, &source, nullptr);
+        f.CompileShader(shader);
+        GLint ok = 0;
+        f.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (ok == 0) {
+            char log[2048] = {};
+            f.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+            f.DeleteShader(shader);
+            return std::unexpected(std::string("a shader does not compile: ") + log);
+        }
+        return shader;
+    }
+
+    std::expected<Program, std::string> build(const char* vertex, const char* fragment, int vec4_count) {
+        auto vs = compile(GL_VERTEX_SHADER, vertex);
+        if (!vs) {
+            return std::unexpected(vs.error());
+        }
+        auto fs = compile(GL_FRAGMENT_SHADER, fragment);
+        if (!fs) {
+            f.DeleteShader(*vs);
+            return std::unexpected(fs.error());
+        }
+        Program program;
+        program.id = f.CreateProgram();
+        f.AttachShader(program.id, *vs);
+        f.AttachShader(program.id, *fs);
+        f.LinkProgram(program.id);
+        f.DeleteShader(*vs);
+        f.DeleteShader(*fs);
+        GLint ok = 0;
+        f.GetProgramiv(program.id, GL_LINK_STATUS, &ok);
+        if (ok == 0) {
+            char log[2048] = {};
+            f.GetProgramInfoLog(program.id, sizeof log, nullptr, log);
+            f.DeleteProgram(program.id);
+            return std::unexpected(std::string("a program does not link: ") + log);
+        }
+        program.transform_ab = f.GetUniformLocation(program.id, "u_transform_ab");
+        program.transform_cd = f.GetUniformLocation(program.id, "u_transform_cd");
+        program.transform_t = f.GetUniformLocation(program.id, "u_transform_t");
+        program.scale = f.GetUniformLocation(program.id, "u_scale");
+        program.viewport = f.GetUniformLocation(program.id, "u_viewport");
+        program.opacity = f.GetUniformLocation(program.id, "u_opacity");
+        program.snap = f.GetUniformLocation(program.id, "u_snap");
+        program.atlas_size = f.GetUniformLocation(program.id, "u_atlas_size");
+        program.sampler = f.GetUniformLocation(program.id, "u_atlas");
+        if (program.sampler < 0) {
+            program.sampler = f.GetUniformLocation(program.id, "u_image");
+        }
+        program.vec4_count = vec4_count;
+        f.GenVertexArrays(1, &program.vao);
+        f.GenBuffers(1, &program.buffer);
+        f.BindVertexArray(program.vao);
+        f.BindBuffer(GL_ARRAY_BUFFER, program.buffer);
+        const auto stride = static_cast<GLsizei>(vec4_count * 4 * sizeof(float));
+        for (int i = 0; i < vec4_count; ++i) {
+            f.EnableVertexAttribArray(static_cast<GLuint>(i));
+            f.VertexAttribPointer(static_cast<GLuint>(i), 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i) * 16));
+            f.VertexAttribDivisor(static_cast<GLuint>(i), 1);
+        }
+        f.BindVertexArray(0);
+        return program;
+    }
+
+    void flush(Program& program, RenderStats& stats) {
+        const auto count =
+            static_cast<GLsizei>(instances.size() / (static_cast<std::size_t>(program.vec4_count) * 4));
+        if (count == 0) {
+            return;
+        }
+        f.BindBuffer(GL_ARRAY_BUFFER, program.buffer);
+        f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+                     instances.data(), GL_STREAM_DRAW);
+        f.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+        ++stats.draw_calls;
+        stats.instances += static_cast<std::uint32_t>(count);
+        instances.clear();
+    }
+
+    std::optional<AtlasAllocator::Tile> upload_to_atlas(std::uint32_t width, std::uint32_t height,
+                                                        const std::uint8_t* alpha, RenderStats& stats);
+    std::optional<AtlasAllocator::Tile> glyph_tile(const GlyphSpriteKey& key, RenderStats& stats);
+    std::optional<AtlasAllocator::Tile> svg_tile(const SvgSpriteKey& key, RenderStats& stats);
+    void monochrome(const Scene& scene, const PrimitiveBatch& batch, bool snap, RenderStats& stats);
+    GLuint image_texture(const RenderImage& image, std::uint32_t frame);
+    void polychrome(const Scene& scene, const PrimitiveBatch& batch, RenderStats& stats);
+
+    void make_atlas(std::uint32_t size) {
+        if (atlas != 0) {
+            f.DeleteTextures(1, &atlas);
+        }
+        atlas_tiles = AtlasAllocator(size);
+        glyph_tiles.clear();
+        svg_tiles.clear();
+        f.GenTextures(1, &atlas);
+        f.BindTexture(GL_TEXTURE_2D, atlas);
+        f.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const std::vector<std::uint8_t> zeros(std::size_t{size} * size, 0);
+        f.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0,
+                     GL_RED, GL_UNSIGNED_BYTE, zeros.data());
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+};
+
+// ============================================================================================
+// [SECTION] Creation
+// ============================================================================================
+
+GlRenderer::GlRenderer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+GlRenderer::~GlRenderer() = default;
+
+std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(gl::GetProcAddress get_proc,
+                                                                           GlyphRasterizer& glyphs) {
+    auto state = std::make_unique<State>();
+    const char* missing = nullptr;
+    if (!gl::load(state->f, get_proc, &missing)) {
+        state->f = {};
+        return std::unexpected(std::string("OpenGL 3.3 function ") + missing + " is missing");
+    }
+    state->glyphs = &glyphs;
+    struct Build {
+        Program* program;
+        const char* vertex;
+        const char* fragment;
+        int vec4_count;
+    };
+    const Build builds[] = {
+        {&state->quad, shaders::kQuadVertex, shaders::kQuadFragment, 6},
+        {&state->shadow, shaders::kShadowVertex, shaders::kShadowFragment, 7},
+        {&state->mono, shaders::kMonochromeVertex, shaders::kMonochromeFragment, 4},
+        {&state->poly, shaders::kPolychromeVertex, shaders::kPolychromeFragment, 4},
+    };
+    for (const Build& b : builds) {
+        auto program = state->build(b.vertex, b.fragment, b.vec4_count);
+        if (!program) {
+            return std::unexpected(program.error());
+        }
+        *b.program = *program;
+    }
+    state->make_atlas(kFirstAtlasSize);
+    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(state)));
+}
+
+std::string GlRenderer::renderer_name() const {
+    const auto* name = state_->f.GetString(GL_RENDERER);
+    const auto* version = state_->f.GetString(GL_VERSION);
+    return std::string(name != nullptr ? reinterpret_cast<const char*>(name) : "?") + ", OpenGL " +
+           (version != nullptr ? reinterpret_cast<const char*>(version) : "?");
+}
+
+// ============================================================================================
+// [SECTION] Drawing
+// ============================================================================================
+
+namespace {
+
+// The scissor rectangle of a layer, in device pixels (x, y from the top, width, height): the
+// bounding box of every ancestor's clip; none when no layer on the way clips.
+std::optional<Bounds> layer_scissor(const Scene& scene, LayerIndex index) {
+    std::optional<Bounds> result;
+    const auto& layers = scene.layers();
+    while (index != 0 && index < layers.size()) {
+        const SceneLayer& layer = layers[index];
+        if (layer.clip) {
+            const Transform2D& parent_world = layers[layer.parent].world;
+            const Bounds c = *layer.clip;
+            const Point corners[4] = {parent_world.apply(c.origin), parent_world.apply({c.right(), c.top()}),
+                                      parent_world.apply({c.left(), c.bottom()}),
+                                      parent_world.apply({c.right(), c.bottom()})};
+            float l = corners[0].x, t = corners[0].y, r = corners[0].x, b = corners[0].y;
+            for (const Point& p : corners) {
+                l = std::min(l, p.x);
+                t = std::min(t, p.y);
+                r = std::max(r, p.x);
+                b = std::max(b, p.y);
+            }
+            const Bounds box = Bounds::from_corners({l, t}, {r, b});
+            result = result ? result->intersect(box) : box;
+        }
+        index = layer.parent;
+    }
+    return result;
+}
+
+bool is_translation(const Transform2D& t) {
+    return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1;
+}
+
+}  // namespace
+
+void GlRenderer::draw(const Scene& scene, std::uint32_t device_width, std::uint32_t device_height,
+                      Rgba clear) {
+    State& s = *state_;
+    gl::Functions& f = s.f;
+    stats_ = {};
+    f.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    f.Viewport(0, 0, static_cast<GLsizei>(device_width), static_cast<GLsizei>(device_height));
+    f.Disable(GL_SCISSOR_TEST);
+    f.ClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+    f.Clear(GL_COLOR_BUFFER_BIT);
+    f.Enable(GL_BLEND);
+    f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    f.Disable(GL_DEPTH_TEST);
+    f.Disable(GL_CULL_FACE);
+
+    const float scale = scene.scale_factor();
+    const auto& layers = scene.layers();
+
+    auto use = [&](Program& program, const SceneLayer& layer) {
+        f.UseProgram(program.id);
+        f.Uniform2f(program.transform_ab, layer.world.a, layer.world.b);
+        f.Uniform2f(program.transform_cd, layer.world.c, layer.world.d);
+        f.Uniform2f(program.transform_t, layer.world.tx, layer.world.ty);
+        f.Uniform1f(program.scale, scale);
+        f.Uniform2f(program.viewport, static_cast<float>(device_width), static_cast<float>(device_height));
+        f.Uniform1f(program.opacity, layer.world_opacity);
+        f.BindVertexArray(program.vao);
+    };
+
+    for (const PrimitiveBatch& batch : scene.batches()) {
+        const SceneLayer& layer = layers[batch.layer];
+        if (layer.world_opacity <= 0) {
+            continue;
+        }
+        if (auto scissor = layer_scissor(scene, batch.layer)) {
+            const float x = std::floor(scissor->left() * scale);
+            const float y = std::floor(scissor->top() * scale);
+            const float r = std::ceil(scissor->right() * scale);
+            const float b = std::ceil(scissor->bottom() * scale);
+            f.Enable(GL_SCISSOR_TEST);
+            f.Scissor(static_cast<GLint>(x), static_cast<GLint>(static_cast<float>(device_height) - b),
+                      static_cast<GLsizei>(std::max(0.0f, r - x)),
+                      static_cast<GLsizei>(std::max(0.0f, b - y)));
+        } else {
+            f.Disable(GL_SCISSOR_TEST);
+        }
+        s.instances.clear();
+        switch (batch.kind) {
+            case PrimitiveKind::Quad: {
+                use(s.quad, layer);
+                for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
+                    const Quad& q = scene.quads()[i];
+                    push(s.instances, q.bounds);
+                    push(s.instances, q.clip.bounds);
+                    push(s.instances, to_rgba(q.background));
+                    push(s.instances, to_rgba(q.border_color));
+                    push(s.instances, q.border_widths);
+                    push(s.instances, q.corner_radii.clamped_to(q.bounds.size));
+                }
+                s.flush(s.quad, stats_);
+                break;
+            }
+            case PrimitiveKind::Shadow: {
+                use(s.shadow, layer);
+                for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
+                    const Shadow& sh = scene.shadows()[i];
+                    push(s.instances, sh.bounds);
+                    push(s.instances, sh.clip.bounds);
+                    push(s.instances, to_rgba(sh.color));
+                    push(s.instances, sh.corner_radii.clamped_to(sh.bounds.size));
+                    push(s.instances, sh.element_bounds);
+                    push(s.instances, sh.element_corner_radii.clamped_to(sh.element_bounds.size));
+                    push(s.instances, std::max(0.0f, sh.blur_radius), sh.inset ? 1.0f : 0.0f, 0, 0);
+                }
+                s.flush(s.shadow, stats_);
+                break;
+            }
+            case PrimitiveKind::MonochromeSprite:
+                use(s.mono, layer);
+                s.monochrome(scene, batch, is_translation(layer.world), stats_);
+                break;
+            case PrimitiveKind::PolychromeSprite:
+                use(s.poly, layer);
+                s.polychrome(scene, batch, stats_);
+                break;
+        }
+    }
+    f.Disable(GL_SCISSOR_TEST);
+    f.BindVertexArray(0);
+}
+
+// ============================================================================================
+// [SECTION] Sprites
+// ============================================================================================
+
+std::optional<AtlasAllocator::Tile> GlRenderer::State::upload_to_atlas(std::uint32_t width,
+                                                                       std::uint32_t height,
+                                                                       const std::uint8_t* alpha,
+                                                                       RenderStats& stats) {
+    auto tile = atlas_tiles.allocate(width, height);
+    if (!tile) {
+        return std::nullopt;
+    }
+    f.BindTexture(GL_TEXTURE_2D, atlas);
+    f.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    f.TexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(tile->x), static_cast<GLint>(tile->y),
+                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED, GL_UNSIGNED_BYTE,
+                    alpha);
+    ++stats.atlas_uploads;
+    return tile;
+}
+
+// A tile for the glyph, uploading it on first use; none for a glyph without pixels or when the
+// atlas is full (the caller then flushes, grows or clears the atlas, and asks again).
+std::optional<AtlasAllocator::Tile> GlRenderer::State::glyph_tile(const GlyphSpriteKey& key,
+                                                                  RenderStats& stats) {
+    if (auto known = glyph_tiles.find(key); known != glyph_tiles.end()) {
+        return known->second;
+    }
+    const GlyphBitmap* bitmap = glyphs->rasterize_glyph(key);
+    if (bitmap == nullptr) {
+        glyph_tiles.emplace(key, std::nullopt);
+        return std::nullopt;
+    }
+    auto tile = upload_to_atlas(bitmap->width, bitmap->height, bitmap->alpha.data(), stats);
+    if (tile) {
+        glyph_tiles.emplace(key, tile);
+    }
+    return tile;
+}
+
+std::optional<AtlasAllocator::Tile> GlRenderer::State::svg_tile(const SvgSpriteKey& key, RenderStats& stats) {
+    if (key.svg == nullptr || key.width_px == 0 || key.height_px == 0) {
+        return std::nullopt;
+    }
+    const SvgMaskKey mask_key{key.svg->id, key.width_px, key.height_px};
+    if (auto known = svg_tiles.find(mask_key); known != svg_tiles.end()) {
+        return known->second;
+    }
+    auto document = svg_documents.find(key.svg->id);
+    if (document == svg_documents.end()) {
+        auto parsed = SvgDocument::parse(key.svg->text);
+        document =
+            svg_documents.emplace(key.svg->id, parsed ? std::optional(std::move(*parsed)) : std::nullopt)
+                .first;
+    }
+    std::optional<AtlasAllocator::Tile> tile;
+    if (document->second) {
+        if (auto mask = document->second->render_mask(key.width_px, key.height_px)) {
+            tile = upload_to_atlas(mask->width, mask->height, mask->alpha.data(), stats);
+            if (!tile) {
+                return std::nullopt;  // full: not remembered, so it is tried again
+            }
+        }
+    }
+    svg_tiles.emplace(mask_key, tile);
+    return tile;
+}
+
+void GlRenderer::State::monochrome(const Scene& scene, const PrimitiveBatch& batch, bool snap,
+                                   RenderStats& stats) {
+    f.Uniform1i(mono.snap, snap ? 1 : 0);
+    f.Uniform1i(mono.sampler, 0);
+    f.ActiveTexture(GL_TEXTURE0);
+    auto set_atlas = [&] {
+        f.BindTexture(GL_TEXTURE_2D, atlas);
+        const auto size = static_cast<float>(atlas_tiles.size());
+        f.Uniform2f(mono.atlas_size, size, size);
+    };
+    set_atlas();
+    for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
+        const MonochromeSprite& sprite = scene.monochrome_sprites()[i];
+        // None: nothing to draw (no pixels, or a document that does not render), remembered;
+        // a missing entry after the call: the atlas is full.
+        auto tile_for = [&]() -> std::pair<std::optional<AtlasAllocator::Tile>, bool> {
+            if (const auto* glyph = std::get_if<GlyphSpriteKey>(&sprite.key)) {
+                auto tile = glyph_tile(*glyph, stats);
+                return {tile, glyph_tiles.contains(*glyph)};
+            }
+            const auto& svg = std::get<SvgSpriteKey>(sprite.key);
+            auto tile = svg_tile(svg, stats);
+            return {tile, svg.svg == nullptr ||
+                              svg_tiles.contains(SvgMaskKey{svg.svg->id, svg.width_px, svg.height_px})};
+        };
+        auto [tile, settled] = tile_for();
+        if (!settled) {
+            // The atlas is full: draw what is placed so far, then start a larger (or a clean) one.
+            flush(mono, stats);
+            make_atlas(std::min(atlas_tiles.size() * 2, kLargestAtlasSize));
+            set_atlas();
+            tile = tile_for().first;
+        }
+        if (!tile) {
+            continue;
+        }
+        push(instances, sprite.bounds);
+        push(instances, sprite.clip.bounds);
+        push(instances, to_rgba(sprite.color));
+        push(instances, static_cast<float>(tile->x), static_cast<float>(tile->y),
+             static_cast<float>(tile->width), static_cast<float>(tile->height));
+    }
+    flush(mono, stats);
+}
+
+GLuint GlRenderer::State::image_texture(const RenderImage& image, std::uint32_t frame) {
+    const auto key = std::pair{image.id, frame};
+    if (auto known = image_textures.find(key); known != image_textures.end()) {
+        return known->second;
+    }
+    const ImageFrame& pixels = image.frames[frame];
+    GLuint texture = 0;
+    f.GenTextures(1, &texture);
+    f.BindTexture(GL_TEXTURE_2D, texture);
+    f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(pixels.width),
+                 static_cast<GLsizei>(pixels.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.bgra.data());
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    image_textures.emplace(key, texture);
+    return texture;
+}
+
+void GlRenderer::State::polychrome(const Scene& scene, const PrimitiveBatch& batch, RenderStats& stats) {
+    f.Uniform1i(poly.sampler, 0);
+    f.ActiveTexture(GL_TEXTURE0);
+    GLuint bound = 0;
+    for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
+        const PolychromeSprite& sprite = scene.polychrome_sprites()[i];
+        if (sprite.image == nullptr || sprite.frame >= sprite.image->frames.size()) {
+            continue;
+        }
+        const ImageFrame& frame = sprite.image->frames[sprite.frame];
+        if (frame.width == 0 || frame.height == 0 ||
+            frame.bgra.size() != std::size_t{frame.width} * frame.height * 4) {
+            continue;
+        }
+        const GLuint texture = image_texture(*sprite.image, sprite.frame);
+        if (texture != bound) {
+            // Consecutive sprites of one image share a draw call.
+            flush(poly, stats);
+            f.BindTexture(GL_TEXTURE_2D, texture);
+            bound = texture;
+        }
+        push(instances, sprite.bounds);
+        push(instances, sprite.clip.bounds);
+        push(instances, sprite.corner_radii.clamped_to(sprite.bounds.size));
+        push(instances, sprite.opacity, sprite.grayscale ? 1.0f : 0.0f, 0, 0);
+    }
+    flush(poly, stats);
+}
+
+// ============================================================================================
+// [SECTION] Read-back and release
+// ============================================================================================
+
+ImageFrame GlRenderer::read_pixels(std::uint32_t device_width, std::uint32_t device_height) {
+    gl::Functions& f = state_->f;
+    f.Finish();
+    ImageFrame frame{device_width,
+                     device_height,
+                     std::vector<std::uint8_t>(std::size_t{device_width} * device_height * 4),
+                     {}};
+    std::vector<std::uint8_t> rgba(frame.bgra.size());
+    f.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    f.ReadPixels(0, 0, static_cast<GLsizei>(device_width), static_cast<GLsizei>(device_height), GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    const std::size_t row = std::size_t{device_width} * 4;
+    for (std::uint32_t y = 0; y < device_height; ++y) {
+        const std::uint8_t* in = rgba.data() + (device_height - 1 - y) * row;  // GL rows start at the bottom
+        std::uint8_t* out = frame.bgra.data() + y * row;
+        for (std::size_t x = 0; x < row; x += 4) {
+            out[x] = in[x + 2];
+            out[x + 1] = in[x + 1];
+            out[x + 2] = in[x];
+            out[x + 3] = in[x + 3];
+        }
+    }
+    return frame;
+}
+
+void GlRenderer::release_image(std::uint64_t image_id) {
+    auto& textures = state_->image_textures;
+    for (auto it = textures.lower_bound({image_id, 0});
+         it != textures.end() && it->first.first == image_id;) {
+        state_->f.DeleteTextures(1, &it->second);
+        it = textures.erase(it);
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,172 @@
+// Linux: the folder picker through zenity and the appearance through gsettings, each run as a
+// program with an argument vector (no shell), when installed.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/sdl/sdl_os.hpp"
+
+extern char** environ;
+
+namespace ui::sdl_os {
+
+namespace {
+
+// Whether `name` is a program on PATH.
+bool on_path(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) {
+        return false;
+    }
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        std::error_code error;
+        const auto candidate = std::filesystem::path(folder) / name;
+        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+};
+
+// Runs a program and collects its standard output; none when it could not be started.
+std::optional<RunResult> run(const std::vector<std::string>& arguments) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    if (spawned != 0) {
+        close(pipe_fds[0]);
+        return std::nullopt;
+    }
+    RunResult result;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+        result.out.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::optional<std::string> gsetting(const char* schema, const char* key) {
+    if (!on_path("gsettings")) {
+        return std::nullopt;
+    }
+    auto result = run({"gsettings", "get", schema, key});
+    if (!result || result->exit_code != 0) {
+        return std::nullopt;
+    }
+    while (!result->out.empty() && (result->out.back() == '\n' || result->out.back() == ' ')) {
+        result->out.pop_back();
+    }
+    return result->out;
+}
+
+}  // namespace
+
+std::optional<Appearance> system_appearance() {
+    const auto scheme = gsetting("org.gnome.desktop.interface", "color-scheme");
+    if (!scheme) {
+        return std::nullopt;
+    }
+    if (*scheme == "'prefer-dark'") {
+        return Appearance::Dark;
+    }
+    return Appearance::Light;
+}
+
+std::optional<bool> system_reduced_motion() {
+    const auto animations = gsetting("org.gnome.desktop.interface", "enable-animations");
+    if (!animations) {
+        return std::nullopt;
+    }
+    return *animations == "false";
+}
+
+void apply_corner_preference(SDL_Window*) {}
+bool start_system_move(SDL_Window*) {
+    return false;
+}
+bool start_system_resize(SDL_Window*, ResizeEdge) {
+    return false;
+}
+void show_window_menu(SDL_Window*, int, int) {}
+
+PathPromptAnswer pick_folder(const PathPromptOptions& options) {
+    using Paths = std::vector<std::filesystem::path>;
+    if (!on_path("zenity")) {
+        return std::optional<Paths>();  // no picker: as if cancelled
+    }
+    std::vector<std::string> arguments = {"zenity", "--file-selection"};
+    if (options.directories && !options.files) {
+        arguments.push_back("--directory");
+    }
+    if (options.multiple) {
+        arguments.push_back("--multiple");
+        arguments.push_back("--separator=\n");
+    }
+    if (options.prompt) {
+        arguments.push_back("--ok-label=" + *options.prompt);
+    }
+    auto result = run(arguments);
+    if (!result) {
+        return std::optional<Paths>();
+    }
+    if (result->exit_code != 0) {
+        return std::optional<Paths>();  // 1: cancelled; anything else: the picker failed to show
+    }
+    Paths paths;
+    std::size_t start = 0;
+    const std::string& out = result->out;
+    while (start < out.size()) {
+        const std::size_t end = std::min(out.find('\n', start), out.size());
+        if (end > start) {
+            paths.emplace_back(out.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (paths.empty()) {
+        return std::optional<Paths>();
+    }
+    return std::optional<Paths>(std::move(paths));
+}
+
+}  // namespace ui::sdl_os

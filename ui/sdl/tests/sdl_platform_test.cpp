@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "ui/sdl/sdl_platform.hpp"
+#include "ui/sdl/sdl_window.hpp"
+
+namespace ui {
+namespace {
+
+// A window's events, recorded: what SDL told the framework.
+class RecordingEvents final : public PlatformWindowEvents {
+  public:
+    void on_frame() override { ++frames; }
+    void on_active_changed(bool) override {}
+    void on_hidden_or_minimized_changed(bool) override {}
+    void on_bounds_changed() override { ++bounds_changes; }
+    void on_appearance_changed() override {}
+    void on_close_requested() override { ++close_requests; }
+    bool on_input(const PlatformInput& input) override {
+        inputs.push_back(input);
+        return false;
+    }
+    std::optional<WindowControlArea> window_control_area_at(Point position) const override {
+        return position.y < 32 ? std::optional(WindowControlArea::Drag) : std::nullopt;
+    }
+    int frames = 0;
+    int bounds_changes = 0;
+    int close_requests = 0;
+    std::vector<PlatformInput> inputs;
+};
+
+class SdlPlatformTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SdlPlatformOptions options;
+        options.video_driver = "offscreen";
+        options.scale_factor = 1.5f;
+        options.keep_frames = true;
+        auto created = SdlPlatform::create(std::move(options));
+        if (!created) {
+            GTEST_SKIP() << "no offscreen SDL video: " << created.error().message;
+        }
+        platform = std::move(*created);
+    }
+
+    std::unique_ptr<SdlPlatform> platform;
+    RecordingEvents events;
+};
+
+TEST_F(SdlPlatformTest, OpensAWindowAtTheScaledSize) {
+    WindowOptions options;
+    options.decorations = WindowDecorations::Client;
+    auto window = platform->open_window(WindowId{1}, options, Bounds{{0, 0}, {400, 300}}, events);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    auto* sdl = platform->window(WindowId{1});
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_EQ(sdl->device_size(), (std::pair<std::uint32_t, std::uint32_t>{600, 450}));
+    EXPECT_EQ((*window)->viewport_size(), (Size{400, 300}));
+    EXPECT_FLOAT_EQ((*window)->scale_factor(), 1.5f);
+    EXPECT_EQ((*window)->decorations().kind, WindowDecorations::Client);
+    const auto display = platform->primary_display();
+    ASSERT_TRUE(display.has_value());
+    EXPECT_FLOAT_EQ(display->scale_factor, 1.5f);
+}
+
+TEST_F(SdlPlatformTest, DrawsRequestedFramesOnlyAndReadsThemBack) {
+    auto window = platform->open_window(WindowId{1}, WindowOptions{}, Bounds{{0, 0}, {40, 20}}, events);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    platform->pump();
+    EXPECT_EQ(events.frames, 1);  // the first frame, asked for by opening
+    platform->pump();
+    EXPECT_EQ(events.frames, 1);  // nothing asked: nothing drawn
+    (*window)->request_frame();
+    platform->pump();
+    EXPECT_EQ(events.frames, 2);
+
+    Scene scene;
+    scene.set_scale_factor(1.5f);
+    scene.insert(
+        Quad{0, Bounds{{0, 0}, {20, 20}}, ContentMask{Bounds{{0, 0}, {40, 20}}}, rgb(0xff0000), {}, {}, {}});
+    (*window)->draw(scene);
+    const auto& frame = platform->window(WindowId{1})->last_frame();
+    ASSERT_TRUE(frame.has_value());
+    ASSERT_EQ(frame->width, 60u);
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = frame->bgra.data() + (std::size_t{y} * frame->width + x) * 4;
+        return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(10, 10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));      // red quad
+    EXPECT_EQ(pixel(50, 10), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));  // the clear colour
+}
+
+TEST_F(SdlPlatformTest, WakeUpsFromAnotherThreadReachTheLoop) {
+    struct Handler final : PlatformHandler {
+        void on_launch() override {}
+        void on_wake() override { ++wakes; }
+        void run_until_parked() override {}
+        int wakes = 0;
+    } handler;
+    platform->attach(handler);
+    std::thread([this] {
+        platform->wake();
+        platform->wake();  // coalesced with the first
+    }).join();
+    platform->pump();
+    EXPECT_EQ(handler.wakes, 1);
+}
+
+TEST_F(SdlPlatformTest, OpensOnlyWebAndMailLinks) {
+    for (std::string_view url :
+         {"file:///etc/passwd", "-x", "javascript:alert(1)", "C:\\Windows\\notepad.exe", ""}) {
+        SCOPED_TRACE(url);
+        auto opened = platform->open_url(url);
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().message,
+                  "only http, https and mailto links are opened: " + std::string(url));
+    }
+}
+
+}  // namespace
+}  // namespace ui
