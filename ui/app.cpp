@@ -18,6 +18,7 @@ App::App(std::unique_ptr<Platform> platform)
       background_(parker_),
       refs_(new EntityRefs()) {
     expect(platform_ != nullptr, "an App needs a platform");
+    animation_clock_ = std::make_unique<AnimationClock>(platform_->clock());
     detail::link_builtin_actions();
     action_registry_ = ActionRegistry::from_startup_list();
     platform_->attach(*this);

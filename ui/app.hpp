@@ -30,6 +30,7 @@
 
 #include "ui/action.hpp"
 #include "ui/action_registry.hpp"
+#include "ui/animation_clock.hpp"
 #include "ui/asset_cache.hpp"
 #include "ui/background_executor.hpp"
 #include "ui/callback.hpp"
@@ -212,8 +213,10 @@ class App final : private PlatformHandler {
     // target. True when one stopped it.
     bool dispatch_global_action(const Action& action);
 
-    // --- Text ---------------------------------------------------------------------------------
+    // --- Text and animation time ---------------------------------------------------------------
     TextSystem& text_system() { return platform_->text_system(); }
+    // The clock that element animations and compositor layers read (the platform's, at a speed).
+    AnimationClock& animation_clock() { return *animation_clock_; }
 
     // --- For the framework's own templates ---------------------------------------------------
     // Entity values are boxed; these are the untyped doors to them.
@@ -350,6 +353,7 @@ class App final : private PlatformHandler {
     std::uint64_t next_window_id_ = 1;
     Window* drawing_window_ = nullptr;
     AssetCache asset_cache_;
+    std::unique_ptr<AnimationClock> animation_clock_;
     ActionRegistry action_registry_;
     Keymap keymap_;
     std::vector<GlobalActionHandler> global_action_handlers_;
@@ -364,3 +368,4 @@ class App final : private PlatformHandler {
 }  // namespace ui
 
 #include "ui/app_templates.hpp"
+#include "ui/window_templates.hpp"

@@ -126,7 +126,7 @@ void FlexLayout::collect_items() {
         LayoutEngine::Node& child_node = engine_.nodes_[child];
         const Style& cs = *child_node.style;
         child_node.direction = cs.direction == Direction::Inherit ? direction_ : cs.direction;
-        if (cs.display == Display::None) {
+        if (cs.display == BoxDisplay::None) {
             if (perform_) {
                 engine_.hide(child);
             }

@@ -87,3 +87,18 @@ using PlatformInput =
 enum class WindowControlArea : std::uint8_t { Drag, Minimize, Maximize, Close };
 
 }  // namespace ui
+
+namespace ui::detail {
+// The position of T among the alternatives of Variant.
+template <class T, class Variant, std::size_t I = 0>
+constexpr std::size_t variant_index() {
+    if constexpr (I >= std::variant_size_v<Variant>) {
+        static_assert(I < std::variant_size_v<Variant>, "not an alternative of the variant");
+        return I;
+    } else if constexpr (std::is_same_v<std::variant_alternative_t<I, Variant>, T>) {
+        return I;
+    } else {
+        return variant_index<T, Variant, I + 1>();
+    }
+}
+}  // namespace ui::detail

@@ -50,19 +50,22 @@ void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direc
     const auto max_w = style.max_width.resolve(available.width);
     const auto min_h = style.min_height.resolve(available.height);
     const auto max_h = style.max_height.resolve(available.height);
+    // Its margins place it in the viewport.
+    const layout::Sides margin = layout::margins(style, available.width, node.direction, false);
     Input input;
     input.parent_width = available.width;
     input.parent_height = available.height;
-    input.known_width =
-        layout::clamp_size(style.width.resolve(available.width).value_or(available.width), min_w, max_w);
+    input.known_width = layout::clamp_size(
+        style.width.resolve(available.width).value_or(std::max(0.0f, available.width - margin.horizontal())),
+        min_w, max_w);
     input.known_height = layout::clamp_optional(style.height.resolve(available.height), min_h, max_h);
     input.available_width = AvailableSpace::definite(*input.known_width);
     input.available_height =
         input.known_height ? AvailableSpace::definite(*input.known_height) : AvailableSpace::max_content();
     compute(root.value, input, true);
-    node.location = {};
-    // Coordinates from the root's origin, top down.
-    node.absolute = {};
+    node.location = {margin.left, margin.top};
+    // Coordinates from the viewport's origin, top down.
+    node.absolute = node.location;
     std::vector<std::uint32_t> stack{root.value};
     while (!stack.empty()) {
         const std::uint32_t parent = stack.back();
@@ -110,7 +113,7 @@ LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& inp
     }
     const Style& style = *node.style;
     Output output;
-    if (style.display == Display::None) {
+    if (style.display == BoxDisplay::None) {
         if (perform) {
             hide(index);
         }

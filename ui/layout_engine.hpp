@@ -85,7 +85,7 @@ class LayoutEngine {
     // style sets one. Percentages of the root refer to the viewport.
     void compute_layout(LayoutId root, Size available, Direction direction = Direction::LeftToRight);
 
-    // The node's border box relative to the root's origin (after compute_layout).
+    // The node's border box from the viewport's origin (the root sits at its margins).
     Bounds bounds(LayoutId id) const;
     // Relative to the node's parent's border box.
     Bounds local_bounds(LayoutId id) const;

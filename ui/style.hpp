@@ -22,7 +22,7 @@
 
 namespace ui {
 
-enum class Display : std::uint8_t { Flex, None };
+enum class BoxDisplay : std::uint8_t { Flex, None };
 enum class Position : std::uint8_t { Relative, Absolute };
 enum class Direction : std::uint8_t { Inherit, LeftToRight, RightToLeft };
 enum class FlexDirection : std::uint8_t { Row, RowReverse, Column, ColumnReverse };
@@ -68,7 +68,7 @@ enum class TextOverflow : std::uint8_t { Clip, Ellipsis };
 
 // Layout and box properties: type, name, default.
 #define UI_STYLE_PROPERTIES(X)                                  \
-    X(Display, display, Display::Flex)                          \
+    X(BoxDisplay, display, BoxDisplay::Flex)                    \
     X(Position, position, Position::Relative)                   \
     X(Direction, direction, Direction::Inherit)                 \
     X(FlexDirection, flex_direction, FlexDirection::Row)        \

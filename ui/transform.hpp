@@ -31,6 +31,18 @@ struct Transform2D {
     }
 
     constexpr bool is_identity() const { return *this == Transform2D{}; }
+    // The transform that undoes this one (identity when this one flattens the plane).
+    constexpr Transform2D inverse() const {
+        const float det = a * d - b * c;
+        if (det == 0) {
+            return {};
+        }
+        const float ia = d / det;
+        const float ib = -b / det;
+        const float ic = -c / det;
+        const float id = a / det;
+        return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+    }
     constexpr Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // outer * inner: `inner` first, then `outer`.
     constexpr Transform2D operator*(const Transform2D& inner) const {

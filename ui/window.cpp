@@ -29,7 +29,7 @@ void Window::refresh() {
 }
 
 void Window::on_next_frame(std::function<void(Window&, App&)> f) {
-    next_frame_.push_back(std::move(f));
+    next_frame_callbacks_.push_back(std::move(f));
     if (platform_window_ != nullptr) {
         platform_window_->request_frame();
     }
@@ -37,22 +37,6 @@ void Window::on_next_frame(std::function<void(Window&, App&)> f) {
 
 bool Window::depends_on(EntityId entity) const {
     return root_view_.entity_id() == entity || std::binary_search(accessed_.begin(), accessed_.end(), entity);
-}
-
-void Window::draw() {
-    // A frame: the root view renders a fresh element tree, which the element layer then lays out,
-    // prepaints and paints. What the views read is recorded as the window's dependencies.
-    expect(!drawing_, "a window was drawn from inside its own draw");
-    drawing_ = true;
-    begin_draw_pass();
-    accessing_.clear();
-    dirty_ = false;
-    rendered_ = root_view_ ? root_view_.render(*this, app_) : AnyElement();
-    std::sort(accessing_.begin(), accessing_.end());
-    accessing_.erase(std::unique(accessing_.begin(), accessing_.end()), accessing_.end());
-    std::swap(accessed_, accessing_);
-    ++frames_drawn_;
-    drawing_ = false;
 }
 
 void Window::add_task(TaskCore& task) {
@@ -68,8 +52,13 @@ void Window::tear_down() {
         task->cancel();
     }
     tasks.clear();
-    next_frame_.clear();
+    next_frame_callbacks_.clear();
+    pending_timeout_ = Task<void>();
     rendered_ = AnyElement();
+    rendered_states_.clear();
+    next_states_.clear();
+    rendered_frame_.clear();
+    next_frame_.clear();
     root_view_ = AnyView();
     platform_window_.reset();
 }
@@ -100,13 +89,13 @@ void Window::on_frame() {
         return;
     }
     app_.update([this](App&) {
-        auto callbacks = std::move(next_frame_);
-        next_frame_.clear();
+        auto callbacks = std::move(next_frame_callbacks_);
+        next_frame_callbacks_.clear();
         for (auto& callback : callbacks) {
             callback(*this, app_);
         }
     });
-    if (dirty_ && !closing_) {
+    if ((dirty_ || animation_frame_requested_) && !closing_) {
         app_.draw_window(*this);
     }
 }
@@ -141,14 +130,6 @@ void Window::on_appearance_changed() {
 
 void Window::on_close_requested() {
     app_.update([this](App&) { close(); });
-}
-
-bool Window::on_input(const PlatformInput&) {
-    return false;
-}
-
-std::optional<WindowControlArea> Window::window_control_area_at(Point) const {
-    return std::nullopt;
 }
 
 }  // namespace ui

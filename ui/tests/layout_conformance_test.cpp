@@ -58,7 +58,7 @@ std::array<std::string, 4> sides_of(const std::vector<std::string>& v) {
 void apply(Style& s, const std::string& property, const std::string& value) {
     const auto v = words(value);
     if (property == "display") {
-        s.display = value == "none" ? Display::None : Display::Flex;
+        s.display = value == "none" ? BoxDisplay::None : BoxDisplay::Flex;
     } else if (property == "position") {
         s.position = value == "absolute" ? Position::Absolute : Position::Relative;
     } else if (property == "direction") {

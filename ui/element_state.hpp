@@ -1,0 +1,46 @@
+#pragma once
+
+// Per-element state: typed values kept for an element across frames, keyed by its global id and
+// the value's type. A value is created on first use and lives as long as every frame renders (and
+// uses) it; after a frame that did not, it is dropped. Private to the window.
+
+#include <memory>
+#include <unordered_map>
+
+#include "ui/element_id.hpp"
+#include "ui/type_id.hpp"
+
+namespace ui::detail {
+
+struct ElementStateKey {
+    GlobalElementId id;
+    TypeId type;
+    bool operator==(const ElementStateKey&) const = default;
+};
+
+struct ElementStateKeyHash {
+    std::size_t operator()(const ElementStateKey& key) const {
+        return key.id.hash() ^ (key.type.hash() * 31);
+    }
+};
+
+struct ElementStateValue {
+    virtual ~ElementStateValue() = default;
+    virtual void* get() = 0;
+};
+
+template <class S>
+struct ElementStateValueOf final : ElementStateValue {
+    explicit ElementStateValueOf(S v) : value(std::move(v)) {}
+    void* get() override { return &value; }
+    S value;
+};
+
+struct ElementStateEntry {
+    std::unique_ptr<ElementStateValue> value;
+    bool leased = false;
+};
+
+using ElementStateMap = std::unordered_map<ElementStateKey, ElementStateEntry, ElementStateKeyHash>;
+
+}  // namespace ui::detail

@@ -1,0 +1,62 @@
+#pragma once
+
+// text(): a run of text in the inherited text style (family, size, weight, line height, colour,
+// alignment, wrapping, truncation), optionally with runs that change the colour, weight or style of
+// byte ranges. Lines break at "\n" and, unless the style says no-wrap, after white space where the
+// line would pass the width its container gives it; a truncating style cuts its one line with "…".
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/color.hpp"
+#include "ui/element.hpp"
+#include "ui/font.hpp"
+#include "ui/style.hpp"
+#include "ui/text_layout.hpp"
+
+namespace ui {
+
+struct TextRun {
+    std::size_t len = 0;  // bytes
+    std::optional<Hsla> color{};
+    std::optional<FontWeight> weight{};
+    std::optional<FontStyle> style{};
+};
+
+class Text final : public Element, private LayoutMeasure {
+  public:
+    explicit Text(std::string text, std::vector<TextRun> runs = {});
+    Text(Text&& other) noexcept;
+
+    const std::string& content() const { return text_; }
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Bounds bounds, Window& window, App& app) override;
+    void paint(Bounds bounds, Window& window, App& app) override;
+    // The lines of the last paint (tests).
+    const WrappedText& lines() const { return painted_; }
+    float line_height() const { return line_height_; }
+
+  private:
+    Measured measure(const MeasureRequest& request) override;
+    WrapRequest wrap_request(std::optional<float> width) const;
+
+    std::string text_;
+    std::vector<TextRun> runs_;
+    // Per frame.
+    Style style_;
+    TextStyle text_style_;
+    std::vector<FontRun> font_runs_;
+    std::vector<Hsla> run_colors_;  // per font run
+    TextSystem* text_system_ = nullptr;
+    LineLayoutCache* cache_ = nullptr;
+    float line_height_ = 0;
+    float baseline_ = 0;  // from the top of a line box
+    WrappedText painted_;
+};
+
+inline Text text(std::string content, std::vector<TextRun> runs = {}) {
+    return Text(std::move(content), std::move(runs));
+}
+
+}  // namespace ui
