@@ -162,6 +162,24 @@ TEST_F(TextSystemTest, RasterisesGlyphsWithQuarterPixelOffsets) {
         text.glyph_raster_bounds(GlyphSpriteKey{sans, space.runs[0].glyphs[0].id, 16, 1, 0}).has_value());
 }
 
+TEST_F(TextSystemTest, LoadsWoff2FromMemory) {
+    FreeTypeTextSystem woff{make_no_system_fonts()};
+    const auto bytes = read(std::filesystem::path(UI_TEXT_FIXTURES) / "dejavu-sans-subset.woff2");
+    ASSERT_GT(bytes->size(), 4u);
+    ASSERT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "wOF2");
+    auto added = woff.add_fonts(std::vector{bytes});
+    ASSERT_TRUE(added.has_value()) << added.error().message;
+    EXPECT_EQ(woff.font_families(), std::vector<std::string>{"DejaVu Sans"});
+    const FontId id = woff.resolve_font(Font{"DejaVu Sans", FontWeight::normal()});
+    const FontRun run{2, id};
+    // The same kerning and ligature as the TrueType file: WOFF2 unpacked by FreeType, shaped by HarfBuzz.
+    EXPECT_FLOAT_EQ(woff.layout_line("AV", 16, std::span(&run, 1)).width, layout("AV").width);
+    EXPECT_EQ(woff.layout_line("fi", 16, std::span(&run, 1)).runs[0].glyphs.size(), 1u);
+    EXPECT_NE(woff.rasterize_glyph(GlyphSpriteKey{
+                  id, woff.layout_line("A", 16, std::span(&run, 1)).runs[0].glyphs[0].id, 16, 1, 0}),
+              nullptr);
+}
+
 TEST_F(TextSystemTest, AddingFontsIsAllOrNothing) {
     FreeTypeTextSystem fresh{make_no_system_fonts()};
     const std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> fonts = {
