@@ -92,10 +92,13 @@ TEST_F(PackTest, RefusesBadInputWithoutWritingAnything) {
         {"program not among the app files",
          [](PackTest& t) { fs::remove(t.root_ / "app/App.exe"); },
          "the app's program App.exe is not in"},
+#ifndef _WIN32
+        // Neither can be made on Windows: a colon names a stream there, and links need privileges.
         {"a name Windows can't hold", [](PackTest& t) { write_text(t.root_ / "app/a:b.txt", "x"); }, "a:b.txt"},
         {"a link among the files",
          [](PackTest& t) { fs::create_symlink("App.exe", t.root_ / "app/link.exe"); },
          "only regular files can be packed"},
+#endif
         {"hero of another format",
          [](PackTest& t) {
              write_text(t.root_ / "hero.gif", "GIF");
