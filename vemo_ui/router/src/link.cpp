@@ -29,13 +29,13 @@ std::optional<bool> link_is_active(const LinkTarget& target, bool exact, std::sh
     return router->is_active(*location, exact, app);
 }
 
-bool route_click(const LinkTarget& target, std::shared_ptr<Router> router, const LinkClick& click,
+bool route_click(const LinkTarget& target, std::shared_ptr<Router> router, const ui::ClickEvent& click,
                  const ui::Window& window, ui::App& app) {
     router = given_or_current(std::move(router), window, app);
-    const auto* mouse = std::get_if<MouseClick>(&click);
-    const bool middle = mouse != nullptr && mouse->down.button == ui::MouseButton::Middle &&
-                        mouse->up.button == ui::MouseButton::Middle;
-    const bool control = mouse != nullptr && mouse->up.modifiers.control;
+    const bool mouse = !click.keyboard;
+    const bool middle =
+        mouse && click.down.button == ui::MouseButton::Middle && click.up.button == ui::MouseButton::Middle;
+    const bool control = mouse && click.up.modifiers.control;
     if (middle || control) {
         const bool routable = std::holds_alternative<LinkTarget::Location>(target.kind) ||
                               std::holds_alternative<LinkTarget::Href>(target.kind);

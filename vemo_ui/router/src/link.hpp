@@ -6,9 +6,8 @@
 
 #include <memory>
 #include <optional>
-#include <variant>
 
-#include "ui/input_event.hpp"
+#include "ui/interactivity.hpp"
 #include "vemo_ui/router/src/router.hpp"
 
 namespace vemo_router {
@@ -18,20 +17,11 @@ namespace vemo_router {
 std::optional<bool> link_is_active(const LinkTarget& target, bool exact, std::shared_ptr<Router> router,
                                    const ui::Window& window, ui::App& app);
 
-// A click on a link as its click listener saw it: with the mouse (the press and the release), or
-// with the keyboard (Enter or Space on the focused link).
-struct MouseClick {
-    ui::MouseDownEvent down;
-    ui::MouseUpEvent up;
-};
-struct KeyboardClick {};
-using LinkClick = std::variant<MouseClick, KeyboardClick>;
-
 // What a click on a link does, after the link's own click handlers; true when the click was taken.
 // A mouse click pressed and released with the middle button, or released with Control held, is
 // modified: a router may open the location or href its own way (open_modified). Otherwise a middle
 // click is not taken, and a Control click (like every other click) follows the link.
-bool route_click(const LinkTarget& target, std::shared_ptr<Router> router, const LinkClick& click,
+bool route_click(const LinkTarget& target, std::shared_ptr<Router> router, const ui::ClickEvent& click,
                  const ui::Window& window, ui::App& app);
 
 // Follows the link: the router's navigate, for every kind of target; without a router, a URL is

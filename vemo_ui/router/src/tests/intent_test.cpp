@@ -30,7 +30,12 @@ struct IntentTest : ::testing::Test {
 
     ui::Window& win() { return *app.find_window(window); }
     LinkIntent make_intent(const LinkTarget& target) {
-        return LinkIntent{app.new_entity(IntentState{clone_link_target(target), std::nullopt, router})};
+        return LinkIntent{app.new_entity(IntentState{.target = clone_link_target(target),
+                                                     .focus_handle = {},
+                                                     .pending = std::nullopt,
+                                                     .router = router,
+                                                     .focus_subscription = {}}),
+                          {}};
     }
     void hover(const LinkIntent& intent, bool hovered) {
         intent.set_hovered(hovered, ui::AnyWindowHandle(window), app);

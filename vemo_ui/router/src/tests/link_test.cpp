@@ -105,11 +105,17 @@ TEST_F(LinkTest, WithARouterEveryKindOfLinkIsNavigated) {
 namespace vemo_router {
 namespace {
 
-MouseClick mouse_click(ui::MouseButton down, ui::MouseButton up, bool control_at_release = false) {
-    MouseClick click;
+ui::ClickEvent mouse_click(ui::MouseButton down, ui::MouseButton up, bool control_at_release = false) {
+    ui::ClickEvent click;
     click.down.button = down;
     click.up.button = up;
     click.up.modifiers.control = control_at_release;
+    return click;
+}
+
+ui::ClickEvent keyboard_click() {
+    ui::ClickEvent click;
+    click.keyboard = true;
     return click;
 }
 
@@ -117,7 +123,7 @@ TEST_F(LinkTest, WithoutARouterOnlyAPlainOrControlClickOnAUrlOpensIt) {
     using ui::MouseButton;
     const struct {
         const char* name;
-        LinkClick click;
+        ui::ClickEvent click;
         bool url_taken;
     } cases[] = {
         {"plain", mouse_click(MouseButton::Left, MouseButton::Left), true},
@@ -125,7 +131,7 @@ TEST_F(LinkTest, WithoutARouterOnlyAPlainOrControlClickOnAUrlOpensIt) {
         {"middle", mouse_click(MouseButton::Middle, MouseButton::Middle), false},
         {"middle with control", mouse_click(MouseButton::Middle, MouseButton::Middle, true), false},
         {"pressed middle, released left", mouse_click(MouseButton::Middle, MouseButton::Left), true},
-        {"keyboard", KeyboardClick{}, true},
+        {"keyboard", keyboard_click(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +146,8 @@ TEST_F(LinkTest, WithoutARouterOnlyAPlainOrControlClickOnAUrlOpensIt) {
 TEST_F(LinkTest, AModifiedClickIsOfferedToTheRouterFirst) {
     using ui::MouseButton;
     auto router = register_router(window);
-    const LinkClick middle = mouse_click(MouseButton::Middle, MouseButton::Middle);
-    const LinkClick control = mouse_click(MouseButton::Left, MouseButton::Left, true);
+    const ui::ClickEvent middle = mouse_click(MouseButton::Middle, MouseButton::Middle);
+    const ui::ClickEvent control = mouse_click(MouseButton::Left, MouseButton::Left, true);
 
     router->takes_modified = true;
     EXPECT_TRUE(route_click(href, nullptr, middle, win(), app));
@@ -159,7 +165,8 @@ TEST_F(LinkTest, AModifiedClickIsOfferedToTheRouterFirst) {
     // URLs and history steps are never offered; a keyboard click is never modified.
     EXPECT_TRUE(route_click(url, nullptr, control, win(), app));
     EXPECT_FALSE(route_click(history, nullptr, middle, win(), app));
-    KeyboardClick keyboard;
+    ui::ClickEvent keyboard = keyboard_click();
+    keyboard.up.modifiers.control = true;  // Control held on Enter: still not modified
     EXPECT_TRUE(route_click(href, nullptr, keyboard, win(), app));
     EXPECT_EQ(router->calls, (Calls{"navigate https://example.com/", "navigate setup"}));
     EXPECT_TRUE(h.platform.opened_urls().empty());
