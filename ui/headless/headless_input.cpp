@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/contract.hpp"
+#include "ui/headless/headless_input.hpp"
 
 namespace ui {
 
@@ -144,6 +145,36 @@ bool HeadlessWindow::keystrokes(std::string_view chords) {
 
 bool HeadlessWindow::type_text(std::string_view text) {
     return events_.on_input(TextInputEvent{std::string(text)});
+}
+
+}  // namespace ui
+
+// --- Input aimed at elements --------------------------------------------------------------------
+
+namespace ui {
+
+HeadlessWindow& headless_window(Window& window) {
+    auto* headless = dynamic_cast<HeadlessWindow*>(&window.platform_window());
+    expect(headless != nullptr, "a window of another platform was driven as a headless one");
+    return *headless;
+}
+
+Point element_center(const Window& window, const ElementId& id) {
+    const auto bounds = window.element_bounds(id);
+    expect(bounds.has_value(), "the last frame drew no element with the id \"" + id.to_string() + "\"");
+    return bounds->center();
+}
+
+bool move_to_element(Window& window, const ElementId& id) {
+    return headless_window(window).mouse_move(element_center(window, id));
+}
+
+bool click_element(Window& window, const ElementId& id, MouseButton button) {
+    return headless_window(window).click(element_center(window, id), button);
+}
+
+bool scroll_element(Window& window, const ElementId& id, ScrollDelta delta) {
+    return headless_window(window).scroll(element_center(window, id), delta);
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/elements.hpp"
+#include "ui/headless/headless_input.hpp"
 #include "ui/tests/headless_app.hpp"
 
 namespace ui::testing {
@@ -57,13 +58,9 @@ struct ElementHarness {
         (void)handle.update(h.app, [&](TreeView&, Window&, Context<TreeView>& cx) { cx.notify(); });
         draw();
     }
-    Point center_of(const ElementId& id) {
-        const auto bounds = window().element_bounds(id);
-        expect(bounds.has_value(), "no element with the id " + id.to_string() + " in the last frame");
-        return bounds->center();
-    }
+    Point center_of(const ElementId& id) { return element_center(window(), id); }
     void click(const ElementId& id, MouseButton button = MouseButton::Left) {
-        native().click(center_of(id), button);
+        click_element(window(), id, button);
         draw();
     }
 
