@@ -77,6 +77,8 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions options)
 }
 
 std::expected<std::unique_ptr<SdlPlatform>, PlatformError> SdlPlatform::create(SdlPlatformOptions options) {
+    // The program's own main runs, not SDL's: tell SDL so (Windows checks it).
+    SDL_SetMainReady();
     if (!options.video_driver.empty()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, options.video_driver.c_str());
     }
@@ -88,6 +90,8 @@ std::expected<std::unique_ptr<SdlPlatform>, PlatformError> SdlPlatform::create(S
                                              std::string("SDL could not start: ") + SDL_GetError()});
     }
     auto platform = std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(options)));
+    const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    platform->driver_waits_ = driver != "offscreen" && driver != "dummy";
     platform->wake_event_ = SDL_RegisterEvents(1);
     if (platform->wake_event_ == static_cast<std::uint32_t>(-1)) {
         return std::unexpected(PlatformError{PlatformError::Kind::Failed, "SDL has no user events left"});
@@ -116,6 +120,10 @@ void SdlPlatform::wake() {
     SDL_Event event{};
     event.type = wake_event_;
     SDL_PushEvent(&event);
+    if (!driver_waits_) {
+        std::lock_guard lock(sleep_mutex_);
+        sleep_woken_.notify_one();
+    }
 }
 
 void SdlPlatform::handle(const SDL_Event& event) {
@@ -193,10 +201,20 @@ void SdlPlatform::run() {
             break;
         }
         // Nothing due: sleep until an event (input, a wake-up) or the next frame's time.
-        SDL_Event event;
         const int timeout = sleep ? static_cast<int>(std::max<std::int64_t>(1, *sleep / 1'000'000)) : -1;
-        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
-            handle(event);
+        if (driver_waits_) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+                handle(event);
+            }
+            continue;
+        }
+        std::unique_lock lock(sleep_mutex_);
+        auto woken = [this] { return wake_pending_.load() || quit_requested_; };
+        if (timeout < 0) {
+            sleep_woken_.wait(lock, woken);
+        } else {
+            sleep_woken_.wait_for(lock, std::chrono::milliseconds(timeout), woken);
         }
     }
 }

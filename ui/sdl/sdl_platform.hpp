@@ -23,9 +23,11 @@
 // The App owns the platform; SDL is initialised by create() and shut down with the platform.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -104,6 +106,11 @@ class SdlPlatform final : public Platform {
     std::unordered_map<std::uint32_t, SdlWindow*> windows_;  // by SDL's window id
     std::uint32_t wake_event_ = 0;
     std::atomic<bool> wake_pending_{false};
+    // Drivers without a desktop behind them (offscreen, dummy) can't wait for events: SDL would poll
+    // every millisecond. The loop then sleeps here instead, woken by wake() (no other events come).
+    bool driver_waits_ = true;
+    std::mutex sleep_mutex_;
+    std::condition_variable sleep_woken_;
     bool quit_requested_ = false;
     std::uint64_t frames_drawn_ = 0;
     struct Cursors;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <SDL.h>
 
 #include "ui/accessibility/text_dump.hpp"
@@ -101,6 +103,7 @@ TEST_F(GalleryTest, MatchesTheReviewedImage) {
     EXPECT_EQ(frame().height, 540u);
     const auto result = compare("gallery");
     EXPECT_TRUE(result.matched) << result.report;
+    std::cout << result.report << "\n";
 }
 
 TEST_F(GalleryTest, ShowsHoverAndKeyboardFocus) {
@@ -114,6 +117,7 @@ TEST_F(GalleryTest, ShowsHoverAndKeyboardFocus) {
     platform->pump();
     const auto result = compare("gallery-hover-focus");
     EXPECT_TRUE(result.matched) << result.report;
+    std::cout << result.report << "\n";
     const std::string dump = accessibility_text_dump(window().accessibility_tree());
     EXPECT_NE(dump.find("  button \"Install\" focused ("), std::string::npos) << dump;
 }

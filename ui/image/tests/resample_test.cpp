@@ -9,9 +9,9 @@ namespace ui {
 namespace {
 
 ImageFrame solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> bgra) {
-    ImageFrame frame{width, height, {}, {}};
-    for (std::uint32_t i = 0; i < width * height; ++i) {
-        frame.bgra.insert(frame.bgra.end(), bgra.begin(), bgra.end());
+    ImageFrame frame{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4), {}};
+    for (std::size_t i = 0; i < frame.bgra.size(); ++i) {
+        frame.bgra[i] = bgra[i % 4];
     }
     return frame;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <cmath>
 #include <numbers>
 
@@ -172,6 +174,7 @@ TEST(RendererScreenshot, PrimitivesAtAFractionalScale) {
     const auto result = testing::compare_screenshot(
         *frame, std::filesystem::path(UI_REVIEWED_DIR) / "primitives.png", UI_SCREENSHOT_OUTPUT_DIR);
     EXPECT_TRUE(result.matched) << result.report;
+    std::cout << result.report << "\n";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class SdlPlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SdlPlatformOptions options;
-        options.video_driver = "offscreen";
+        options.video_driver = UI_TEST_VIDEO_DRIVER;
         options.scale_factor = 1.5f;
         options.keep_frames = true;
         auto created = SdlPlatform::create(std::move(options));
