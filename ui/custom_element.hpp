@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ui/element.hpp"
+#include "ui/function_ref.hpp"
 
 namespace ui {
 
@@ -14,8 +15,7 @@ enum class ElementPhase : std::uint8_t { RequestLayout, Prepaint, Paint };
 
 class CustomElement final : public Element {
   public:
-    using Around =
-        std::function<void(ElementPhase phase, Window& window, App& app, const std::function<void()>& run)>;
+    using Around = std::function<void(ElementPhase phase, Window& window, App& app, FunctionRef<void()> run)>;
     CustomElement(AnyElement child, Around around) : child_(std::move(child)), around_(std::move(around)) {}
 
     LayoutId request_layout(Window& window, App& app) override;

@@ -8,7 +8,9 @@ LayoutId Div::request_layout(Window& window, App& app) {
     style_ = Style{};
     style_.refine(base_);
     interactivity_.refine_style(style_, window);
-    style_.refine(animation_);
+    if (animation_) {
+        style_.refine(*animation_);
+    }
     child_layouts_.clear();
     window.with_text_style(style_.text, [&] {
         for (AnyElement& child : children_) {

@@ -5,6 +5,7 @@
 // its children, clipped to its padding box when it hides or scrolls its overflow; with an opacity
 // below 1 all of it goes in a layer of that opacity.
 
+#include <memory>
 #include <vector>
 
 #include "ui/element.hpp"
@@ -22,6 +23,9 @@ class Div final : public Element, public Styled<Div>, public Interactive<Div> {
     Div& operator=(Div&&) = delete;
 
     Div&& child(AnyElement element) {
+        if (children_.empty()) {
+            children_.reserve(4);
+        }
         children_.push_back(std::move(element));
         return std::move(*this);
     }
@@ -44,7 +48,12 @@ class Div final : public Element, public Styled<Div>, public Interactive<Div> {
     StyleRefinement& base_style() { return base_; }
     Interactivity& interactivity() { return interactivity_; }
     // Applied over the base style and the framework's refinements (element animations write it).
-    StyleRefinement& animation_style() { return animation_; }
+    StyleRefinement& animation_style() {
+        if (!animation_) {
+            animation_ = std::make_unique<StyleRefinement>();
+        }
+        return *animation_;
+    }
     const std::vector<AnyElement>& child_elements() const { return children_; }
 
     // --- Element ------------------------------------------------------------------------------
@@ -60,7 +69,7 @@ class Div final : public Element, public Styled<Div>, public Interactive<Div> {
 
   private:
     StyleRefinement base_;
-    StyleRefinement animation_;
+    std::unique_ptr<StyleRefinement> animation_;
     Interactivity interactivity_;
     std::vector<AnyElement> children_;
     Style style_;

@@ -18,9 +18,30 @@ struct ElementStateKey {
     bool operator==(const ElementStateKey&) const = default;
 };
 
+// A key to look with, without copying the id.
+struct ElementStateKeyView {
+    const GlobalElementId& id;
+    TypeId type;
+};
+
 struct ElementStateKeyHash {
+    using is_transparent = void;
     std::size_t operator()(const ElementStateKey& key) const {
         return key.id.hash() ^ (key.type.hash() * 31);
+    }
+    std::size_t operator()(const ElementStateKeyView& key) const {
+        return key.id.hash() ^ (key.type.hash() * 31);
+    }
+};
+
+struct ElementStateKeyEqual {
+    using is_transparent = void;
+    bool operator()(const ElementStateKey& a, const ElementStateKey& b) const { return a == b; }
+    bool operator()(const ElementStateKey& a, const ElementStateKeyView& b) const {
+        return a.type == b.type && a.id == b.id;
+    }
+    bool operator()(const ElementStateKeyView& a, const ElementStateKey& b) const {
+        return a.type == b.type && a.id == b.id;
     }
 };
 
@@ -41,6 +62,7 @@ struct ElementStateEntry {
     bool leased = false;
 };
 
-using ElementStateMap = std::unordered_map<ElementStateKey, ElementStateEntry, ElementStateKeyHash>;
+using ElementStateMap =
+    std::unordered_map<ElementStateKey, ElementStateEntry, ElementStateKeyHash, ElementStateKeyEqual>;
 
 }  // namespace ui::detail

@@ -18,13 +18,16 @@ FlexLayout::FlexLayout(LayoutEngine& engine, std::uint32_t node, const Input& in
       node_(node),
       input_(input),
       perform_(perform),
-      style_(*engine.nodes_[node].style),
+      style_(engine.nodes_[node].style),
       direction_(engine.nodes_[node].direction),
       mirror_(direction_ == Direction::RightToLeft),
       is_row_(style_.flex_direction == FlexDirection::Row ||
               style_.flex_direction == FlexDirection::RowReverse),
       reverse_(style_.flex_direction == FlexDirection::RowReverse ||
-               style_.flex_direction == FlexDirection::ColumnReverse) {
+               style_.flex_direction == FlexDirection::ColumnReverse),
+      items_(engine.scratch_->items),
+      absolute_(engine.scratch_->absolute),
+      lines_(engine.scratch_->lines) {
     pb_ = layout::padding_border(style_, input.parent_width, mirror_);
     min_width_ = style_.min_width.resolve(input.parent_width);
     max_width_ = style_.max_width.resolve(input.parent_width);
@@ -124,7 +127,7 @@ void FlexLayout::collect_items() {
     const bool wrap_reverse = style_.flex_wrap == FlexWrap::WrapReverse;
     for (const std::uint32_t child : engine_.children(container)) {
         LayoutEngine::Node& child_node = engine_.nodes_[child];
-        const Style& cs = *child_node.style;
+        const LayoutStyle& cs = child_node.style;
         child_node.direction = cs.direction == Direction::Inherit ? direction_ : cs.direction;
         if (cs.display == BoxDisplay::None) {
             if (perform_) {
@@ -194,7 +197,7 @@ void FlexLayout::determine_base_sizes() {
     const std::optional<float> cross_definite = is_row_ ? inner_height_ : inner_width_;
     const AvailableSpace container_main = is_row_ ? available_inner_width_ : available_inner_height_;
     for (Item& item : items_) {
-        const Style& cs = *item.style;
+        const LayoutStyle& cs = *item.style;
         std::optional<float> basis = cs.flex_basis.resolve(main_reference);
         if (!basis && cs.flex_basis.is_auto()) {
             basis = (is_row_ ? cs.width : cs.height).resolve(main_reference);
@@ -215,6 +218,7 @@ void FlexLayout::determine_base_sizes() {
                 item.node, item_input(item, std::nullopt, known_cross, main_space, cross_space_for(item)),
                 false);
             item.base = main_of(measured.size);
+            item.content_measured = true;
         }
         item.base = std::max(item.base, item.pb_main);
         const auto min_main = automatic_min_main(item);
@@ -225,7 +229,7 @@ void FlexLayout::determine_base_sizes() {
 }
 
 std::optional<float> FlexLayout::automatic_min_main(const Item& item) {
-    const Style& cs = *item.style;
+    const LayoutStyle& cs = *item.style;
     const std::optional<float> main_reference = is_row_ ? inner_width_ : inner_height_;
     const Length& min_style = is_row_ ? cs.min_width : cs.min_height;
     if (!min_style.is_auto()) {
@@ -235,21 +239,21 @@ std::optional<float> FlexLayout::automatic_min_main(const Item& item) {
         return std::nullopt;
     }
     const LayoutEngine::Node& node = engine_.nodes_[item.node];
+    const std::optional<float> specified = (is_row_ ? cs.width : cs.height).resolve(main_reference);
     float content = item.pb_main;
     if (node.child_count != 0 || node.measure != nullptr) {
-        const std::optional<float> cross_definite = is_row_ ? inner_height_ : inner_width_;
-        std::optional<float> known_cross = item.style_cross;
-        if (!known_cross && item.align == AlignSelf::Stretch && style_.flex_wrap == FlexWrap::NoWrap &&
-            cross_definite) {
-            known_cross = std::max(item.pb_cross, layout::clamp_size(*cross_definite - item.margin_cross,
-                                                                     item.min_cross, item.max_cross));
+        if (!is_row_ && item.content_measured) {
+            // A block-axis size has no min-content of its own: it is the content's height at the width
+            // it was measured with.
+            content = item.base;
+        } else {
+            Input input = item_input(item, std::nullopt, item.known_cross,
+                                     is_row_ ? AvailableSpace::min_content() : AvailableSpace::max_content(),
+                                     cross_space_for(item));
+            input.content_sizing = true;
+            content = main_of(engine_.compute(item.node, input, false).size);
         }
-        Input input =
-            item_input(item, std::nullopt, known_cross, AvailableSpace::min_content(), cross_space_for(item));
-        input.content_sizing = true;
-        content = main_of(engine_.compute(item.node, input, false).size);
     }
-    const std::optional<float> specified = (is_row_ ? cs.width : cs.height).resolve(main_reference);
     float minimum = specified ? std::min(*specified, content) : content;
     if (item.max_main) {
         minimum = std::min(minimum, *item.max_main);
@@ -370,7 +374,6 @@ void FlexLayout::resolve_flexible_lengths(Line& line) {
             }
         }
         float total_violation = 0;
-        std::vector<float> violations(count, 0.0f);
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& item = items_[i];
             if (item.frozen) {
@@ -387,7 +390,7 @@ void FlexLayout::resolve_flexible_lengths(Line& line) {
             }
             const float clamped =
                 std::max(item.pb_main, layout::clamp_size(target, item.min_main, item.max_main));
-            violations[i - line.begin] = clamped - target;
+            item.violation = clamped - target;
             total_violation += clamped - target;
             item.target = clamped;
         }
@@ -396,7 +399,7 @@ void FlexLayout::resolve_flexible_lengths(Line& line) {
             if (item.frozen) {
                 continue;
             }
-            const float violation = violations[i - line.begin];
+            const float violation = item.violation;
             if (std::fabs(total_violation) < kEpsilon || (total_violation > 0 && violation > 0) ||
                 (total_violation < 0 && violation < 0)) {
                 item.frozen = true;
@@ -408,7 +411,17 @@ void FlexLayout::resolve_flexible_lengths(Line& line) {
 // --- 9.4: cross sizes ---------------------------------------------------------------------------------
 
 void FlexLayout::determine_cross_sizes() {
+    const std::optional<float> cross_definite = is_row_ ? inner_height_ : inner_width_;
+    const bool single = style_.flex_wrap == FlexWrap::NoWrap;
     for (Item& item : items_) {
+        // A stretched item of a single line with a definite cross size takes the line's size: its own
+        // does not matter (it is laid out at the stretched size below).
+        // (The first item still measures: the container's baseline may come from it.)
+        if (item.align == AlignSelf::Stretch && !item.style_cross && single && cross_definite &&
+            &item != &items_[0]) {
+            item.cross = *item.known_cross;
+            continue;
+        }
         const Output measured =
             engine_.compute(item.node,
                             item_input(item, item.target, item.style_cross,
@@ -416,7 +429,7 @@ void FlexLayout::determine_cross_sizes() {
                             false);
         item.cross = std::max(item.pb_cross,
                               layout::clamp_size(cross_of(measured.size), item.min_cross, item.max_cross));
-        item.baseline = is_row_ ? measured.baseline : std::nullopt;
+        item.baseline = measured.baseline;
     }
 }
 
@@ -549,10 +562,7 @@ void FlexLayout::stretch_and_lay_out_items() {
                                  AvailableSpace::definite(item.cross));
         input.parent_width = final_inner_width;
         input.parent_height = final_inner_height;
-        const Output laid_out = engine_.compute(item.node, input, true);
-        if (is_row_) {
-            item.baseline = laid_out.baseline;
-        }
+        item.baseline = engine_.compute(item.node, input, true).baseline;
     }
 }
 
@@ -672,7 +682,7 @@ void FlexLayout::place_absolute_children() {
     const float inner_h = std::max(0.0f, size_.height - pb_.vertical());
     for (const std::uint32_t index : absolute_) {
         LayoutEngine::Node& child = engine_.nodes_[index];
-        const Style& cs = *child.style;
+        const LayoutStyle& cs = child.style;
         const layout::Sides margin = layout::margins(cs, padding_box_w, child.direction, mirror_);
         std::optional<float> left = cs.left.resolve(padding_box_w);
         std::optional<float> right = cs.right.resolve(padding_box_w);
@@ -778,10 +788,7 @@ std::optional<float> FlexLayout::first_baseline() const {
         return pb_.top + chosen->cross_position + chosen->baseline.value_or(chosen->cross);
     }
     const Item& first = items_.front();
-    const LayoutEngine::Node& node = engine_.nodes_[first.node];
-    const float height = perform_ ? node.size.height : first.target;
-    const std::optional<float> inner = perform_ ? node.baseline : std::nullopt;
-    return pb_.top + first.main_position + inner.value_or(height);
+    return pb_.top + first.main_position + first.baseline.value_or(first.target);
 }
 
 }  // namespace ui

@@ -6,10 +6,95 @@
 #include <optional>
 #include <vector>
 
+#include "ui/contract.hpp"
 #include "ui/layout_box.hpp"
 #include "ui/layout_engine.hpp"
 
 namespace ui {
+
+namespace layout {
+
+struct FlexItem {
+    std::uint32_t node = 0;
+    const LayoutStyle* style = nullptr;
+    Direction direction = Direction::LeftToRight;
+    layout::Sides margin;
+    float margin_main_start = 0;  // the margin on the main-start side
+    float margin_main = 0;        // both main-axis margins
+    float margin_cross_start = 0;
+    float margin_cross = 0;
+    float pb_main = 0;
+    float pb_cross = 0;
+    std::optional<float> min_main, max_main, min_cross, max_cross;
+    std::optional<float> style_cross;  // a definite cross size from the item's style
+    AlignSelf align = AlignSelf::Stretch;
+    float base = 0;
+    float hypothetical = 0;
+    float target = 0;
+    bool frozen = false;
+    float cross = 0;
+    float violation = 0;
+    bool content_measured = false;     // `base` is the item's max-content main size
+    std::optional<float> known_cross;  // the cross size its content was measured with
+    std::optional<float> baseline;
+    float main_position = 0;
+    float cross_position = 0;
+};
+struct FlexLine {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    float cross = 0;
+    float position = 0;
+    float max_above = 0;  // for baseline alignment: the largest margin-top-to-baseline distance
+};
+
+// The stacks that the runs of one layout share (see ScratchList).
+struct FlexScratch {
+    std::vector<FlexItem> items;
+    std::vector<std::uint32_t> absolute;
+    std::vector<FlexLine> lines;
+    void reserve(std::size_t nodes) {
+        items.reserve(nodes + 1);
+        absolute.reserve(nodes + 1);
+        lines.reserve(nodes + 1);
+    }
+};
+
+}  // namespace layout
+
+// A list that lives on a stack shared by the nested runs of one layout: a run pushes its entries
+// before the runs it starts and drops them when it ends, so the stack never holds more than the
+// tree's node count, and its storage (reserved for that) never moves.
+template <class T>
+class ScratchList {
+  public:
+    explicit ScratchList(std::vector<T>& pool) : pool_(pool), start_(pool.size()) {}
+    ~ScratchList() { pool_.resize(start_); }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+
+    void push_back(T value) {
+        expect(pool_.size() == start_ + size_ && pool_.size() < pool_.capacity(),
+               "a layout scratch list was pushed out of turn");
+        pool_.push_back(std::move(value));
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return pool_[start_ + i]; }
+    const T& operator[](std::size_t i) const { return pool_[start_ + i]; }
+    T& front() { return (*this)[0]; }
+    const T& front() const { return (*this)[0]; }
+    T* begin() { return pool_.data() + start_; }
+    T* end() { return begin() + size_; }
+    const T* begin() const { return pool_.data() + start_; }
+    const T* end() const { return begin() + size_; }
+
+  private:
+    std::vector<T>& pool_;
+    std::size_t start_;
+    std::size_t size_ = 0;
+};
 
 class FlexLayout {
   public:
@@ -20,36 +105,8 @@ class FlexLayout {
     Output run();
 
   private:
-    struct Item {
-        std::uint32_t node = 0;
-        const Style* style = nullptr;
-        Direction direction = Direction::LeftToRight;
-        layout::Sides margin;
-        float margin_main_start = 0;  // the margin on the main-start side
-        float margin_main = 0;        // both main-axis margins
-        float margin_cross_start = 0;
-        float margin_cross = 0;
-        float pb_main = 0;
-        float pb_cross = 0;
-        std::optional<float> min_main, max_main, min_cross, max_cross;
-        std::optional<float> style_cross;  // a definite cross size from the item's style
-        AlignSelf align = AlignSelf::Stretch;
-        float base = 0;
-        float hypothetical = 0;
-        float target = 0;
-        bool frozen = false;
-        float cross = 0;
-        std::optional<float> baseline;
-        float main_position = 0;
-        float cross_position = 0;
-    };
-    struct Line {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        float cross = 0;
-        float position = 0;
-        float max_above = 0;  // for baseline alignment: the largest margin-top-to-baseline distance
-    };
+    using Item = layout::FlexItem;
+    using Line = layout::FlexLine;
 
     // --- Axes ---------------------------------------------------------------------------------
     float main_of(Size size) const { return is_row_ ? size.width : size.height; }
@@ -79,7 +136,7 @@ class FlexLayout {
     std::uint32_t node_;
     Input input_;
     bool perform_;
-    const Style& style_;
+    const LayoutStyle& style_;
     Direction direction_;
     bool mirror_;
     bool is_row_;
@@ -97,9 +154,9 @@ class FlexLayout {
     float inner_main_ = 0;
     float inner_cross_ = 0;
     Size size_;  // the container's border box, once decided
-    std::vector<Item> items_;
-    std::vector<std::uint32_t> absolute_;
-    std::vector<Line> lines_;
+    ScratchList<Item> items_;
+    ScratchList<std::uint32_t> absolute_;
+    ScratchList<Line> lines_;
 };
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -62,8 +63,10 @@ struct Frame {
     DispatchTree dispatch_tree;
     std::vector<TabStop> tab_stops;
     AccessibilityTree accessibility;
+    // The elements of keyed hitboxes (a press captures the pointer for them across frames).
+    std::vector<std::pair<HitboxId, std::shared_ptr<const GlobalElementId>>> hitbox_elements;
     // Where each element with an id was drawn (window coordinates): input by element and queries.
-    std::unordered_map<GlobalElementId, Bounds, GlobalElementIdHash> element_bounds;
+    std::vector<std::pair<std::shared_ptr<const GlobalElementId>, Bounds>> element_bounds;
     std::unordered_map<FocusId, Bounds, FocusIdHash> focus_bounds;
     std::vector<DeferredDraw> deferred;
 
@@ -76,6 +79,7 @@ struct Frame {
         dispatch_tree.clear();
         tab_stops.clear();
         accessibility.clear();
+        hitbox_elements.clear();
         element_bounds.clear();
         focus_bounds.clear();
         deferred.clear();

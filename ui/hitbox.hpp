@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "ui/cursor.hpp"
-#include "ui/element_id.hpp"
 #include "ui/input_event.hpp"
 #include "ui/scene.hpp"
 #include "ui/transform.hpp"

@@ -21,8 +21,9 @@ class Interactive {
     // "CodeEditor showing_completions"). Built-in texts that do not parse stop the program.
     D&& key_context(std::string_view context) {
         auto parsed = KeyContext::parse(context);
-        expect(parsed.has_value(),
-               "a key context does not parse: " + (parsed ? std::string() : parsed.error().message));
+        if (!parsed) {
+            fatal("a key context does not parse: " + parsed.error().message);
+        }
         on().key_context = std::move(*parsed);
         return done();
     }
@@ -54,7 +55,7 @@ class Interactive {
         return done();
     }
     D&& accessibility(AccessibilityProperties properties) {
-        on().accessibility = std::move(properties);
+        on().accessibility = std::make_unique<AccessibilityProperties>(std::move(properties));
         return done();
     }
 
@@ -75,96 +76,96 @@ class Interactive {
     // --- Mouse ------------------------------------------------------------------------------------
     template <class F>  // f(const MouseDownEvent&, Window&, App&)
     D&& on_mouse_down(MouseButton button, F f) {
-        on().mouse_down.push_back({DispatchPhase::Bubble, button, std::move(f)});
+        on().listeners().mouse_down.push_back({DispatchPhase::Bubble, button, std::move(f)});
         return done();
     }
     template <class F>
     D&& capture_mouse_down(F f) {
-        on().mouse_down.push_back({DispatchPhase::Capture, std::nullopt, std::move(f)});
+        on().listeners().mouse_down.push_back({DispatchPhase::Capture, std::nullopt, std::move(f)});
         return done();
     }
     template <class F>  // f(const MouseUpEvent&, Window&, App&)
     D&& on_mouse_up(MouseButton button, F f) {
-        on().mouse_up.push_back({DispatchPhase::Bubble, button, std::move(f)});
+        on().listeners().mouse_up.push_back({DispatchPhase::Bubble, button, std::move(f)});
         return done();
     }
     template <class F>
     D&& capture_mouse_up(F f) {
-        on().mouse_up.push_back({DispatchPhase::Capture, std::nullopt, std::move(f)});
+        on().listeners().mouse_up.push_back({DispatchPhase::Capture, std::nullopt, std::move(f)});
         return done();
     }
     template <class F>  // f(const MouseMoveEvent&, Window&, App&)
     D&& on_mouse_move(F f) {
-        on().mouse_move.push_back({DispatchPhase::Bubble, std::nullopt, std::move(f)});
+        on().listeners().mouse_move.push_back({DispatchPhase::Bubble, std::nullopt, std::move(f)});
         return done();
     }
     template <class F>  // f(const ScrollWheelEvent&, Window&, App&)
     D&& on_scroll_wheel(F f) {
-        on().scroll_wheel.push_back({DispatchPhase::Bubble, std::nullopt, std::move(f)});
+        on().listeners().scroll_wheel.push_back({DispatchPhase::Bubble, std::nullopt, std::move(f)});
         return done();
     }
     template <class F>
     D&& capture_scroll_wheel(F f) {
-        on().scroll_wheel.push_back({DispatchPhase::Capture, std::nullopt, std::move(f)});
+        on().listeners().scroll_wheel.push_back({DispatchPhase::Capture, std::nullopt, std::move(f)});
         return done();
     }
     template <class F>  // f(const MouseDownEvent&, Window&, App&)
     D&& on_mouse_down_out(F f) {
-        on().mouse_down_out.push_back(std::move(f));
+        on().listeners().mouse_down_out.push_back(std::move(f));
         return done();
     }
     template <class F>  // f(const ClickEvent&, Window&, App&)
     D&& on_click(F f) {
-        on().click.push_back(std::move(f));
+        on().listeners().click.push_back(std::move(f));
         return done();
     }
     template <class F>
     D&& on_aux_click(F f) {
-        on().aux_click.push_back(std::move(f));
+        on().listeners().aux_click.push_back(std::move(f));
         return done();
     }
     template <class F>  // f(bool hovered, Window&, App&)
     D&& on_hover(F f) {
-        on().hover.push_back(std::move(f));
+        on().listeners().hover.push_back(std::move(f));
         return done();
     }
 
     // --- Keys and actions -------------------------------------------------------------------------
     template <class F>  // f(const KeyDownEvent&, Window&, App&)
     D&& on_key_down(F f) {
-        on().key_down.push_back({DispatchPhase::Bubble, std::move(f)});
+        on().listeners().key_down.push_back({DispatchPhase::Bubble, std::move(f)});
         return done();
     }
     template <class F>
     D&& capture_key_down(F f) {
-        on().key_down.push_back({DispatchPhase::Capture, std::move(f)});
+        on().listeners().key_down.push_back({DispatchPhase::Capture, std::move(f)});
         return done();
     }
     template <class F>  // f(const KeyUpEvent&, Window&, App&)
     D&& on_key_up(F f) {
-        on().key_up.push_back({DispatchPhase::Bubble, std::move(f)});
+        on().listeners().key_up.push_back({DispatchPhase::Bubble, std::move(f)});
         return done();
     }
     template <class F>
     D&& capture_key_up(F f) {
-        on().key_up.push_back({DispatchPhase::Capture, std::move(f)});
+        on().listeners().key_up.push_back({DispatchPhase::Capture, std::move(f)});
         return done();
     }
     template <class F>  // f(const TextInputEvent&, Window&, App&)
     D&& on_text_input(F f) {
-        on().text_input.push_back(std::move(f));
+        on().listeners().text_input.push_back(std::move(f));
         return done();
     }
     // Actions of type A reaching this element in the bubble phase: `f(const Action&, Window&, App&)`.
     // The action stops here unless the listener calls app.propagate().
     template <class A, class F>
     D&& on_action(F f) {
-        on().actions.push_back({action_type_id<A>, DispatchPhase::Bubble, std::move(f)});
+        on().listeners().actions.push_back({action_type_id<A>, DispatchPhase::Bubble, std::move(f)});
         return done();
     }
     template <class A, class F>
     D&& capture_action(F f) {
-        on().actions.push_back({action_type_id<A>, DispatchPhase::Capture, std::move(f)});
+        on().listeners().actions.push_back({action_type_id<A>, DispatchPhase::Capture, std::move(f)});
         return done();
     }
 
@@ -173,9 +174,9 @@ class Interactive {
     Interactivity& on() { return self().interactivity(); }
     D&& done() { return std::move(self()); }
     template <class F>
-    D&& refinement_into(std::optional<StyleRefinement>& slot, F&& f) {
+    D&& refinement_into(std::unique_ptr<StyleRefinement>& slot, F&& f) {
         if (!slot) {
-            slot.emplace();
+            slot = std::make_unique<StyleRefinement>();
         }
         std::forward<F>(f)(*slot);
         return done();

@@ -9,13 +9,23 @@ namespace {
 constexpr float kWheelLinePixels = kRemPixels;
 }  // namespace
 
+const Interactivity::Listeners& Interactivity::listeners() const {
+    static const Listeners none;
+    return listeners_ ? *listeners_ : none;
+}
+
 void Interactivity::refine_style(Style& style, Window& window) {
+    const Listeners& l = listeners();
     const bool stateful =
-        !hover.empty() || hover_style || active_style || !click.empty() || !aux_click.empty();
+        !l.hover.empty() || hover_style || active_style || !l.click.empty() || !l.aux_click.empty();
+    state.reset();
+    if (element_id && !global_id) {
+        global_id = std::make_shared<const GlobalElementId>(window.current_global_id());
+    }
     if (stateful) {
         expect(element_id.has_value(), "an element with hover, active or click behaviour needs an id");
         state = window.with_element_state<std::shared_ptr<InteractiveState>>(
-            window.current_global_id(), [] { return std::make_shared<InteractiveState>(); },
+            *global_id, [] { return std::make_shared<InteractiveState>(); },
             [](std::shared_ptr<InteractiveState>& s) { return s; });
     }
     if (state && hover_style && state->hovered) {
@@ -30,27 +40,26 @@ void Interactivity::refine_style(Style& style, Window& window) {
 }
 
 bool Interactivity::needs_hitbox(const Style& style) const {
-    return !mouse_down.empty() || !mouse_up.empty() || !mouse_move.empty() || !scroll_wheel.empty() ||
-           !mouse_down_out.empty() || !click.empty() || !aux_click.empty() || !hover.empty() || hover_style ||
-           active_style || focus || style.cursor || style.is_scroll_container() || window_control_area ||
-           hitbox_behavior != HitboxBehavior::Normal;
+    return listeners_ != nullptr || hover_style || active_style || focus || style.cursor ||
+           style.is_scroll_container() || window_control_area || hitbox_behavior != HitboxBehavior::Normal;
 }
 
 bool Interactivity::needs_dispatch_node() const {
-    return key_context || focus || !key_down.empty() || !key_up.empty() || !text_input.empty() ||
-           !actions.empty();
+    const Listeners& l = listeners();
+    return key_context || focus || !l.key_down.empty() || !l.key_up.empty() || !l.text_input.empty() ||
+           !l.actions.empty();
 }
 
 // --- Prepaint ----------------------------------------------------------------------------------------
 
 void Interactivity::prepaint(Bounds bounds, const Style& style, LayoutId layout, Window& window,
-                             const std::function<void()>& children) {
-    if (element_id) {
-        window.record_element_bounds(window.current_global_id(), bounds);
+                             FunctionRef<void()> children) {
+    if (global_id) {
+        window.record_element_bounds(global_id, bounds);
     }
     hitbox.reset();
     if (needs_hitbox(style)) {
-        hitbox = window.insert_hitbox(bounds, hitbox_behavior, element_id.has_value());
+        hitbox = window.insert_hitbox(bounds, hitbox_behavior, global_id);
         if (style.cursor) {
             window.set_cursor_style(*style.cursor, *hitbox);
         }
@@ -62,9 +71,9 @@ void Interactivity::prepaint(Bounds bounds, const Style& style, LayoutId layout,
         window.reveal_if_requested(focus.id(), bounds);
     }
     // A scroll container without a handle of its own keeps one as its state (it needs an id).
-    if (style.is_scroll_container() && !scroll_handle && element_id) {
+    if (style.is_scroll_container() && !scroll_handle && global_id) {
         scroll_handle = window.with_element_state<ScrollHandle>(
-            window.current_global_id(), [] { return ScrollHandle(); }, [](ScrollHandle& h) { return h; });
+            *global_id, [] { return ScrollHandle(); }, [](ScrollHandle& h) { return h; });
     }
     const auto inside = [&] {
         if (!style.is_scroll_container() || !scroll_handle) {
@@ -88,8 +97,7 @@ void Interactivity::prepaint(Bounds bounds, const Style& style, LayoutId layout,
 
 // --- Paint --------------------------------------------------------------------------------------------
 
-void Interactivity::paint(Bounds bounds, const Style& style, Window& window,
-                          const std::function<void()>& children) {
+void Interactivity::paint(Bounds bounds, const Style& style, Window& window, FunctionRef<void()> children) {
     if (hitbox) {
         register_mouse_listeners(style, window);
     }
@@ -104,226 +112,241 @@ void Interactivity::paint(Bounds bounds, const Style& style, Window& window,
 }
 
 void Interactivity::register_mouse_listeners(const Style& style, Window& window) {
-    const Hitbox box = *hitbox;
-    for (const auto& entry : mouse_down) {
-        window.on_mouse_event<MouseDownEvent>(
-            [box, entry = &entry](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == entry->phase && box.is_hovered(w) &&
-                    (!entry->button || *entry->button == e.button)) {
-                    entry->listener(e, w, a);
-                }
-            });
+    const Listeners& L = listeners();
+    scroll_x_ = style.overflow_x == Overflow::Scroll;
+    scroll_y_ = style.overflow_y == Overflow::Scroll;
+    restrict_scroll_ = style.restrict_scroll_to_axis;
+    const bool tracks_hover = state && (hover_style || !L.hover.empty());
+    const bool presses = state && (active_style || !L.click.empty() || !L.aux_click.empty());
+    if (!L.mouse_down.empty() || !L.mouse_down_out.empty() || presses || focus) {
+        window.on_mouse_event<MouseDownEvent>([this](const MouseDownEvent& e, DispatchPhase phase, Window& w,
+                                                     App& a) { mouse_down_event(e, phase, w, a); });
     }
-    for (const auto& entry : mouse_up) {
-        window.on_mouse_event<MouseUpEvent>(
-            [box, entry = &entry](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == entry->phase && box.is_hovered(w) &&
-                    (!entry->button || *entry->button == e.button)) {
-                    entry->listener(e, w, a);
-                }
-            });
+    if (!L.mouse_up.empty() || presses) {
+        window.on_mouse_event<MouseUpEvent>([this](const MouseUpEvent& e, DispatchPhase phase, Window& w,
+                                                   App& a) { mouse_up_event(e, phase, w, a); });
     }
-    for (const auto& entry : mouse_move) {
-        window.on_mouse_event<MouseMoveEvent>(
-            [box, entry = &entry](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == entry->phase && box.is_hovered(w)) {
-                    entry->listener(e, w, a);
-                }
-            });
+    if (!L.mouse_move.empty() || tracks_hover) {
+        window.on_mouse_event<MouseMoveEvent>([this](const MouseMoveEvent& e, DispatchPhase phase, Window& w,
+                                                     App& a) { mouse_move_event(e, phase, w, a); });
     }
-    for (const auto& listener : mouse_down_out) {
-        window.on_mouse_event<MouseDownEvent>(
-            [box, listener = &listener](const MouseDownEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == DispatchPhase::Capture && !box.contains(e.position)) {
-                    (*listener)(e, w, a);
-                }
-            });
-    }
-    // Hover: the element's state follows the pointer; a hover refinement restyles it next frame.
-    if (state && (hover_style || !hover.empty())) {
-        const auto track = [box, state = state, self = this, restyle = hover_style.has_value()](Window& w,
-                                                                                                App& a) {
-            const bool now = box.is_hovered(w);
-            if (now == state->hovered) {
-                return;
-            }
-            state->hovered = now;
-            if (restyle) {
-                w.request_animation_frame();
-            }
-            for (const auto& listener : self->hover) {
-                listener(now, w, a);
-            }
-        };
-        window.on_mouse_event<MouseMoveEvent>(
-            [track](const MouseMoveEvent&, DispatchPhase phase, Window& w, App& a) {
-                if (phase == DispatchPhase::Capture) {
-                    track(w, a);
-                }
-            });
+    if (tracks_hover) {
         window.on_mouse_event<MouseExitEvent>(
-            [track](const MouseExitEvent&, DispatchPhase phase, Window& w, App& a) {
+            [this](const MouseExitEvent&, DispatchPhase phase, Window& w, App& a) {
                 if (phase == DispatchPhase::Capture) {
-                    track(w, a);
+                    track_hover(w, a);
                 }
             });
     }
-    // Pressed: from a primary press on the element to any release.
-    if (state && active_style) {
-        window.on_mouse_event<MouseDownEvent>(
-            [box, state = state](const MouseDownEvent& e, DispatchPhase phase, Window& w, App&) {
-                if (phase == DispatchPhase::Bubble && e.button == MouseButton::Left && box.is_hovered(w) &&
-                    !state->pressed) {
-                    state->pressed = true;
-                    w.request_animation_frame();
-                }
-            });
-        window.on_mouse_event<MouseUpEvent>(
-            [state = state](const MouseUpEvent&, DispatchPhase phase, Window& w, App&) {
-                if (phase == DispatchPhase::Capture && state->pressed) {
-                    state->pressed = false;
-                    w.request_animation_frame();
-                }
-            });
-    }
-    // Clicks: a press and a release over the element.
-    if (state && (!click.empty() || !aux_click.empty())) {
-        window.on_mouse_event<MouseDownEvent>(
-            [box, state = state, self = this](const MouseDownEvent& e, DispatchPhase phase, Window& w, App&) {
-                if (phase != DispatchPhase::Bubble || !box.is_hovered(w)) {
-                    return;
-                }
-                const bool primary = e.button == MouseButton::Left;
-                if ((primary && !self->click.empty()) || (!primary && !self->aux_click.empty())) {
-                    state->pending_click = e;
-                }
-            });
-        window.on_mouse_event<MouseUpEvent>(
-            [box, state = state, self = this](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase != DispatchPhase::Bubble || !state->pending_click) {
-                    return;
-                }
-                const MouseDownEvent down = *state->pending_click;
-                if (down.button != e.button) {
-                    return;
-                }
-                state->pending_click.reset();
-                if (!box.contains_pointer(w)) {
-                    return;
-                }
-                const ClickEvent click_event{down, e, false};
-                const auto& listeners = down.button == MouseButton::Left ? self->click : self->aux_click;
-                for (const auto& listener : listeners) {
-                    listener(click_event, w, a);
-                }
-            });
-    }
-    // A press focuses the innermost focusable element under the pointer.
-    if (focus) {
-        window.on_mouse_event<MouseDownEvent>(
-            [box, handle = focus](const MouseDownEvent&, DispatchPhase phase, Window& w, App&) {
-                if (phase == DispatchPhase::Bubble && box.is_hovered(w) && !w.default_prevented()) {
-                    w.focus(handle);
-                    w.prevent_default();
-                }
-            });
-    }
-    for (const auto& entry : scroll_wheel) {
-        window.on_mouse_event<ScrollWheelEvent>(
-            [box, entry = &entry](const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == entry->phase && box.is_hovered(w)) {
-                    entry->listener(e, w, a);
-                }
-            });
-    }
-    // Registered last, so that in the bubble phase it moves the offset before the element's own
-    // wheel listeners run. It takes the wheel from outer containers only when it moved.
-    if (style.is_scroll_container() && scroll_handle) {
-        const bool scroll_x = style.overflow_x == Overflow::Scroll;
-        const bool scroll_y = style.overflow_y == Overflow::Scroll;
-        const bool restrict = style.restrict_scroll_to_axis;
-        window.on_mouse_event<ScrollWheelEvent>(
-            [box, handle = *scroll_handle, scroll_x, scroll_y, restrict](
-                const ScrollWheelEvent& e, DispatchPhase phase, Window& w, App&) mutable {
-                if (phase != DispatchPhase::Bubble || w.default_prevented() || !box.is_hovered(w)) {
-                    return;
-                }
-                Point delta = e.delta.pixels(kWheelLinePixels);
-                if (!restrict && scroll_x && !scroll_y && delta.x == 0) {
-                    delta.x = delta.y;  // a plain wheel scrolls a horizontal-only container sideways
-                }
-                const Point before = handle.offset();
-                handle.set_offset({before.x + (scroll_x ? delta.x : 0), before.y + (scroll_y ? delta.y : 0)});
-                if (handle.offset() != before) {
-                    w.prevent_default();
-                    w.request_animation_frame();
-                }
-            });
+    if (!L.scroll_wheel.empty() || (style.is_scroll_container() && scroll_handle)) {
+        window.on_mouse_event<ScrollWheelEvent>([this](const ScrollWheelEvent& e, DispatchPhase phase,
+                                                       Window& w, App& a) { scroll_event(e, phase, w, a); });
     }
 }
 
+// The element's own listeners, in the order they were added; stopping propagation ends the rest.
+#define UI_RUN_LISTENERS(list, condition, ...) \
+    for (const auto& entry : list) {           \
+        if (condition) {                       \
+            entry.listener(__VA_ARGS__);       \
+            if (!app.is_propagating()) {       \
+                return;                        \
+            }                                  \
+        }                                      \
+    }
+
+void Interactivity::mouse_down_event(const MouseDownEvent& e, DispatchPhase phase, Window& window, App& app) {
+    const Listeners& L = listeners();
+    const bool hovered = hitbox->is_hovered(window);
+    if (phase == DispatchPhase::Capture) {
+        for (const auto& listener : L.mouse_down_out) {
+            if (!hitbox->contains(e.position)) {
+                listener(e, window, app);
+                if (!app.is_propagating()) {
+                    return;
+                }
+            }
+        }
+        UI_RUN_LISTENERS(L.mouse_down, hovered && entry.phase == DispatchPhase::Capture, e, window, app)
+        return;
+    }
+    if (!hovered) {
+        return;
+    }
+    if (state) {
+        const bool primary = e.button == MouseButton::Left;
+        if (primary && active_style && !state->pressed) {
+            state->pressed = true;
+            window.request_animation_frame();
+        }
+        if ((primary && !L.click.empty()) || (!primary && !L.aux_click.empty())) {
+            state->pending_click = e;
+        }
+    }
+    // A press focuses the innermost focusable element under the pointer.
+    if (focus && !window.default_prevented()) {
+        window.focus(focus);
+        window.prevent_default();
+    }
+    UI_RUN_LISTENERS(L.mouse_down,
+                     entry.phase == DispatchPhase::Bubble && (!entry.button || *entry.button == e.button), e,
+                     window, app)
+}
+
+void Interactivity::mouse_up_event(const MouseUpEvent& e, DispatchPhase phase, Window& window, App& app) {
+    const Listeners& L = listeners();
+    const bool hovered = hitbox->is_hovered(window);
+    if (phase == DispatchPhase::Capture) {
+        if (state && state->pressed) {
+            state->pressed = false;  // any release ends the press
+            window.request_animation_frame();
+        }
+        UI_RUN_LISTENERS(L.mouse_up, hovered && entry.phase == DispatchPhase::Capture, e, window, app)
+        return;
+    }
+    // A click: the press and the release over the element.
+    if (state && state->pending_click && state->pending_click->button == e.button) {
+        const MouseDownEvent down = *state->pending_click;
+        state->pending_click.reset();
+        if (hitbox->contains_pointer(window)) {
+            const ClickEvent click_event{down, e, false};
+            for (const auto& listener : down.button == MouseButton::Left ? L.click : L.aux_click) {
+                listener(click_event, window, app);
+            }
+            if (!app.is_propagating()) {
+                return;
+            }
+        }
+    }
+    UI_RUN_LISTENERS(
+        L.mouse_up,
+        hovered && entry.phase == DispatchPhase::Bubble && (!entry.button || *entry.button == e.button), e,
+        window, app)
+}
+
+void Interactivity::track_hover(Window& window, App& app) {
+    const Listeners& L = listeners();
+    const bool now = hitbox->is_hovered(window);
+    if (now == state->hovered) {
+        return;
+    }
+    state->hovered = now;
+    if (hover_style) {
+        window.request_animation_frame();  // restyled in the next frame, without a render
+    }
+    for (const auto& listener : L.hover) {
+        listener(now, window, app);
+    }
+}
+
+void Interactivity::mouse_move_event(const MouseMoveEvent& e, DispatchPhase phase, Window& window, App& app) {
+    const Listeners& L = listeners();
+    if (phase == DispatchPhase::Capture) {
+        if (state && (hover_style || !L.hover.empty())) {
+            track_hover(window, app);
+        }
+        return;
+    }
+    UI_RUN_LISTENERS(L.mouse_move, hitbox->is_hovered(window), e, window, app)
+}
+
+void Interactivity::scroll_event(const ScrollWheelEvent& e, DispatchPhase phase, Window& window, App& app) {
+    const Listeners& L = listeners();
+    const bool hovered = hitbox->is_hovered(window);
+    if (phase == DispatchPhase::Capture) {
+        UI_RUN_LISTENERS(L.scroll_wheel, hovered && entry.phase == DispatchPhase::Capture, e, window, app)
+        return;
+    }
+    if (!hovered) {
+        return;
+    }
+    // The framework's scroll comes before the element's own bubble-phase wheel listeners; it takes
+    // the wheel from outer containers only when it moved.
+    if (scroll_handle && (scroll_x_ || scroll_y_) && !window.default_prevented()) {
+        Point delta = e.delta.pixels(kWheelLinePixels);
+        if (!restrict_scroll_ && scroll_x_ && !scroll_y_ && delta.x == 0) {
+            delta.x = delta.y;  // a plain wheel scrolls a horizontal-only container sideways
+        }
+        const Point before = scroll_handle->offset();
+        scroll_handle->set_offset(
+            {before.x + (scroll_x_ ? delta.x : 0), before.y + (scroll_y_ ? delta.y : 0)});
+        if (scroll_handle->offset() != before) {
+            window.prevent_default();
+            window.request_animation_frame();
+        }
+    }
+    UI_RUN_LISTENERS(L.scroll_wheel, entry.phase == DispatchPhase::Bubble, e, window, app)
+}
+
 void Interactivity::register_key_listeners(Bounds bounds, Window& window) {
-    // The keyboard click: Enter or Space pressed and released without modifiers while focused.
-    if (state && focus && !click.empty()) {
-        window.on_key_event<KeyDownEvent>(
-            [state = state, handle = focus](const KeyDownEvent& e, DispatchPhase phase, Window& w, App&) {
+    const Listeners& L = listeners();
+    bounds_ = bounds;
+    const bool keyboard_click = state && focus && !L.click.empty();
+    if (keyboard_click || !L.key_down.empty()) {
+        window.on_key_event<KeyDownEvent>([this](const KeyDownEvent& e, DispatchPhase phase, Window& w,
+                                                 App& a) { key_down_event(e, phase, w, a); });
+    }
+    if (keyboard_click || !L.key_up.empty()) {
+        window.on_key_event<KeyUpEvent>([this](const KeyUpEvent& e, DispatchPhase phase, Window& w, App& a) {
+            key_up_event(e, phase, w, a);
+        });
+    }
+    if (!L.text_input.empty()) {
+        window.on_key_event<TextInputEvent>(
+            [this](const TextInputEvent& e, DispatchPhase phase, Window& w, App& a) {
                 if (phase != DispatchPhase::Bubble) {
                     return;
                 }
-                const bool key = e.keystroke.key == "enter" || e.keystroke.key == "space";
-                if (key && !e.keystroke.modifiers.any() && !e.is_held && handle.is_focused(w)) {
-                    state->keyboard_click_key = e.keystroke.key;
-                } else {
-                    state->keyboard_click_key.reset();
-                }
-            });
-        window.on_key_event<KeyUpEvent>([state = state, handle = focus, self = this, bounds](
-                                            const KeyUpEvent& e, DispatchPhase phase, Window& w, App& a) {
-            if (phase != DispatchPhase::Bubble || state->keyboard_click_key != e.keystroke.key) {
-                return;
-            }
-            state->keyboard_click_key.reset();
-            if (e.keystroke.modifiers.any() || !handle.is_focused(w)) {
-                return;
-            }
-            MouseDownEvent down{MouseButton::Left, bounds.center(), {}, 1};
-            MouseUpEvent up{MouseButton::Left, bounds.center(), {}, 1};
-            const ClickEvent click_event{down, up, true};
-            for (const auto& listener : self->click) {
-                listener(click_event, w, a);
-            }
-        });
-    }
-    for (const auto& entry : key_down) {
-        window.on_key_event<KeyDownEvent>(
-            [entry = &entry](const KeyDownEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == entry->phase) {
-                    entry->listener(e, w, a);
+                for (const auto& listener : listeners().text_input) {
+                    listener(e, w, a);
+                    if (!a.is_propagating()) {
+                        return;
+                    }
                 }
             });
     }
-    for (const auto& entry : key_up) {
-        window.on_key_event<KeyUpEvent>(
-            [entry = &entry](const KeyUpEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == entry->phase) {
-                    entry->listener(e, w, a);
-                }
-            });
-    }
-    for (const auto& listener : text_input) {
-        window.on_key_event<TextInputEvent>(
-            [listener = &listener](const TextInputEvent& e, DispatchPhase phase, Window& w, App& a) {
-                if (phase == DispatchPhase::Bubble) {
-                    (*listener)(e, w, a);
-                }
-            });
-    }
-    for (const auto& entry : actions) {
+    for (const auto& entry : L.actions) {
         window.on_action(entry.type, entry.phase,
                          [listener = &entry.listener](const Action& action, Window& w, App& a) {
                              (*listener)(action, w, a);
                          });
     }
 }
+
+void Interactivity::key_down_event(const KeyDownEvent& e, DispatchPhase phase, Window& window, App& app) {
+    const Listeners& L = listeners();
+    // The keyboard click: Enter or Space pressed and released without modifiers while focused.
+    if (phase == DispatchPhase::Bubble && state && focus && !L.click.empty()) {
+        const bool key = e.keystroke.key == "enter" || e.keystroke.key == "space";
+        if (key && !e.keystroke.modifiers.any() && !e.is_held && focus.is_focused(window)) {
+            state->keyboard_click_key = e.keystroke.key;
+        } else {
+            state->keyboard_click_key.reset();
+        }
+    }
+    UI_RUN_LISTENERS(L.key_down, entry.phase == phase, e, window, app)
+}
+
+void Interactivity::key_up_event(const KeyUpEvent& e, DispatchPhase phase, Window& window, App& app) {
+    const Listeners& L = listeners();
+    if (phase == DispatchPhase::Bubble && state && focus && !L.click.empty() &&
+        state->keyboard_click_key == e.keystroke.key) {
+        state->keyboard_click_key.reset();
+        if (!e.keystroke.modifiers.any() && focus.is_focused(window)) {
+            const MouseDownEvent down{MouseButton::Left, bounds_.center(), {}, 1};
+            const MouseUpEvent up{MouseButton::Left, bounds_.center(), {}, 1};
+            const ClickEvent click_event{down, up, true};
+            for (const auto& listener : L.click) {
+                listener(click_event, window, app);
+            }
+            if (!app.is_propagating()) {
+                return;
+            }
+        }
+    }
+    UI_RUN_LISTENERS(L.key_up, entry.phase == phase, e, window, app)
+}
+
+#undef UI_RUN_LISTENERS
 
 }  // namespace ui

@@ -31,6 +31,7 @@
 #include "ui/dispatch_phase.hpp"
 #include "ui/element_id.hpp"
 #include "ui/focus.hpp"
+#include "ui/function_ref.hpp"
 #include "ui/hitbox.hpp"
 #include "ui/input_event.hpp"
 #include "ui/key_context.hpp"
@@ -79,32 +80,44 @@ class Interactivity {
         std::function<void(const Action&, Window&, App&)> listener;
     };
 
+    // The element's listeners, kept apart so that a div without any stays small.
+    struct Listeners {
+        std::vector<MouseListener<MouseDownEvent>> mouse_down;
+        std::vector<MouseListener<MouseUpEvent>> mouse_up;
+        std::vector<MouseListener<MouseMoveEvent>> mouse_move;
+        std::vector<MouseListener<ScrollWheelEvent>> scroll_wheel;
+        std::vector<std::function<void(const MouseDownEvent&, Window&, App&)>> mouse_down_out;
+        std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click;
+        std::vector<std::function<void(const ClickEvent&, Window&, App&)>> aux_click;
+        std::vector<std::function<void(bool, Window&, App&)>> hover;
+        std::vector<KeyListenerEntry<KeyDownEvent>> key_down;
+        std::vector<KeyListenerEntry<KeyUpEvent>> key_up;
+        std::vector<std::function<void(const TextInputEvent&, Window&, App&)>> text_input;
+        std::vector<ActionListenerEntry> actions;
+    };
+
     std::optional<ElementId> element_id;
     std::optional<KeyContext> key_context;
     FocusHandle focus;
     std::optional<ScrollHandle> scroll_handle;
-    std::optional<StyleRefinement> hover_style;
-    std::optional<StyleRefinement> active_style;
-    std::optional<StyleRefinement> focus_visible_style;
-    std::optional<AccessibilityProperties> accessibility;
+    std::unique_ptr<StyleRefinement> hover_style;
+    std::unique_ptr<StyleRefinement> active_style;
+    std::unique_ptr<StyleRefinement> focus_visible_style;
+    std::unique_ptr<AccessibilityProperties> accessibility;
     std::optional<WindowControlArea> window_control_area;
     HitboxBehavior hitbox_behavior = HitboxBehavior::Normal;
 
-    std::vector<MouseListener<MouseDownEvent>> mouse_down;
-    std::vector<MouseListener<MouseUpEvent>> mouse_up;
-    std::vector<MouseListener<MouseMoveEvent>> mouse_move;
-    std::vector<MouseListener<ScrollWheelEvent>> scroll_wheel;
-    std::vector<std::function<void(const MouseDownEvent&, Window&, App&)>> mouse_down_out;
-    std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click;
-    std::vector<std::function<void(const ClickEvent&, Window&, App&)>> aux_click;
-    std::vector<std::function<void(bool, Window&, App&)>> hover;
-    std::vector<KeyListenerEntry<KeyDownEvent>> key_down;
-    std::vector<KeyListenerEntry<KeyUpEvent>> key_up;
-    std::vector<std::function<void(const TextInputEvent&, Window&, App&)>> text_input;
-    std::vector<ActionListenerEntry> actions;
+    Listeners& listeners() {
+        if (!listeners_) {
+            listeners_ = std::make_unique<Listeners>();
+        }
+        return *listeners_;
+    }
+    const Listeners& listeners() const;
 
     // --- Per frame ------------------------------------------------------------------------------
-    // The element's state, fetched in request_layout when it has an id.
+    // The element's global id and state, fetched in request_layout when it has an id.
+    std::shared_ptr<const GlobalElementId> global_id;  // made once: the element keeps its place in the tree
     std::shared_ptr<InteractiveState> state;
     std::optional<Hitbox> hitbox;
 
@@ -116,13 +129,29 @@ class Interactivity {
     // Prepaint: the hitbox, cursor, title-bar area; `children()` inside the accessibility node
     // and the scroll container, offset by the scroll.
     void prepaint(Bounds bounds, const Style& style, LayoutId layout, Window& window,
-                  const std::function<void()>& children);
+                  FunctionRef<void()> children);
     // Paint: listeners, then `children()` inside the key-dispatch node.
-    void paint(Bounds bounds, const Style& style, Window& window, const std::function<void()>& children);
+    void paint(Bounds bounds, const Style& style, Window& window, FunctionRef<void()> children);
 
   private:
+    // One window listener per event kind, which runs the element's own in order (the window's
+    // listeners then capture only `this`: the element outlives the frame that holds them).
     void register_mouse_listeners(const Style& style, Window& window);
     void register_key_listeners(Bounds bounds, Window& window);
+    void mouse_down_event(const MouseDownEvent& e, DispatchPhase phase, Window& window, App& app);
+    void mouse_up_event(const MouseUpEvent& e, DispatchPhase phase, Window& window, App& app);
+    void mouse_move_event(const MouseMoveEvent& e, DispatchPhase phase, Window& window, App& app);
+    void scroll_event(const ScrollWheelEvent& e, DispatchPhase phase, Window& window, App& app);
+    void track_hover(Window& window, App& app);
+    void key_down_event(const KeyDownEvent& e, DispatchPhase phase, Window& window, App& app);
+    void key_up_event(const KeyUpEvent& e, DispatchPhase phase, Window& window, App& app);
+
+    std::unique_ptr<Listeners> listeners_;
+    // What paint read of the style, for the listeners.
+    bool scroll_x_ = false;
+    bool scroll_y_ = false;
+    bool restrict_scroll_ = false;
+    Bounds bounds_;
 };
 
 }  // namespace ui

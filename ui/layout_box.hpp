@@ -40,7 +40,7 @@ inline std::optional<float> clamp_optional(std::optional<float> value, std::opti
 
 // Padding plus border, in pixels. Percentages refer to the containing block's width. In a
 // right-to-left `mirror` the left and right sides change places.
-inline Sides padding_border(const Style& style, std::optional<float> parent_width, bool mirror) {
+inline Sides padding_border(const LayoutStyle& style, std::optional<float> parent_width, bool mirror) {
     Sides sides{style.padding_top.resolve_or_zero(parent_width) + style.border_top,
                 style.padding_right.resolve_or_zero(parent_width) + style.border_right,
                 style.padding_bottom.resolve_or_zero(parent_width) + style.border_bottom,
@@ -51,7 +51,7 @@ inline Sides padding_border(const Style& style, std::optional<float> parent_widt
     return sides;
 }
 
-inline Sides padding(const Style& style, std::optional<float> parent_width, bool mirror) {
+inline Sides padding(const LayoutStyle& style, std::optional<float> parent_width, bool mirror) {
     Sides sides{
         style.padding_top.resolve_or_zero(parent_width), style.padding_right.resolve_or_zero(parent_width),
         style.padding_bottom.resolve_or_zero(parent_width), style.padding_left.resolve_or_zero(parent_width)};
@@ -61,7 +61,7 @@ inline Sides padding(const Style& style, std::optional<float> parent_width, bool
     return sides;
 }
 
-inline Sides border(const Style& style, bool mirror) {
+inline Sides border(const LayoutStyle& style, bool mirror) {
     Sides sides{style.border_top, style.border_right, style.border_bottom, style.border_left};
     if (mirror) {
         std::swap(sides.left, sides.right);
@@ -71,7 +71,8 @@ inline Sides border(const Style& style, bool mirror) {
 
 // Margins of an item: the inline-start and inline-end margins replace the physical sides that the
 // item's own direction makes them; then a right-to-left container mirrors left and right.
-inline Sides margins(const Style& style, std::optional<float> parent_width, Direction own, bool mirror) {
+inline Sides margins(const LayoutStyle& style, std::optional<float> parent_width, Direction own,
+                     bool mirror) {
     Sides sides{
         style.margin_top.resolve_or_zero(parent_width), style.margin_right.resolve_or_zero(parent_width),
         style.margin_bottom.resolve_or_zero(parent_width), style.margin_left.resolve_or_zero(parent_width)};

@@ -8,6 +8,18 @@
 
 namespace ui {
 
+LayoutStyle LayoutStyle::of(const Style& style) {
+    LayoutStyle layout;
+#define UI_COPY_FIELD(type, name) layout.name = style.name;
+    UI_LAYOUT_STYLE_FIELDS(UI_COPY_FIELD)
+#undef UI_COPY_FIELD
+    return layout;
+}
+
+LayoutEngine::LayoutEngine() : scratch_(std::make_unique<layout::FlexScratch>()) {}
+
+LayoutEngine::~LayoutEngine() = default;
+
 void LayoutEngine::clear() {
     nodes_.clear();
     child_ids_.clear();
@@ -16,7 +28,7 @@ void LayoutEngine::clear() {
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
     Node node;
-    node.style = &style;
+    node.style = LayoutStyle::of(style);
     node.first_child = static_cast<std::uint32_t>(child_ids_.size());
     node.child_count = static_cast<std::uint32_t>(children.size());
     for (const LayoutId child : children) {
@@ -39,7 +51,7 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, LayoutMeasure
 void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direction) {
     expect(root.value < nodes_.size(), "compute_layout: no such layout node");
     Node& node = nodes_[root.value];
-    const Style& style = *node.style;
+    const LayoutStyle& style = node.style;
     node.direction = style.direction == Direction::Inherit ? direction : style.direction;
     if (node.direction == Direction::Inherit) {
         node.direction = Direction::LeftToRight;
@@ -62,11 +74,13 @@ void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direc
     input.available_width = AvailableSpace::definite(*input.known_width);
     input.available_height =
         input.known_height ? AvailableSpace::definite(*input.known_height) : AvailableSpace::max_content();
+    scratch_->reserve(nodes_.size());
     compute(root.value, input, true);
     node.location = {margin.left, margin.top};
     // Coordinates from the viewport's origin, top down.
     node.absolute = node.location;
-    std::vector<std::uint32_t> stack{root.value};
+    std::vector<std::uint32_t>& stack = walk_;
+    stack.assign(1, root.value);
     while (!stack.empty()) {
         const std::uint32_t parent = stack.back();
         stack.pop_back();
@@ -111,7 +125,7 @@ LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& inp
             }
         }
     }
-    const Style& style = *node.style;
+    const LayoutStyle& style = node.style;
     Output output;
     if (style.display == BoxDisplay::None) {
         if (perform) {
@@ -137,7 +151,7 @@ LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& inp
 }
 
 LayoutEngine::Output LayoutEngine::compute_leaf(Node& node, const Input& input) {
-    const Style& style = *node.style;
+    const LayoutStyle& style = node.style;
     const layout::Sides pb = layout::padding_border(style, input.parent_width, false);
     const auto min_w = style.min_width.resolve(input.parent_width);
     const auto max_w = style.max_width.resolve(input.parent_width);

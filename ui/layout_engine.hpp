@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -72,8 +73,41 @@ class LayoutMeasure {
     ~LayoutMeasure() = default;
 };
 
+namespace layout {
+struct FlexScratch;
+}
+
+// What layout reads of a style, kept beside the node (the element's own Style lies elsewhere in
+// memory, and layout visits each node several times).
+struct LayoutStyle {
+#define UI_LAYOUT_STYLE_FIELDS(X)                                                                            \
+    X(BoxDisplay, display)                                                                                   \
+    X(Position, position) X(Direction, direction) X(FlexDirection, flex_direction) X(FlexWrap, flex_wrap)    \
+        X(float, flex_grow) X(float, flex_shrink) X(Length, flex_basis) X(AlignItems, align_items)           \
+            X(AlignSelf, align_self) X(AlignContent, align_content) X(JustifyContent, justify_content)       \
+                X(Length, width) X(Length, height) X(Length, min_width) X(Length, min_height)                \
+                    X(Length, max_width) X(Length, max_height) X(Length, padding_top)                        \
+                        X(Length, padding_right) X(Length, padding_bottom) X(Length, padding_left)           \
+                            X(Length, margin_top) X(Length, margin_right) X(Length, margin_bottom)           \
+                                X(Length, margin_left) X(std::optional<Length>, margin_inline_start)         \
+                                    X(std::optional<Length>, margin_inline_end) X(float, border_top)         \
+                                        X(float, border_right) X(float, border_bottom) X(float, border_left) \
+                                            X(Length, top) X(Length, right) X(Length, bottom)                \
+                                                X(Length, left) X(Length, column_gap) X(Length, row_gap)     \
+                                                    X(Overflow, overflow_x) X(Overflow, overflow_y)
+#define UI_LAYOUT_STYLE_FIELD(type, name) type name{};
+    UI_LAYOUT_STYLE_FIELDS(UI_LAYOUT_STYLE_FIELD)
+#undef UI_LAYOUT_STYLE_FIELD
+    static LayoutStyle of(const Style& style);
+};
+
 class LayoutEngine {
   public:
+    LayoutEngine();
+    ~LayoutEngine();
+    LayoutEngine(const LayoutEngine&) = delete;
+    LayoutEngine& operator=(const LayoutEngine&) = delete;
+
     void clear();
 
     LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
@@ -119,7 +153,7 @@ class LayoutEngine {
         bool valid = false;
     };
     struct Node {
-        const Style* style = nullptr;
+        LayoutStyle style;
         LayoutMeasure* measure = nullptr;
         std::uint32_t first_child = 0;
         std::uint32_t child_count = 0;
@@ -148,6 +182,8 @@ class LayoutEngine {
 
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> child_ids_;
+    std::unique_ptr<layout::FlexScratch> scratch_;
+    std::vector<std::uint32_t> walk_;
 };
 
 }  // namespace ui

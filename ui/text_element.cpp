@@ -55,6 +55,25 @@ LayoutId Text::request_layout(Window& window, App& app) {
             break;
     }
     baseline_ = (line_height_ - content) / 2 + metrics.ascent;
+    // A tree laid out again (an animation frame) keeps its shaped text while nothing changed; the
+    // cache is told the lines are still in use.
+    std::size_t digest = font_runs_.size();
+    for (const FontRun& run : font_runs_) {
+        digest = digest * 1000003 + run.len * 31 + run.font.value;
+    }
+    if (shaped_size_ != text_style_.font_size || shaped_runs_ != digest || paragraphs_.empty()) {
+        paragraphs_ = shape_paragraphs(text_, text_style_.font_size, font_runs_, *text_system_, *cache_);
+        shaped_size_ = text_style_.font_size;
+        shaped_runs_ = digest;
+        painted_width_.reset();
+    } else {
+        for (const ShapedParagraph& paragraph : paragraphs_) {
+            cache_->layout_line(
+                *text_system_,
+                std::string_view(text_).substr(paragraph.start, paragraph.end - paragraph.start),
+                shaped_size_, paragraph.runs);
+        }
+    }
     style_ = Style{};
     return window.request_measured_layout(style_, *this);
 }
@@ -63,7 +82,7 @@ WrapRequest Text::wrap_request(std::optional<float> width) const {
     WrapRequest request;
     request.text = text_;
     request.font_size = text_style_.font_size;
-    request.runs = font_runs_;
+    request.paragraphs = paragraphs_;
     request.width = width;
     request.wrap = text_style_.white_space == WhiteSpace::Normal;
     request.ellipsis = text_style_.text_overflow == TextOverflow::Ellipsis;
@@ -79,25 +98,35 @@ Measured Text::measure(const MeasureRequest& request) {
     if (!width && request.available_width.kind == AvailableSpace::Kind::MinContent) {
         const WrapRequest probe = wrap_request(std::nullopt);
         if (probe.wrap) {
-            width = longest_word_width(probe, *text_system_, *cache_);
+            width = longest_word_width(paragraphs_);
         } else if (ellipsis) {
             width = 0;  // a truncating line may shrink to its ellipsis
         }
     }
-    WrappedText wrapped = wrap_text(wrap_request(width), *text_system_, *cache_);
     Measured measured;
+    measured.baseline = baseline_;
+    // One paragraph that needs no break: its own width, one line.
+    if (paragraphs_.size() == 1 && (!width || paragraphs_[0].line->layout.width <= *width)) {
+        measured.size.width = request.known_width.value_or(paragraphs_[0].line->layout.width);
+        measured.size.height = request.known_height.value_or(line_height_);
+        return measured;
+    }
+    const TextExtent wrapped = measure_text(wrap_request(width), *text_system_, *cache_);
     measured.size.width = request.known_width ? *request.known_width : wrapped.width;
     if (!request.known_width && width && ellipsis && !wrap_request(width).wrap) {
         measured.size.width = std::min(wrapped.width, *width);
     }
-    measured.size.height = request.known_height ? *request.known_height
-                                                : line_height_ * static_cast<float>(wrapped.lines.size());
-    measured.baseline = baseline_;
+    measured.size.height =
+        request.known_height ? *request.known_height : line_height_ * static_cast<float>(wrapped.lines);
     return measured;
 }
 
 void Text::prepaint(Bounds bounds, Window&, App&) {
+    if (painted_width_ == bounds.size.width) {
+        return;
+    }
     painted_ = wrap_text(wrap_request(bounds.size.width), *text_system_, *cache_);
+    painted_width_ = bounds.size.width;
 }
 
 void Text::paint(Bounds bounds, Window& window, App&) {

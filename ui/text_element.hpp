@@ -47,12 +47,16 @@ class Text final : public Element, private LayoutMeasure {
     Style style_;
     TextStyle text_style_;
     std::vector<FontRun> font_runs_;
+    std::vector<ShapedParagraph> paragraphs_;
     std::vector<Hsla> run_colors_;  // per font run
     TextSystem* text_system_ = nullptr;
     LineLayoutCache* cache_ = nullptr;
     float line_height_ = 0;
     float baseline_ = 0;  // from the top of a line box
     WrappedText painted_;
+    std::optional<float> painted_width_;  // what painted_ was wrapped at (kept while nothing changes)
+    float shaped_size_ = -1;              // what paragraphs_ were shaped with
+    std::size_t shaped_runs_ = 0;         // a digest of the face runs they were shaped with
 };
 
 inline Text text(std::string content, std::vector<TextRun> runs = {}) {

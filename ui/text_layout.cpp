@@ -12,7 +12,7 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
 constexpr float kEpsilon = 1e-3f;
 
 bool is_space(char32_t c) {
-    return c == ' ' || c == '\t' || c == 0x3000 || c == 0x00A0;
+    return is_breaking_space(c);
 }
 
 // The runs that cover [start, end) of the text.
@@ -32,28 +32,11 @@ std::vector<FontRun> slice_runs(std::span<const FontRun> runs, std::size_t start
     return sliced;
 }
 
-// Glyph boundaries of a shaped paragraph: (byte offset, pen x), in order, ending with the width.
-struct Stop {
-    std::size_t index;
-    float x;
-};
-std::vector<Stop> stops_of(const LineLayout& layout) {
-    std::vector<Stop> stops;
-    for (const ShapedRun& run : layout.runs) {
-        for (const ShapedGlyph& glyph : run.glyphs) {
-            if (stops.empty() || stops.back().index != glyph.index) {
-                stops.push_back({glyph.index, glyph.position.x});
-            }
-        }
-    }
-    std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.index < b.index; });
-    stops.push_back({layout.len, layout.width});
-    return stops;
-}
+using Stop = GlyphStop;
 
 // The line [from, to) of a paragraph: its width without trailing white space.
-TextLine make_line(std::shared_ptr<const LineLayout> layout, std::string_view paragraph, std::size_t base,
-                   const std::vector<Stop>& stops, std::size_t from, std::size_t to) {
+TextLine make_line(const std::shared_ptr<const CachedLine>& shaped, std::string_view paragraph,
+                   std::size_t base, const std::vector<Stop>& stops, std::size_t from, std::size_t to) {
     const auto x_at = [&](std::size_t index) {
         const auto found = std::lower_bound(stops.begin(), stops.end(), index,
                                             [](const Stop& s, std::size_t i) { return s.index < i; });
@@ -73,7 +56,7 @@ TextLine make_line(std::shared_ptr<const LineLayout> layout, std::string_view pa
     line.end = base + to;
     line.x_offset = x_at(from);
     line.width = std::max(0.0f, x_at(visible_end) - line.x_offset);
-    line.layout = std::move(layout);
+    line.layout = std::shared_ptr<const LineLayout>(shaped, &shaped->layout);
     return line;
 }
 
@@ -85,7 +68,7 @@ TextLine truncate(const WrapRequest& request, std::string_view paragraph, std::s
     const float ellipsis_width = cache
                                      .layout_line(text_system, kEllipsis, request.font_size,
                                                   std::span<const FontRun>(&ellipsis_run, 1))
-                                     ->width;
+                                     ->layout.width;
     std::size_t keep = 0;
     for (const Stop& stop : stops) {
         if (stop.x + ellipsis_width > width + kEpsilon) {
@@ -105,7 +88,8 @@ TextLine truncate(const WrapRequest& request, std::string_view paragraph, std::s
     cut += kEllipsis;
     std::vector<FontRun> cut_runs = slice_runs(runs, 0, keep);
     cut_runs.push_back({kEllipsis.size(), keep > 0 && !cut_runs.empty() ? cut_runs.back().font : last_font});
-    auto layout = cache.layout_line(text_system, cut, request.font_size, cut_runs);
+    auto cached = cache.layout_line(text_system, cut, request.font_size, cut_runs);
+    auto layout = std::shared_ptr<const LineLayout>(cached, &cached->layout);
     TextLine line;
     line.layout_start = base;
     line.start = base;
@@ -118,92 +102,100 @@ TextLine truncate(const WrapRequest& request, std::string_view paragraph, std::s
 
 }  // namespace
 
-WrappedText wrap_text(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache) {
-    WrappedText wrapped;
+std::vector<ShapedParagraph> shape_paragraphs(std::string_view text, float font_size,
+                                              std::span<const FontRun> runs, TextSystem& text_system,
+                                              LineLayoutCache& cache) {
+    std::vector<ShapedParagraph> paragraphs;
     std::size_t start = 0;
-    while (start <= request.text.size()) {
-        std::size_t end = request.text.find('\n', start);
+    while (true) {
+        std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
-            end = request.text.size();
+            end = text.size();
         }
-        const std::string_view paragraph = request.text.substr(start, end - start);
-        const std::vector<FontRun> runs = slice_runs(request.runs, start, end);
-        auto layout = cache.layout_line(text_system, paragraph, request.font_size, runs);
-        const std::vector<Stop> stops = stops_of(*layout);
-        const bool soft_breaks = request.wrap && request.width;
-        if (!soft_breaks) {
-            TextLine line = make_line(layout, paragraph, start, stops, 0, paragraph.size());
-            if (request.ellipsis && request.width && layout->width > *request.width + kEpsilon) {
-                line = truncate(request, paragraph, start, runs, stops, *request.width, text_system, cache);
-            }
-            wrapped.lines.push_back(std::move(line));
-        } else {
-            const float limit = *request.width;
-            std::size_t line_start = 0;
-            float line_start_x = 0;
-            // Where the next line may begin (after white space); 0 for none yet.
-            std::size_t break_index = 0;
-            float break_x = 0;
-            for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
-                const Stop glyph = stops[i];
-                const float next_x = stops[i + 1].x;
-                const bool space = is_space(utf8::decode(paragraph, glyph.index).code_point);
-                if (space) {
-                    break_index = stops[i + 1].index;
-                    break_x = stops[i + 1].x;
-                    continue;
-                }
-                if (next_x - line_start_x > limit + kEpsilon && break_index > line_start) {
-                    wrapped.lines.push_back(
-                        make_line(layout, paragraph, start, stops, line_start, break_index));
-                    line_start = break_index;
-                    line_start_x = break_x;
-                }
-            }
-            wrapped.lines.push_back(make_line(layout, paragraph, start, stops, line_start, paragraph.size()));
-        }
-        if (end == request.text.size()) {
+        ShapedParagraph paragraph;
+        paragraph.start = start;
+        paragraph.end = end;
+        paragraph.runs = slice_runs(runs, start, end);
+        const std::string_view content = text.substr(start, end - start);
+        paragraph.line = cache.layout_line(text_system, content, font_size, paragraph.runs);
+        paragraphs.push_back(std::move(paragraph));
+        if (end == text.size()) {
             break;
         }
         start = end + 1;
     }
-    for (const TextLine& line : wrapped.lines) {
-        wrapped.width = std::max(wrapped.width, line.width);
+    return paragraphs;
+}
+
+namespace {
+
+// Calls `line(TextLine)` for each line of the request, in order.
+template <class OnLine>
+void for_each_line(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache,
+                   OnLine&& line) {
+    for (const ShapedParagraph& shaped : request.paragraphs) {
+        const std::size_t start = shaped.start;
+        const std::string_view paragraph = request.text.substr(start, shaped.end - start);
+        const auto& layout = shaped.line;
+        const std::vector<Stop>& stops = shaped.line->stops;
+        const bool fits = request.width && layout->layout.width <= *request.width + kEpsilon;
+        if (!request.width || !request.wrap || fits) {
+            if (request.ellipsis && request.width && !fits) {
+                line(truncate(request, paragraph, start, shaped.runs, stops, *request.width, text_system,
+                              cache));
+            } else {
+                line(make_line(layout, paragraph, start, stops, 0, paragraph.size()));
+            }
+            continue;
+        }
+        const float limit = *request.width;
+        std::size_t line_start = 0;
+        float line_start_x = 0;
+        // Where the next line may begin (after white space); 0 for none yet.
+        std::size_t break_index = 0;
+        float break_x = 0;
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+            const Stop glyph = stops[i];
+            const float next_x = stops[i + 1].x;
+            if (is_space(utf8::decode(paragraph, glyph.index).code_point)) {
+                break_index = stops[i + 1].index;
+                break_x = stops[i + 1].x;
+                continue;
+            }
+            if (next_x - line_start_x > limit + kEpsilon && break_index > line_start) {
+                line(make_line(layout, paragraph, start, stops, line_start, break_index));
+                line_start = break_index;
+                line_start_x = break_x;
+            }
+        }
+        line(make_line(layout, paragraph, start, stops, line_start, paragraph.size()));
     }
+}
+
+}  // namespace
+
+WrappedText wrap_text(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache) {
+    WrappedText wrapped;
+    for_each_line(request, text_system, cache, [&](TextLine line) {
+        wrapped.width = std::max(wrapped.width, line.width);
+        wrapped.lines.push_back(std::move(line));
+    });
     return wrapped;
 }
 
-float longest_word_width(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache) {
+TextExtent measure_text(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache) {
+    TextExtent extent;
+    for_each_line(request, text_system, cache, [&](const TextLine& line) {
+        extent.width = std::max(extent.width, line.width);
+        ++extent.lines;
+    });
+    return extent;
+}
+
+float longest_word_width(std::span<const ShapedParagraph> paragraphs) {
     float longest = 0;
-    std::size_t start = 0;
-    while (start <= request.text.size()) {
-        std::size_t end = request.text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = request.text.size();
-        }
-        const std::string_view paragraph = request.text.substr(start, end - start);
-        const std::vector<FontRun> runs = slice_runs(request.runs, start, end);
-        const auto layout = cache.layout_line(text_system, paragraph, request.font_size, runs);
-        const std::vector<Stop> stops = stops_of(*layout);
-        std::optional<float> word_start;
-        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
-            const bool space = is_space(utf8::decode(paragraph, stops[i].index).code_point);
-            if (space) {
-                if (word_start) {
-                    longest = std::max(longest, stops[i].x - *word_start);
-                }
-                word_start.reset();
-            } else if (!word_start) {
-                word_start = stops[i].x;
-            }
-        }
-        if (word_start) {
-            longest = std::max(longest, stops.back().x - *word_start);
-        }
-        if (end == request.text.size()) {
-            break;
-        }
-        start = end + 1;
+    for (const ShapedParagraph& paragraph : paragraphs) {
+        longest = std::max(longest, paragraph.line->longest_word);
     }
     return longest;
 }

@@ -29,11 +29,22 @@ struct TextLine {
     float width = 0;     // without trailing white space
 };
 
+// One paragraph (text between hard breaks), shaped once per frame.
+struct ShapedParagraph {
+    std::size_t start = 0;  // in the element's text
+    std::size_t end = 0;
+    std::shared_ptr<const CachedLine> line;
+    std::vector<FontRun> runs;  // the faces of its bytes
+};
+
+std::vector<ShapedParagraph> shape_paragraphs(std::string_view text, float font_size,
+                                              std::span<const FontRun> runs, TextSystem& text_system,
+                                              LineLayoutCache& cache);
+
 struct WrapRequest {
     std::string_view text;
     float font_size = 16;
-    // The faces of the text by byte range (covering it all).
-    std::span<const FontRun> runs;
+    std::span<const ShapedParagraph> paragraphs;
     // Where lines break: none for no soft breaks.
     std::optional<float> width;
     bool wrap = true;
@@ -47,7 +58,14 @@ struct WrappedText {
 
 WrappedText wrap_text(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache);
 
+// How wide and how many lines the request would be, without keeping the lines.
+struct TextExtent {
+    float width = 0;
+    std::size_t lines = 0;
+};
+TextExtent measure_text(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache);
+
 // The width of the widest word (the text's min-content width).
-float longest_word_width(const WrapRequest& request, TextSystem& text_system, LineLayoutCache& cache);
+float longest_word_width(std::span<const ShapedParagraph> paragraphs);
 
 }  // namespace ui

@@ -150,15 +150,16 @@ class Window final : private PlatformWindowEvents {
     decltype(auto) with_absolute_element_offset(Point offset, F&& f);
     Point element_offset() const { return offsets_.back(); }
     // A region that takes pointer input, above everything inserted before it.
-    // With `keyed`, the hitbox remembers the current global id, so that a press on it keeps the
-    // pointer captured across frames that re-render it.
-    Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal, bool keyed = false);
+    // With an element id, a press on the hitbox keeps the pointer captured across frames that
+    // render the element again.
+    Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal,
+                         std::shared_ptr<const GlobalElementId> element = nullptr);
     // The cursor while `hitbox` is the topmost hovered one that sets one.
     void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
     // Marks `hitbox` as an area of a client-drawn title bar for the platform's hit test.
     void set_window_control_area(WindowControlArea area, const Hitbox& hitbox);
     // Records where an element with an id was drawn (queries and input by element).
-    void record_element_bounds(const GlobalElementId& id, Bounds bounds);
+    void record_element_bounds(std::shared_ptr<const GlobalElementId> id, Bounds bounds);
     // Accessibility: `f()` with a node for the element as the current parent.
     template <class F>
     decltype(auto) with_accessibility_node(const AccessibilityProperties& properties, Bounds bounds,
@@ -311,6 +312,7 @@ class Window final : private PlatformWindowEvents {
     // scrolling) up to the first that blocks it and scrolling too.
     void hit_test(Point position, std::vector<HitboxId>& hovered, std::vector<HitboxId>& for_scroll) const;
     const Hitbox* find_hitbox(HitboxId id) const;
+    const GlobalElementId* hitbox_element(HitboxId id) const;
     void clear_pending_keystrokes();
     void start_pending_timeout();
     void expect_phase(int phase, std::string_view what) const;

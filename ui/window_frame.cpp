@@ -182,7 +182,8 @@ Bounds Window::layout_bounds(LayoutId id) const {
 
 // --- Prepaint --------------------------------------------------------------------------------------------
 
-Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior, bool keyed) {
+Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior,
+                             std::shared_ptr<const GlobalElementId> element) {
     expect_phase(kPrepaint, "insert_hitbox");
     Hitbox hitbox;
     hitbox.id = HitboxId{next_hitbox_id_++};
@@ -192,8 +193,8 @@ Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior, bool keyed)
     if (!layers_.back().world.is_identity()) {
         hitbox.to_layer = layers_.back().world.inverse();
     }
-    if (keyed && !id_stack_.empty()) {
-        hitbox.element = current_global_id();
+    if (element != nullptr) {
+        next_frame_.hitbox_elements.emplace_back(hitbox.id, std::move(element));
     }
     next_frame_.hitboxes.push_back(hitbox);
     return hitbox;
@@ -207,8 +208,8 @@ void Window::set_window_control_area(WindowControlArea area, const Hitbox& hitbo
     next_frame_.control_areas.push_back({hitbox.id, area});
 }
 
-void Window::record_element_bounds(const GlobalElementId& id, Bounds bounds) {
-    next_frame_.element_bounds.insert_or_assign(id, bounds);
+void Window::record_element_bounds(std::shared_ptr<const GlobalElementId> id, Bounds bounds) {
+    next_frame_.element_bounds.emplace_back(std::move(id), bounds);
 }
 
 std::size_t Window::defer_draw(AnyElement& element, unsigned priority) {
@@ -347,16 +348,17 @@ void Window::on_action(ActionTypeId type, DispatchPhase phase, ActionListener li
 // --------------------------------------------------------------------------------------------------
 
 std::optional<Bounds> Window::element_bounds(const GlobalElementId& id) const {
-    const auto found = rendered_frame_.element_bounds.find(id);
-    if (found == rendered_frame_.element_bounds.end()) {
-        return std::nullopt;
+    for (const auto& [global, bounds] : rendered_frame_.element_bounds) {
+        if (*global == id) {
+            return bounds;
+        }
     }
-    return found->second;
+    return std::nullopt;
 }
 
 std::optional<Bounds> Window::element_bounds(const ElementId& id) const {
     for (const auto& [global, bounds] : rendered_frame_.element_bounds) {
-        if (!global.empty() && global.last() == id) {
+        if (!global->empty() && global->last() == id) {
             return bounds;
         }
     }

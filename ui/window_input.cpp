@@ -43,10 +43,18 @@ bool Window::is_hitbox_hovered(HitboxId id) const {
     if (std::find(captured_.begin(), captured_.end(), id) != captured_.end()) {
         return true;
     }
-    const Hitbox* hitbox = find_hitbox(id);
-    return hitbox != nullptr && hitbox->element &&
-           std::find(captured_elements_.begin(), captured_elements_.end(), *hitbox->element) !=
-               captured_elements_.end();
+    const GlobalElementId* element = hitbox_element(id);
+    return element != nullptr && std::find(captured_elements_.begin(), captured_elements_.end(), *element) !=
+                                     captured_elements_.end();
+}
+
+const GlobalElementId* Window::hitbox_element(HitboxId id) const {
+    for (const auto& [hitbox, element] : rendered_frame_.hitbox_elements) {
+        if (hitbox == id) {
+            return element.get();
+        }
+    }
+    return nullptr;
 }
 
 void Window::hit_test(Point position, std::vector<HitboxId>& hovered,
@@ -152,8 +160,8 @@ bool Window::on_input(const PlatformInput& input) {
             captured_ = hovered_;
             captured_elements_.clear();
             for (const HitboxId id : hovered_) {
-                if (const Hitbox* hitbox = find_hitbox(id); hitbox != nullptr && hitbox->element) {
-                    captured_elements_.push_back(*hitbox->element);
+                if (const GlobalElementId* element = hitbox_element(id)) {
+                    captured_elements_.push_back(*element);
                 }
             }
             return dispatch_mouse(input);

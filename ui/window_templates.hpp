@@ -24,20 +24,22 @@ decltype(auto) Window::with_element_id(const ElementId* id, F&& f) {
 
 template <class S, class Init, class F>
 decltype(auto) Window::with_element_state(const GlobalElementId& id, Init&& init, F&& f) {
-    detail::ElementStateKey key{id, TypeId::of<S>()};
-    auto found = next_states_.find(key);
+    const detail::ElementStateKeyView view{id, TypeId::of<S>()};
+    auto found = next_states_.find(view);
     if (found == next_states_.end()) {
-        if (auto node = rendered_states_.extract(key); !node.empty()) {
-            found = next_states_.insert(std::move(node)).position;
+        if (const auto kept = rendered_states_.find(view); kept != rendered_states_.end()) {
+            found = next_states_.insert(rendered_states_.extract(kept)).position;
         } else {
             detail::ElementStateEntry entry;
             entry.value = std::make_unique<detail::ElementStateValueOf<S>>(std::forward<Init>(init)());
-            found = next_states_.emplace(std::move(key), std::move(entry)).first;
+            found =
+                next_states_.emplace(detail::ElementStateKey{id, TypeId::of<S>()}, std::move(entry)).first;
         }
     }
     detail::ElementStateEntry& entry = found->second;
-    expect(!entry.leased,
-           "the element state of \"" + id.to_string() + "\" was used again while it was in use");
+    if (entry.leased) {
+        fatal("the element state of \"" + id.to_string() + "\" was used again while it was in use");
+    }
     entry.leased = true;
     struct Release {
         detail::ElementStateEntry& entry;
@@ -48,8 +50,8 @@ decltype(auto) Window::with_element_state(const GlobalElementId& id, Init&& init
 
 template <class S>
 bool Window::has_element_state(const GlobalElementId& id) const {
-    const detail::ElementStateKey key{id, TypeId::of<S>()};
-    return next_states_.contains(key) || rendered_states_.contains(key);
+    const detail::ElementStateKeyView view{id, TypeId::of<S>()};
+    return next_states_.contains(view) || rendered_states_.contains(view);
 }
 
 template <class T, class Init>

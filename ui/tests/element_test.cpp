@@ -172,7 +172,7 @@ TEST(ElementState, LivesWhileItsIdRendersAndIsDroppedAfterAFrameWithoutIt) {
             return div();
         }
         return div().id("panel").child(
-            custom(div(), [&](ElementPhase phase, Window& w, App&, const std::function<void()>& run) {
+            custom(div(), [&](ElementPhase phase, Window& w, App&, FunctionRef<void()> run) {
                 if (phase == ElementPhase::RequestLayout) {
                     w.with_element_state<int>(
                         w.current_global_id(), [&] { return ++made; }, [](int&) {});

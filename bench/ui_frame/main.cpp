@@ -1,0 +1,222 @@
+// Frame costs of element trees on the headless platform (fixed-metrics text):
+//   - full frame: the root view renders its tree, which is laid out, prepainted and painted into
+//     the scene (and the scene handed to the platform window, which copies it);
+//   - unchanged frame: the same tree laid out, prepainted and painted again without rendering (the
+//     frames that animations and hover restyling draw);
+//   - layout alone: the flex engine over the same trees' nodes, to show how it scales.
+// Trees of 500, 2,000 and 8,000 elements: rows of five elements each (a row with a label, a
+// spacer and a button with its own label; the buttons have ids, hover styles and click listeners)
+// in a scrolling column.
+// Usage: bench_ui_frame [--frames N]
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ui/app.hpp"
+#include "ui/elements.hpp"
+#include "ui/headless/headless_platform.hpp"
+
+// --- Allocation counting --------------------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ListView {
+    int rows = 0;
+    ui::AnyElement render(ui::Window&, ui::Context<ListView>&) {
+        ui::Div list = ui::div().id("list").flex_col().size_full().overflow_y_scroll().bg(ui::white());
+        for (int i = 0; i < rows; ++i) {
+            list.child(ui::div()
+                           .flex_row()
+                           .items_center()
+                           .gap(ui::px(8))
+                           .p(ui::px(6))
+                           .border_b(1)
+                           .border_color(ui::rgb(0xDDDDDD))
+                           .rounded(4)
+                           .bg(i % 2 == 0 ? ui::rgb(0xF8F8F8) : ui::white())
+                           .child(ui::text("Item " + std::to_string(i)))
+                           .child(ui::div().flex_1())
+                           .child(ui::div()
+                                      .id(i)
+                                      .p_x(ui::px(10))
+                                      .p_y(ui::px(4))
+                                      .rounded(6)
+                                      .bg(ui::rgb(0x3366CC))
+                                      .text_color(ui::white())
+                                      .hover([](ui::StyleRefinement& s) { s.background = ui::rgb(0x2255BB); })
+                                      .on_click([](const ui::ClickEvent&, ui::Window&, ui::App&) {})
+                                      .child(ui::text("Open"))));
+        }
+        return list;
+    }
+};
+
+struct Timing {
+    double full_ms = 0;
+    double unchanged_ms = 0;
+    std::size_t primitives = 0;
+    std::uint64_t full_allocations = 0;
+    std::uint64_t unchanged_allocations = 0;
+};
+
+Timing measure_frames(int elements, int frames) {
+    auto platform = std::make_unique<ui::HeadlessPlatform>();
+    ui::HeadlessPlatform& headless = *platform;
+    ui::App app(std::move(platform));
+    ui::WindowOptions options;
+    options.bounds = ui::WindowBounds::at({{0, 0}, {1024, 768}});
+    auto window = app.open_window(
+        options, [&](ui::Window&, ui::App& a) { return a.new_entity(ListView{elements / 5}); });
+    headless.run_until_parked();
+    headless.draw_frames();
+    ui::HeadlessWindow& native = *headless.window(window->window_id());
+    Timing timing;
+    // Full frames: the view is notified before each one.
+    double best_full = 1e9;
+    for (int i = 0; i < frames; ++i) {
+        (void)window->update(app, [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
+        const auto allocations = g_allocations.load();
+        const auto start = Clock::now();
+        native.draw_frame();
+        best_full =
+            std::min(best_full, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        timing.full_allocations = g_allocations.load() - allocations;
+    }
+    double best_unchanged = 1e9;
+    for (int i = 0; i < frames; ++i) {
+        (void)window->update(
+            app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
+        const auto allocations = g_allocations.load();
+        const auto start = Clock::now();
+        native.draw_frame();
+        best_unchanged =
+            std::min(best_unchanged, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        timing.unchanged_allocations = g_allocations.load() - allocations;
+    }
+    timing.full_ms = best_full;
+    timing.unchanged_ms = best_unchanged;
+    timing.primitives = native.last_scene().primitive_count();
+    return timing;
+}
+
+// The layout engine alone, over nodes shaped like the list's (text leaves as fixed-size boxes).
+double measure_layout(int elements, int runs) {
+    const int rows = elements / 5;
+    std::deque<ui::Style> styles;
+    const auto style = [&](auto&& configure) -> const ui::Style& {
+        styles.emplace_back();
+        configure(styles.back());
+        return styles.back();
+    };
+    ui::LayoutEngine engine;
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        engine.clear();
+        styles.clear();
+        const auto start = Clock::now();
+        std::vector<ui::LayoutId> row_ids;
+        for (int i = 0; i < rows; ++i) {
+            const ui::LayoutId label = engine.request_layout(style([](ui::Style& s) {
+                                                                 s.width = ui::px(60);
+                                                                 s.height = ui::px(16);
+                                                             }),
+                                                             {});
+            const ui::LayoutId spacer = engine.request_layout(style([](ui::Style& s) {
+                                                                  s.flex_grow = 1;
+                                                                  s.flex_basis = ui::percent(0);
+                                                              }),
+                                                              {});
+            const ui::LayoutId button_label = engine.request_layout(style([](ui::Style& s) {
+                                                                        s.width = ui::px(32);
+                                                                        s.height = ui::px(16);
+                                                                    }),
+                                                                    {});
+            const ui::LayoutId children[] = {button_label};
+            const ui::LayoutId button =
+                engine.request_layout(style([](ui::Style& s) {
+                                          s.padding_left = s.padding_right = ui::px(10);
+                                          s.padding_top = s.padding_bottom = ui::px(4);
+                                      }),
+                                      children);
+            const ui::LayoutId row_children[] = {label, spacer, button};
+            row_ids.push_back(engine.request_layout(style([](ui::Style& s) {
+                                                        s.align_items = ui::AlignItems::Center;
+                                                        s.column_gap = ui::px(8);
+                                                        s.padding_top = s.padding_right = s.padding_bottom =
+                                                            s.padding_left = ui::px(6);
+                                                        s.border_bottom = 1;
+                                                    }),
+                                                    row_children));
+        }
+        const ui::LayoutId root = engine.request_layout(style([](ui::Style& s) {
+                                                            s.flex_direction = ui::FlexDirection::Column;
+                                                            s.width = ui::full();
+                                                            s.height = ui::full();
+                                                            s.overflow_y = ui::Overflow::Scroll;
+                                                        }),
+                                                        row_ids);
+        engine.compute_layout(root, {1024, 768});
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 50;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            frames = std::max(1, std::atoi(argv[i + 1]));
+        }
+    }
+    std::printf("%10s %14s %18s %14s %12s %14s %14s\n", "elements", "full frame ms", "unchanged frame ms",
+                "layout ms", "primitives", "allocs (full)", "allocs (same)");
+    for (const int elements : {500, 2000, 8000}) {
+        const Timing timing = measure_frames(elements, frames);
+        const double layout = measure_layout(elements, frames);
+        std::printf("%10d %14.3f %18.3f %14.3f %12zu %14llu %14llu\n", elements, timing.full_ms,
+                    timing.unchanged_ms, layout, timing.primitives,
+                    static_cast<unsigned long long>(timing.full_allocations),
+                    static_cast<unsigned long long>(timing.unchanged_allocations));
+    }
+    std::printf("(best of %d frames each)\n", frames);
+    return 0;
+}
