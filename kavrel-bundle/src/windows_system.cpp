@@ -146,7 +146,9 @@ std::expected<std::uint32_t, SystemError> WindowsSystem::run_elevated(
     static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the 64-bit record");
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // No error dialog of the shell's own: the caller shows the error, and a hidden elevated start
+    // must never wait on a message box nobody sees.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.hwnd = nullptr;
     info.lpVerb = L"runas";
     info.lpFile = program.c_str();
