@@ -68,13 +68,24 @@ void HeadlessPlatform::run() {
         if (quit_requested_) {
             break;
         }
-        if (draw_frames() != 0) {
+        // Frames that animations keep asking for would come forever on a clock that stands still:
+        // after a few at one instant, the loop moves on to its idle steps.
+        const Instant now = clock_->now();
+        if (now != last_frame_time_) {
+            last_frame_time_ = now;
+            frames_at_this_time_ = 0;
+        }
+        if (frames_at_this_time_ < kFramesPerInstant && draw_frames() != 0) {
+            if (!clock_->advances_by_itself()) {
+                ++frames_at_this_time_;
+            }
             continue;
         }
         if (!idle_steps_.empty()) {
             auto step = std::move(idle_steps_.front());
             idle_steps_.pop_front();
             step();
+            frames_at_this_time_ = 0;
             continue;
         }
         if (clock_->advances_by_itself()) {

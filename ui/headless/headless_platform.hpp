@@ -16,7 +16,8 @@
 //   lacks       an HTTP client (the hook stays empty)
 //
 // A run loop that has nothing left to do, no step queued and a clock that does not move by itself
-// stops instead of waiting forever; stalled() then says so.
+// stops instead of waiting forever; stalled() then says so. Animation frames asked for again and
+// again at one instant of such a clock are drawn a few times, then left for the next step.
 
 #include <condition_variable>
 #include <cstddef>
@@ -121,6 +122,10 @@ class HeadlessPlatform final : public Platform {
     bool reduced_motion_ = false;
     bool quit_requested_ = false;
     bool stalled_ = false;
+    // The run loop's frames at one instant of a clock that stands still.
+    static constexpr int kFramesPerInstant = 3;
+    Instant last_frame_time_{};
+    int frames_at_this_time_ = 0;
 };
 
 }  // namespace ui

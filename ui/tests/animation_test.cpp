@@ -50,6 +50,21 @@ TEST(Animation, EasingAndRepeatingAnimationsKeepAskingForFrames) {
     EXPECT_TRUE(t.native().frame_requested());
 }
 
+TEST(Animation, TheHeadlessRunLoopDoesNotSpinOnAnAnimationWhileItsClockStandsStill) {
+    testing::HeadlessApp h;
+    h.app.run([](App& app) {
+        WindowOptions options;
+        options.bounds = WindowBounds::at({{0, 0}, {100, 100}});
+        (void)app.open_window(options, [](Window&, App& a) {
+            return a.new_entity(testing::TreeView{[](Window&, App&) -> AnyElement {
+                return with_animation(div().size(px(10)), "spin", Animation{100ms, true, {}},
+                                      [](StyleRefinement&, float) {});
+            }});
+        });
+    });
+    EXPECT_TRUE(h.platform.stalled());
+}
+
 TEST(Animation, TheAnimationClockRunsAtItsSpeed) {
     ElementHarness t([&](Window&, App&) -> AnyElement { return div(); });
     AnimationClock& clock = t.app().animation_clock();

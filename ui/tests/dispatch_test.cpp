@@ -172,6 +172,23 @@ TEST(Dispatch, TabFallsBackToTheFrameworksFocusMoveWhenItsActionIsNotStopped) {
     }
 }
 
+TEST(Dispatch, TypedTextReachesTheFocusedElementAndBubbles) {
+    FocusHandle field = FocusHandle::create();
+    Log log;
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return div()
+            .on_text_input([&](const TextInputEvent& e, Window&, App&) { log.push_back("outer " + e.text); })
+            .child(div().size(px(10)).track_focus(field).on_text_input(
+                [&](const TextInputEvent& e, Window&, App&) { log.push_back("field " + e.text); }));
+    });
+    t.native().type_text("a");
+    EXPECT_TRUE(log.empty());  // nothing focused: the path is the window's root alone
+    field.focus(t.window());
+    t.draw();
+    t.native().type_text("ä");
+    EXPECT_EQ(log, (Log{"field ä", "outer ä"}));
+}
+
 TEST(Dispatch, KeyListenersRunAlongTheFocusPathInBothPhases) {
     FocusHandle inner = FocusHandle::create();
     Log log;

@@ -162,6 +162,24 @@ TEST(Element, ImagesAndSvgsBecomeSprites) {
     EXPECT_EQ(std::get<SvgSpriteKey>(mask.key).width_px, 24u);
 }
 
+// A render-once component: a plain record that renders into elements.
+struct Badge {
+    std::string label;
+    Hsla color;
+    AnyElement render(Window&, App&) && { return div().bg(color).child(text(std::move(label))); }
+};
+
+TEST(Element, RenderOnceComponentsAreRecordsTurnedIntoElements) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div().flex_col().child(Badge{"new", rgb(0x00AA00)}).child(Badge{"old", rgb(0xAA0000)});
+    });
+    const Scene& scene = t.scene();
+    ASSERT_EQ(scene.quads().size(), 2u);
+    EXPECT_EQ(scene.quads()[1].background, rgb(0xAA0000));
+    EXPECT_EQ(scene.quads()[1].bounds.origin.y, 16);  // below the first badge's one line
+    EXPECT_EQ(scene.monochrome_sprites().size(), 6u);
+}
+
 // --- Per-element state ---------------------------------------------------------------------------------
 
 TEST(ElementState, LivesWhileItsIdRendersAndIsDroppedAfterAFrameWithoutIt) {
