@@ -19,6 +19,7 @@
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "ui/element_id.hpp"
@@ -54,8 +55,10 @@ concept RenderOnce = !std::derived_from<C, Element> && requires(C component, Win
 class AnyElement {
   public:
     AnyElement() = default;
-    template <std::derived_from<Element> E>
-    AnyElement(E element) : element_(std::make_unique<E>(std::move(element))) {}  // NOLINT: conversion
+    template <class E>
+    requires std::derived_from<std::remove_cvref_t<E>, Element> &&(!std::is_lvalue_reference_v<E>)
+        AnyElement(E&& element)  // NOLINT: conversion; an element is moved in, never copied
+        : element_(std::make_unique<std::remove_cvref_t<E>>(std::move(element))) {}
     template <RenderOnce C>
     AnyElement(C component);          // NOLINT: conversion
     AnyElement(const AnyView& view);  // NOLINT: a view's element renders the view

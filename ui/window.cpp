@@ -54,11 +54,12 @@ void Window::tear_down() {
     tasks.clear();
     next_frame_callbacks_.clear();
     pending_timeout_ = Task<void>();
+    // The frames first: their listeners borrow the tree's elements.
+    rendered_frame_.clear();
+    next_frame_.clear();
     rendered_ = AnyElement();
     rendered_states_.clear();
     next_states_.clear();
-    rendered_frame_.clear();
-    next_frame_.clear();
     root_view_ = AnyView();
     platform_window_.reset();
 }

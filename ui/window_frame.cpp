@@ -27,8 +27,12 @@ void Window::draw() {
     const bool render = dirty_ || rendered_.empty();
     dirty_ = false;
     animation_frame_requested_ = false;
+    // The tree on screen lives until the new frame replaces its frame: the listeners of that frame
+    // borrow its elements.
+    AnyElement previous_tree;
     if (render) {
         accessing_.clear();
+        previous_tree = std::move(rendered_);
         rendered_ = root_view_ ? AnyElement(root_view_) : AnyElement();
     }
     run_phases();
@@ -39,6 +43,7 @@ void Window::draw() {
     }
     std::swap(rendered_frame_, next_frame_);
     next_frame_.clear();
+    previous_tree = AnyElement();
     // States that this frame did not use are dropped here.
     std::swap(rendered_states_, next_states_);
     next_states_.clear();
