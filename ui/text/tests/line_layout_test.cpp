@@ -29,7 +29,8 @@ class LineLayoutTest : public ::testing::Test {
 
     WrappedText wrap(std::string_view content, std::optional<float> width, bool ellipsis) {
         runs = {FontRun{content.size(), sans}};
-        WrapRequest request{content, 16, runs, width, !ellipsis, ellipsis};
+        paragraphs = shape_paragraphs(content, 16, runs, text, cache);
+        WrapRequest request{content, 16, paragraphs, width, !ellipsis, ellipsis};
         return wrap_text(request, text, cache);
     }
 
@@ -44,6 +45,7 @@ class LineLayoutTest : public ::testing::Test {
     FreeTypeTextSystem text{make_no_system_fonts()};
     LineLayoutCache cache;
     std::vector<FontRun> runs;
+    std::vector<ShapedParagraph> paragraphs;
     FontId sans;
 };
 
