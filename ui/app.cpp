@@ -56,13 +56,7 @@ void App::tear_down() {
             }
             const EntityId id{index, slot.version};
             refs_->free_unconditionally(id);
-            auto value = std::move(slot.value);
-            auto owned = std::move(slot.owned);
-            slot = ValueSlot{};
-            observers_.remove_key(id);
-            event_subscribers_.remove_key(id);
-            owned.clear();
-            value.reset();
+            free_slot(id);
             any = true;
         }
         refs_->take_dropped(dropped_);
@@ -340,21 +334,26 @@ bool App::release_dropped_entities() {
         if (!entity_exists(id) || !refs_->free_if_unreferenced(id)) {
             continue;  // a weak handle was upgraded since, or it went already
         }
-        ValueSlot& slot = values_[id.index];
-        expect(!slot.leased, "an entity was released while it was being updated");
-        auto value = std::move(slot.value);
-        auto owned = std::move(slot.owned);
-        slot = ValueSlot{};
-        observers_.remove_key(id);
-        event_subscribers_.remove_key(id);
-        owned.clear();
-        value.reset();  // may drop further handles; the next round releases them
+        expect(!values_[id.index].leased, "an entity was released while it was being updated");
+        free_slot(id);  // may drop further handles; the next round releases them
     }
     dropped.clear();
     if (dropped_.capacity() < dropped.capacity()) {
         dropped_.swap(dropped);
     }
     return true;
+}
+
+void App::free_slot(EntityId id) {
+    ValueSlot& slot = values_[id.index];
+    auto value = std::move(slot.value);
+    auto owned = std::move(slot.owned);
+    slot = ValueSlot{};
+    observers_.remove_key(id);
+    event_subscribers_.remove_key(id);
+    // Last, with the slot already free: they may drop handles or queue work of their own.
+    owned.clear();
+    value.reset();
 }
 
 // --- Globals ---------------------------------------------------------------------------------------

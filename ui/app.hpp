@@ -301,6 +301,9 @@ class App final : private PlatformHandler {
     void apply(Effect& effect);
     void queue(Effect effect);
     bool release_dropped_entities();
+    // Empties an entity's slot (its handles are already freed) and forgets its observers and
+    // subscribers; then destroys what it owned and its value.
+    void free_slot(EntityId id);
     bool remove_closed_windows();
     void tear_down();
 

@@ -10,31 +10,20 @@
 #include "ui/parker.hpp"
 #include "ui/task.hpp"
 #include "ui/task_registry.hpp"
+#include "ui/task_spawner.hpp"
 
 namespace ui {
 
 // A pool of threads, one per hardware thread of the machine, started on first use. Tasks may be
 // spawned from any thread; each runs on whichever worker is free. Background tasks must not touch
 // the App: they hand results back through their Task, channels or one-shot channels.
-class BackgroundExecutor final : public Scheduler {
+class BackgroundExecutor final : public Scheduler, public TaskSpawner<BackgroundExecutor> {
   public:
     // `threads` 0 means std::thread::hardware_concurrency().
     explicit BackgroundExecutor(Parker& parker, std::size_t threads = 0);
     ~BackgroundExecutor();
     BackgroundExecutor(const BackgroundExecutor&) = delete;
     BackgroundExecutor& operator=(const BackgroundExecutor&) = delete;
-
-    template <class T>
-    Task<T> spawn(Task<T> task) {
-        auto handle = task.release_lazy();
-        TaskCore* core = start(handle, handle.promise());
-        return Task<T>::adopt_spawned(handle, core);
-    }
-    template <class F, class... Args>
-    requires TaskType<std::invoke_result_t<F&, Args&...>>
-    auto spawn(F f, Args... args) {
-        return spawn(detail::invoke_keeping_alive(std::move(f), std::move(args)...));
-    }
 
     // No task queued or running (tasks that wait for something do not count).
     bool is_idle() const;
@@ -49,6 +38,7 @@ class BackgroundExecutor final : public Scheduler {
     void task_finished(TaskCore& task) override;
 
   private:
+    friend class TaskSpawner<BackgroundExecutor>;
     TaskCore* start(std::coroutine_handle<> root, detail::TaskPromiseBase& promise);
     void work();
 

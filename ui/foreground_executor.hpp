@@ -8,33 +8,20 @@
 #include "ui/parker.hpp"
 #include "ui/task.hpp"
 #include "ui/task_registry.hpp"
+#include "ui/task_spawner.hpp"
 
 namespace ui {
 
 // The UI thread's queue of tasks. Tasks are spawned on the UI thread and run there, one at a time,
 // between updates; any thread may wake one (a timer firing, a message arriving), which queues it
 // and wakes the platform's run loop.
-class ForegroundExecutor final : public Scheduler {
+class ForegroundExecutor final : public Scheduler, public TaskSpawner<ForegroundExecutor> {
   public:
     // `wake_run_loop` is called from any thread when work is queued.
     ForegroundExecutor(std::function<void()> wake_run_loop, Parker& parker);
     ~ForegroundExecutor();
     ForegroundExecutor(const ForegroundExecutor&) = delete;
     ForegroundExecutor& operator=(const ForegroundExecutor&) = delete;
-
-    // Starts a lazy task on the UI thread; returns the handle to it.
-    template <class T>
-    Task<T> spawn(Task<T> task) {
-        auto handle = task.release_lazy();
-        TaskCore* core = start(handle, handle.promise());
-        return Task<T>::adopt_spawned(handle, core);
-    }
-    // Runs `f(args...)` as a task, keeping the callable alive as long as the task lives.
-    template <class F, class... Args>
-    requires TaskType<std::invoke_result_t<F&, Args&...>>
-    auto spawn(F f, Args... args) {
-        return spawn(detail::invoke_keeping_alive(std::move(f), std::move(args)...));
-    }
 
     // Runs the tasks queued so far (not those they queue); UI thread. True if any ran.
     bool run_pending();
@@ -51,6 +38,7 @@ class ForegroundExecutor final : public Scheduler {
     void task_finished(TaskCore& task) override;
 
   private:
+    friend class TaskSpawner<ForegroundExecutor>;
     TaskCore* start(std::coroutine_handle<> root, detail::TaskPromiseBase& promise);
 
     std::function<void()> wake_run_loop_;

@@ -24,28 +24,20 @@ WallTime ManualClock::wall_now() const {
 
 Clock::TimerId ManualClock::add_timer(Instant deadline, Waker waker) {
     std::unique_lock lock(mutex_);
-    const TimerId id = next_id_++;
+    const TimerId id = timers_.next_id();
     if (deadline <= now_) {
         lock.unlock();
         std::move(waker).wake();
         return id;
     }
-    timers_.emplace(Key{deadline, id}, std::move(waker));
-    deadlines_.emplace(id, deadline);
+    timers_.add(id, deadline, std::move(waker));
     return id;
 }
 
 void ManualClock::cancel_timer(TimerId id) {
-    Waker dropped;
+    Waker dropped;  // dropped after the lock is released
     std::lock_guard lock(mutex_);
-    const auto found = deadlines_.find(id);
-    if (found == deadlines_.end()) {
-        return;
-    }
-    const auto timer = timers_.find(Key{found->second, id});
-    dropped = std::move(timer->second);
-    timers_.erase(timer);
-    deadlines_.erase(found);
+    dropped = timers_.remove(id);
 }
 
 void ManualClock::advance(Duration duration) {
@@ -55,13 +47,10 @@ void ManualClock::advance(Duration duration) {
     const WallTime wall_target = wall_ + std::chrono::duration_cast<WallTime::duration>(duration);
     const Instant start = now_;
     const WallTime wall_start = wall_;
-    while (!timers_.empty() && timers_.begin()->first.first <= target) {
-        const auto next = timers_.begin();
-        now_ = next->first.first;
+    for (auto next = timers_.next_deadline(); next && *next <= target; next = timers_.next_deadline()) {
+        now_ = *next;
         wall_ = wall_start + std::chrono::duration_cast<WallTime::duration>(now_ - start);
-        Waker waker = std::move(next->second);
-        deadlines_.erase(next->first.second);
-        timers_.erase(next);
+        Waker waker = timers_.pop_next();
         lock.unlock();
         std::move(waker).wake();
         if (settle_) {
@@ -85,10 +74,7 @@ std::size_t ManualClock::pending_timers() const {
 
 std::optional<Instant> ManualClock::next_deadline() const {
     std::lock_guard lock(mutex_);
-    if (timers_.empty()) {
-        return std::nullopt;
-    }
-    return timers_.begin()->first.first;
+    return timers_.next_deadline();
 }
 
 }  // namespace ui

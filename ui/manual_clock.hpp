@@ -2,13 +2,12 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "ui/clock.hpp"
+#include "ui/timer_queue.hpp"
 
 namespace ui {
 
@@ -37,13 +36,10 @@ class ManualClock final : public Clock {
     std::optional<Instant> next_deadline() const;
 
   private:
-    using Key = std::pair<Instant, TimerId>;
     mutable std::mutex mutex_;
     Instant now_;
     WallTime wall_;
-    std::map<Key, Waker> timers_;
-    std::unordered_map<TimerId, Instant> deadlines_;
-    TimerId next_id_ = 1;
+    TimerQueue timers_;
     std::function<void()> settle_;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/real_clock.hpp"
 
+#include <optional>
+
 namespace ui {
 
 RealClock::~RealClock() {
@@ -15,9 +17,8 @@ RealClock::~RealClock() {
 
 Clock::TimerId RealClock::add_timer(Instant deadline, Waker waker) {
     std::unique_lock lock(mutex_);
-    const TimerId id = next_id_++;
-    timers_.emplace(Key{deadline, id}, std::move(waker));
-    deadlines_.emplace(id, deadline);
+    const TimerId id = timers_.next_id();
+    timers_.add(id, deadline, std::move(waker));
     if (!thread_.joinable()) {
         thread_ = std::thread([this] { serve(); });
     }
@@ -27,34 +28,24 @@ Clock::TimerId RealClock::add_timer(Instant deadline, Waker waker) {
 }
 
 void RealClock::cancel_timer(TimerId id) {
-    Waker dropped;
+    Waker dropped;  // dropped after the lock is released
     std::lock_guard lock(mutex_);
-    const auto found = deadlines_.find(id);
-    if (found == deadlines_.end()) {
-        return;
-    }
-    const auto timer = timers_.find(Key{found->second, id});
-    dropped = std::move(timer->second);
-    timers_.erase(timer);
-    deadlines_.erase(found);
+    dropped = timers_.remove(id);
 }
 
 void RealClock::serve() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        if (timers_.empty()) {
+        const std::optional<Instant> deadline = timers_.next_deadline();
+        if (!deadline) {
             changed_.wait(lock);
             continue;
         }
-        const auto next = timers_.begin();
-        const Instant deadline = next->first.first;  // a copy: the timer may be cancelled while we wait
-        if (deadline > now()) {
-            changed_.wait_until(lock, deadline);
+        if (*deadline > now()) {
+            changed_.wait_until(lock, *deadline);
             continue;
         }
-        Waker waker = std::move(next->second);
-        deadlines_.erase(next->first.second);
-        timers_.erase(next);
+        Waker waker = timers_.pop_next();
         lock.unlock();
         std::move(waker).wake();
         lock.lock();

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
-#include <utility>
 
 #include "ui/clock.hpp"
+#include "ui/timer_queue.hpp"
 
 namespace ui {
 
@@ -29,12 +27,9 @@ class RealClock final : public Clock {
   private:
     void serve();
 
-    using Key = std::pair<Instant, TimerId>;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<Key, Waker> timers_;
-    std::unordered_map<TimerId, Instant> deadlines_;
-    TimerId next_id_ = 1;
+    TimerQueue timers_;
     std::thread thread_;
     bool stopping_ = false;
 };

@@ -72,19 +72,7 @@ void TaskCore::run() {
 
     if (guard != nullptr && !guard->ready_to_resume(*this)) {
         lock.lock();
-        if (cancel_requested_) {
-            lock.unlock();
-            destroy_cancelled();
-            return;
-        }
-        if (woken_while_running_) {
-            woken_while_running_ = false;
-            phase_ = Phase::Scheduled;
-            lock.unlock();
-            scheduler_.schedule(TaskRef(this));
-            return;
-        }
-        phase_ = Phase::Suspended;
+        stop_running(lock);
         return;
     }
     if (guard != nullptr) {
@@ -110,6 +98,10 @@ void TaskCore::run() {
         }
         return;
     }
+    stop_running(lock);
+}
+
+void TaskCore::stop_running(std::unique_lock<std::mutex>& lock) {
     if (cancel_requested_) {
         lock.unlock();
         destroy_cancelled();

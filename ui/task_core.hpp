@@ -135,6 +135,10 @@ class TaskCore {
     enum class Phase : std::uint8_t { Created, Scheduled, Running, Suspended, Completed, Destroyed };
 
     void wake(std::uint64_t epoch);
+    // The task left its frame without completing (or a guard kept it suspended): destroys it if
+    // cancelled, queues it again if woken meanwhile, else leaves it suspended. Called with `lock`
+    // held.
+    void stop_running(std::unique_lock<std::mutex>& lock);
     // Destroys the frame of a cancelled task; the caller holds no lock.
     void destroy_cancelled();
     void destroy_root_frame();

@@ -112,6 +112,27 @@ TEST(Task, TimersFireInDeadlineOrderAndTimersAddedWhileAdvancingStillFire) {
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a-again", "c"}));
 }
 
+TEST(Task, TimersOfOneDeadlineFireInTheOrderAddedAndACancelledOneNever) {
+    HeadlessApp h;
+    std::vector<std::string> order;
+    auto sleeper = [&](std::string name) {
+        return h.app.spawn([&order, name](App& app) -> Task<void> {
+            co_await app.timer(10ms);
+            order.push_back(name);
+        });
+    };
+    auto x = sleeper("x");
+    auto y = sleeper("y");
+    auto z = sleeper("z");
+    h.platform.run_until_parked();
+    ASSERT_EQ(h.platform.manual_clock().pending_timers(), 3u);
+    y.reset();  // its timer leaves the clock
+    EXPECT_EQ(h.platform.manual_clock().pending_timers(), 2u);
+    h.platform.advance_clock(10ms);
+    EXPECT_EQ(order, (std::vector<std::string>{"x", "z"}));
+    EXPECT_EQ(h.platform.manual_clock().pending_timers(), 0u);
+}
+
 TEST(Task, DroppingATaskStopsItAtItsNextSuspensionPoint) {
     HeadlessApp h;
     int steps = 0;
