@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <thread>
 
 #include "ui/tests/headless_app.hpp"
+#include "ui/tests/misuse_cases.hpp"
 
 namespace ui {
 namespace {
@@ -18,15 +18,8 @@ struct Model {
 
 struct Missing {};
 
-struct Case {
-    const char* name;
-    std::function<void()> misuse;
-    const char* message;  // a regular expression over the program's last words
-};
-
 TEST(Contract, MisuseStopsWithAClearMessage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const Case cases[] = {
+    const testing::MisuseCase cases[] = {
         {"nested update of one entity",
          [] {
              HeadlessApp h;
@@ -72,10 +65,7 @@ TEST(Contract, MisuseStopsWithAClearMessage) {
          },
          "spawned twice"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_DEATH(c.misuse(), c.message);
-    }
+    testing::expect_each_stops(cases);
 }
 
 }  // namespace

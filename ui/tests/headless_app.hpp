@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ui/app.hpp"
+#include "ui/contract.hpp"
 #include "ui/headless/headless_platform.hpp"
 
 namespace ui::testing {
@@ -30,5 +31,17 @@ struct CountingView {
         return {};
     }
 };
+
+// A view that draws nothing.
+struct BlankView {
+    AnyElement render(Window&, Context<BlankView>&) { return {}; }
+};
+
+// Opens a window with a BlankView for its root (it takes the focus).
+inline WindowId open_blank_window(App& app) {
+    auto window = app.open_window({}, [](Window&, App& a) { return a.new_entity(BlankView{}); });
+    expect(window.has_value(), "a test window did not open");
+    return window->window_id();
+}
 
 }  // namespace ui::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,16 +36,32 @@ namespace {
 
 using namespace keymap_test;
 
-// --- Keystrokes -----------------------------------------------------------------------------------
-
-struct ChordCase {
+// A text, and what it reads back as once parsed or the error it answers.
+struct ParseCase {
     const char* text;
     const char* canonical;  // nullptr: does not parse
     const char* error = "";
 };
 
+template <class Parse>
+void expect_parses(std::span<const ParseCase> cases, Parse parse) {
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = parse(c.text);
+        if (c.canonical == nullptr) {
+            ASSERT_FALSE(parsed.has_value());
+            EXPECT_EQ(parsed.error().message, c.error);
+            continue;
+        }
+        ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+        EXPECT_EQ(parsed->to_string(), c.canonical);
+    }
+}
+
+// --- Keystrokes -----------------------------------------------------------------------------------
+
 TEST(Keystroke, ParsesChordsAndRejectsUnknownKeys) {
-    const ChordCase cases[] = {
+    const ParseCase cases[] = {
         {"secondary-c", "ctrl-c"},
         {"ctrl-c", "ctrl-c"},
         {"Control-C", "ctrl-c"},  // words and letters in any case
@@ -75,17 +92,7 @@ TEST(Keystroke, ParsesChordsAndRejectsUnknownKeys) {
         {"ctrl-return", nullptr, "unknown key \"return\" in \"ctrl-return\""},
         {"ctrl-ab", nullptr, "unknown key \"ab\" in \"ctrl-ab\""},
     };
-    for (const ChordCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto parsed = Keystroke::parse(c.text);
-        if (c.canonical == nullptr) {
-            ASSERT_FALSE(parsed.has_value());
-            EXPECT_EQ(parsed.error().message, c.error);
-            continue;
-        }
-        ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-        EXPECT_EQ(parsed->to_string(), c.canonical);
-    }
+    expect_parses(cases, [](const char* text) { return Keystroke::parse(text); });
 }
 
 TEST(Keystroke, SequencesSplitAtWhiteSpace) {
@@ -122,12 +129,7 @@ std::vector<KeyContext> chain(std::initializer_list<const char*> contexts) {
 }
 
 TEST(KeyContextPredicate, ParsesIdentifiersNegationsAndConjunctions) {
-    struct Case {
-        const char* text;
-        const char* canonical;  // nullptr: an error
-        const char* error = "";
-    };
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"Router", "Router"},
         {"showing_completions", "showing_completions"},
         {"FlowPane && !VemoTextInput && !CodeEditor", "FlowPane && !VemoTextInput && !CodeEditor"},
@@ -140,17 +142,7 @@ TEST(KeyContextPredicate, ParsesIdentifiersNegationsAndConjunctions) {
         {"A B", nullptr, "unexpected \"B\" in the key-context predicate \"A B\""},
         {"A & B", nullptr, "unexpected \"&\" in the key-context predicate \"A & B\""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto parsed = KeyContextPredicate::parse(c.text);
-        if (c.canonical == nullptr) {
-            ASSERT_FALSE(parsed.has_value());
-            EXPECT_EQ(parsed.error().message, c.error);
-            continue;
-        }
-        ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-        EXPECT_EQ(parsed->to_string(), c.canonical);
-    }
+    expect_parses(cases, [](const char* text) { return KeyContextPredicate::parse(text); });
 }
 
 TEST(KeyContextPredicate, DepthIsTheLongestChainForWhichItHolds) {

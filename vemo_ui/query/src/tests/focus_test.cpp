@@ -24,10 +24,6 @@ struct CountingListener final : QueryListener {
     }
 };
 
-struct Blank {
-    ui::AnyElement render(ui::Window&, ui::Context<Blank>&) { return {}; }
-};
-
 struct FocusTest : ::testing::Test {
     ui::testing::HeadlessApp h;
     ui::App& app = h.app;
@@ -43,12 +39,11 @@ struct FocusTest : ::testing::Test {
 
     // Opens a window (it takes the focus) and registers it.
     ui::WindowId open(bool register_it = true) {
-        auto window = app.open_window({}, [](ui::Window&, ui::App& a) { return a.new_entity(Blank{}); });
-        EXPECT_TRUE(window.has_value());
+        const ui::WindowId window = ui::testing::open_blank_window(app);
         if (register_it) {
-            enroll(window->window_id());
+            enroll(window);
         }
-        return window->window_id();
+        return window;
     }
     void enroll(ui::WindowId id) {
         (void)ui::AnyWindowHandle(id).update(app,
@@ -252,11 +247,10 @@ TEST_F(FocusTest, TheApplicationsEndCancelsTheGraceAndTellsNobody) {
         auto state = std::make_shared<QueryClientState>();
         state->add_listener(listener);
         other.app.set_global(QueryClient{state});
-        auto w = other.app.open_window({}, [](ui::Window&, ui::App& a) { return a.new_entity(Blank{}); });
-        (void)ui::AnyWindowHandle(w->window_id()).update(other.app, [](ui::Window& win, ui::App& a) {
-            subscribe_query_focus(win, a);
-        });
-        other.platform.window(w->window_id())->set_active(false);
+        const ui::WindowId w = ui::testing::open_blank_window(other.app);
+        (void)ui::AnyWindowHandle(w).update(
+            other.app, [](ui::Window& win, ui::App& a) { subscribe_query_focus(win, a); });
+        other.platform.window(w)->set_active(false);
         ASSERT_TRUE(other.app.global<Focus>().pending_blur.has_value());
     }
     EXPECT_EQ(listener->focus_calls, 0);

@@ -3,6 +3,7 @@
 // A router for tests: answers what the test set and records every call.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vemo_ui/router/src/href.hpp"
@@ -26,6 +27,17 @@ struct FakeRouter final : Router {
     bool takes_navigation = true;
 
     std::vector<std::string> calls;
+
+    // The calls recorded so far whose text starts with `prefix`, in order.
+    std::vector<std::string> calls_starting_with(std::string_view prefix) const {
+        std::vector<std::string> found;
+        for (const auto& call : calls) {
+            if (call.starts_with(prefix)) {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
 
     void go(std::int32_t step, ui::App&) override { calls.push_back("go " + std::to_string(step)); }
     Location location(ui::App&) override {

@@ -38,15 +38,7 @@ struct HistoryKeysTest : ::testing::Test {
                               [&](ui::testing::TreeView&, ui::Window& w, auto&) { handle.focus(w); });
         t.draw();
     }
-    Calls steps() {
-        Calls found;
-        for (const auto& call : router->calls) {
-            if (call.starts_with("go")) {
-                found.push_back(call);
-            }
-        }
-        return found;
-    }
+    Calls steps() const { return router->calls_starting_with("go"); }
 };
 
 TEST_F(HistoryKeysTest, AltArrowsStepOnlyInsideARouter) {

@@ -18,10 +18,6 @@ namespace {
 using testing::FakeRouter;
 using Calls = std::vector<std::string>;
 
-struct Blank {
-    ui::AnyElement render(ui::Window&, ui::Context<Blank>&) { return {}; }
-};
-
 TEST(RouterActions, AreRegisteredAtStartUpForwardFirstWithTheirDocumentation) {
     ui::testing::HeadlessApp h;
     const ui::ActionRegistry& registry = h.app.action_registry();
@@ -63,10 +59,7 @@ struct HistoryTest : ::testing::Test {
 
     HistoryTest() { register_router_bindings(app); }
 
-    ui::WindowId open() {
-        auto opened = app.open_window({}, [](ui::Window&, ui::App& a) { return a.new_entity(Blank{}); });
-        return opened->window_id();
-    }
+    ui::WindowId open() { return ui::testing::open_blank_window(app); }
     std::shared_ptr<FakeRouter> register_router(ui::WindowId id) {
         auto router = std::make_shared<FakeRouter>();
         (void)app.ensure_global<RouterRegistry>();

@@ -51,15 +51,7 @@ struct IntentElementTest : ::testing::Test {
     ui::testing::ElementHarness t{
         [this](ui::Window& w, ui::Context<ui::testing::TreeView>& cx) { return link.render(w, cx); }};
 
-    Calls preloads() {
-        Calls found;
-        for (const auto& call : router->calls) {
-            if (call.starts_with("preload")) {
-                found.push_back(call);
-            }
-        }
-        return found;
-    }
+    Calls preloads() const { return router->calls_starting_with("preload"); }
     void focus(const ui::FocusHandle& handle) {
         (void)t.handle.update(t.app(),
                               [&](ui::testing::TreeView&, ui::Window& w, auto&) { handle.focus(w); });

@@ -16,15 +16,10 @@ using intent::IntentState;
 using testing::FakeRouter;
 using Calls = std::vector<std::string>;
 
-struct Blank {
-    ui::AnyElement render(ui::Window&, ui::Context<Blank>&) { return {}; }
-};
-
 struct IntentTest : ::testing::Test {
     ui::testing::HeadlessApp h;
     ui::App& app = h.app;
-    ui::WindowId window =
-        app.open_window({}, [](ui::Window&, ui::App& a) { return a.new_entity(Blank{}); })->window_id();
+    ui::WindowId window = ui::testing::open_blank_window(app);
     std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
     const LinkTarget href{LinkTarget::Href{SharedText("setup")}};
 
@@ -40,15 +35,7 @@ struct IntentTest : ::testing::Test {
     void hover(const LinkIntent& intent, bool hovered) {
         intent.set_hovered(hovered, ui::AnyWindowHandle(window), app);
     }
-    Calls preloads() {
-        Calls found;
-        for (const auto& call : router->calls) {
-            if (call.starts_with("preload")) {
-                found.push_back(call);
-            }
-        }
-        return found;
-    }
+    Calls preloads() const { return router->calls_starting_with("preload"); }
 };
 
 TEST_F(IntentTest, OnlyLocationsAndHrefsWithARouterAndAnAllowingModeGetAnIntent) {

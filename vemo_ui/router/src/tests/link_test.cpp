@@ -14,20 +14,13 @@ namespace {
 using testing::FakeRouter;
 using Calls = std::vector<std::string>;
 
-struct Blank {
-    ui::AnyElement render(ui::Window&, ui::Context<Blank>&) { return {}; }
-};
-
 struct LinkTest : ::testing::Test {
     ui::testing::HeadlessApp h;
     ui::App& app = h.app;
     ui::WindowId window = open();
     ui::WindowId other = open();
 
-    ui::WindowId open() {
-        auto opened = app.open_window({}, [](ui::Window&, ui::App& a) { return a.new_entity(Blank{}); });
-        return opened->window_id();
-    }
+    ui::WindowId open() { return ui::testing::open_blank_window(app); }
     ui::Window& win() { return *app.find_window(window); }
     std::shared_ptr<FakeRouter> register_router(ui::WindowId id) {
         auto router = std::make_shared<FakeRouter>();

@@ -1,7 +1,6 @@
 // Broken contracts of the calling code stop the program with a message naming the mistake.
 
-#include <functional>
-
+#include "ui/tests/misuse_cases.hpp"
 #include "vemo_ui/use/src/tests/graph_fixture.hpp"
 
 namespace vemo_reactive {
@@ -9,15 +8,8 @@ namespace {
 
 using ui::testing::HeadlessApp;
 
-struct Case {
-    const char* name;
-    std::function<void()> misuse;
-    const char* message;  // a regular expression over the program's last words
-};
-
 TEST(GraphContract, MisuseStopsWithAClearMessage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const Case cases[] = {
+    const ui::testing::MisuseCase cases[] = {
         {"a write with another App",
          [] {
              HeadlessApp first;
@@ -137,10 +129,7 @@ TEST(GraphContract, MisuseStopsWithAClearMessage) {
          },
          "a signal handle was written after its node was disposed"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_DEATH(c.misuse(), c.message);
-    }
+    ui::testing::expect_each_stops(cases);
 }
 
 TEST(GraphContract, AStaleHandleIsReleasedWithoutTouchingTheSlotsNewOccupant) {
