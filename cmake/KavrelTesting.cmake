@@ -5,12 +5,19 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory("${KAVREL_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/_googletest" EXCLUDE_FROM_ALL SYSTEM)
 
+if(WIN32)
+  add_library(kavrel_unbuffered_test_output OBJECT "${CMAKE_CURRENT_LIST_DIR}/unbuffered_test_output.cpp")
+endif()
+
 # kavrel_test(NAME SOURCES... DEPS ... [LABELS ...]): one GoogleTest program, registered with CTest.
 function(kavrel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kavrel_target_settings(${name})
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE kavrel_unbuffered_test_output)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   # A hung test fails after ten minutes instead of holding the whole run.
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
