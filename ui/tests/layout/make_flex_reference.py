@@ -5,7 +5,8 @@ Each case below is a tree of boxes with CSS styles. The script writes all of the
 page (box-sizing border-box, no text), renders it with headless Chromium (Debian's `chromium`
 package; `--no-sandbox` when run as root), reads every box's getBoundingClientRect relative to its
 case's root and writes flex_reference.hpp: the cases and the boxes Chromium computed, as JSON in a
-raw string. CI compares against the committed file and never needs Chromium.
+raw string. CI compares against the committed file and never needs Chromium, so scripts/setup-host
+leaves it out: `apt-get install chromium` before running this.
 
     ui/tests/layout/make_flex_reference.py            # rewrite flex_reference.hpp
 """
