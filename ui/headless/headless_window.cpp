@@ -42,8 +42,13 @@ void HeadlessWindow::set_active(bool active) {
     }
     active_ = active;
     if (active) {
+        // Activating restores a minimised window, which its owner must hear about as well.
+        const bool was = is_hidden_or_minimized();
         minimized_ = false;
         platform_.window_activated(*this);
+        if (was != is_hidden_or_minimized()) {
+            events_.on_hidden_or_minimized_changed(is_hidden_or_minimized());
+        }
     }
     events_.on_active_changed(active);
 }

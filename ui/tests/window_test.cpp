@@ -131,6 +131,19 @@ TEST(Window, StateSubscriptionsAreToldAfterEachChange) {
     (void)second;
 }
 
+TEST(Window, ActivatingAMinimisedWindowReportsItShown) {
+    HeadlessApp h;
+    auto window = open_counting(h.app);
+    Window& w = *h.app.find_window(window.window_id());
+    std::vector<std::string> log;
+    auto v =
+        w.observe_visibility([&](bool hidden, Window&, App&) { log.push_back(hidden ? "hidden" : "shown"); });
+    (void)AnyWindowHandle(window).update(h.app, [](Window& win, App&) { win.minimize(); });
+    h.platform.window(window.window_id())->set_active(true);
+    EXPECT_FALSE(w.is_hidden_or_minimized());
+    EXPECT_EQ(log, (std::vector<std::string>{"hidden", "shown"}));
+}
+
 TEST(Window, ClosesAtTheEndOfTheUpdateAndUpdatesByHandleThenFail) {
     HeadlessApp h;
     auto window = open_counting(h.app);
