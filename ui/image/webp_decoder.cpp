@@ -18,14 +18,32 @@ struct AnimDecoderDelete {
     void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
+struct DemuxDelete {
+    void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+
 Frames decode_animation(Bytes bytes) {
+    const WebPData data{bytes.data(), bytes.size()};
+    // The animation decoder allocates its canvases as it is made: the size is checked first, from
+    // the container alone.
+    {
+        std::unique_ptr<WebPDemuxer, DemuxDelete> demuxer(WebPDemux(&data));
+        if (!demuxer) {
+            return std::unexpected(malformed(kName, "the animation's container is damaged"));
+        }
+        if (auto fits = check_decoded_size(kName, WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH),
+                                           WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT),
+                                           WebPDemuxGetI(demuxer.get(), WEBP_FF_FRAME_COUNT));
+            !fits) {
+            return std::unexpected(fits.error());
+        }
+    }
     WebPAnimDecoderOptions options;
     if (WebPAnimDecoderOptionsInit(&options) == 0) {
         return std::unexpected(malformed(kName, "the library refused its own options"));
     }
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
-    const WebPData data{bytes.data(), bytes.size()};
     std::unique_ptr<WebPAnimDecoder, AnimDecoderDelete> decoder(WebPAnimDecoderNew(&data, &options));
     if (!decoder) {
         return std::unexpected(malformed(kName, "the animation's container is damaged"));
@@ -33,10 +51,6 @@ Frames decode_animation(Bytes bytes) {
     WebPAnimInfo info;
     if (WebPAnimDecoderGetInfo(decoder.get(), &info) == 0) {
         return std::unexpected(malformed(kName, "the animation has no canvas"));
-    }
-    if (auto fits = check_decoded_size(kName, info.canvas_width, info.canvas_height, info.frame_count);
-        !fits) {
-        return std::unexpected(fits.error());
     }
     const std::size_t frame_bytes = std::size_t{info.canvas_width} * info.canvas_height * 4;
     std::vector<RgbaFrame> frames;

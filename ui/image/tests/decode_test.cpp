@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "ui/image/decode_image.hpp"
 #include "ui/image/decoders.hpp"
 #include "ui/image/png_writer.hpp"
@@ -143,6 +151,42 @@ TEST(DecodeImage, CountsGifFramesFromTheirBlocks) {
     EXPECT_EQ(image_detail::count_gif_frames(bytes_of("GIF89a")), 0u);
 }
 
+// While it lives, the process can't map more than 1 GiB beyond what it has mapped, so a decoder that
+// allocated the declared pixels before checking them fails (Linux allocates large blocks lazily:
+// without a limit such an allocation would go unnoticed). Elsewhere it limits nothing.
+class AddressSpaceLimit {
+  public:
+    AddressSpaceLimit() {
+#ifdef __linux__
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        if (statm >> pages && getrlimit(RLIMIT_AS, &saved_) == 0) {
+            rlimit limit = saved_;
+            limit.rlim_cur =
+                pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (std::uint64_t{1} << 30);
+            if (saved_.rlim_cur == RLIM_INFINITY || limit.rlim_cur < saved_.rlim_cur) {
+                active_ = setrlimit(RLIMIT_AS, &limit) == 0;
+            }
+        }
+#endif
+    }
+    ~AddressSpaceLimit() {
+#ifdef __linux__
+        if (active_) {
+            setrlimit(RLIMIT_AS, &saved_);
+        }
+#endif
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+  private:
+#ifdef __linux__
+    rlimit saved_{};
+#endif
+    bool active_ = false;
+};
+
 // Headers that declare 60,000 × 60,000 pixels (13.4 GiB of RGBA), with no pixel data behind them.
 TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
     ByteVector png = bytes_of(std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8));
@@ -171,11 +215,47 @@ TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
             ico[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
         }
     }
+    // JPEG: the frame header's height and width.
+    ByteVector jpeg = testing::make_jpeg(testing::opaque_picture(), 90);
+    const std::uint8_t sof_marker[] = {0xff, 0xc0};
+    const auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(sof_marker), std::end(sof_marker));
+    ASSERT_NE(sof, jpeg.end());
+    for (std::ptrdiff_t at : {5, 7}) {
+        sof[at] = 0xea;
+        sof[at + 1] = 0x60;
+    }
+    // TIFF: the first directory's width and length entries (SHORT values, as libtiff writes them).
+    ByteVector tiff = testing::make_tiff(testing::opaque_picture(), false);
+    const std::uint32_t directory = tiff[4] | (tiff[5] << 8) | (tiff[6] << 16) | (tiff[7] << 24);
+    const std::size_t entries = tiff[directory] | (tiff[directory + 1] << 8);
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::size_t at = directory + 2 + e * 12;
+        const unsigned tag = tiff[at] | (tiff[at + 1] << 8);
+        if (tag == 256 || tag == 257) {
+            ASSERT_EQ(tiff[at + 2], 3);  // SHORT
+            tiff[at + 8] = 0x60;
+            tiff[at + 9] = 0xea;
+        }
+    }
+    // WebP: an animation whose canvas (VP8X, width and height less one, 24 bits each) is that size;
+    // its frames stay small.
+    const Picture first{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    const Picture second{2, 2, {255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255}};
+    ByteVector webp = testing::make_webp_animation({first, second}, 50);
+    ASSERT_EQ(std::string(webp.begin() + 12, webp.begin() + 16), "VP8X");
+    for (std::size_t at : {24u, 27u}) {
+        webp[at] = 0x5f;  // 59999
+        webp[at + 1] = 0xea;
+        webp[at + 2] = 0;
+    }
     const std::pair<std::string_view, ByteVector> cases[] = {
         {"PNG", png},
         {"BMP", bmp},
         {"GIF", gif},
         {"ICO", ico},
+        {"JPEG", jpeg},
+        {"TIFF", tiff},
+        {"WebP animation", webp},
         {"PNM P6", bytes_of("P6 60000 60000 255\n")},
         {"PNM P3", bytes_of("P3 60000 60000 255\n0 0 0")},
         {"PAM", bytes_of("P7\nWIDTH 60000\nHEIGHT 60000\nDEPTH 4\nMAXVAL 255\nENDHDR\n")},
@@ -183,7 +263,11 @@ TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        auto image = decode_image(bytes);
+        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
+        {
+            const AddressSpaceLimit limit;
+            image = decode_image(bytes);
+        }
         ASSERT_FALSE(image.has_value());
         EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
     }
