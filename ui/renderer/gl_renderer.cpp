@@ -539,10 +539,15 @@ void GlRenderer::State::polychrome(const Scene& scene, const PrimitiveBatch& bat
             frame.bgra.size() != std::size_t{frame.width} * frame.height * 4) {
             continue;
         }
+        // Uploading a new image binds its texture: the sprites waiting for the previous one are
+        // drawn with theirs bound again.
         const GLuint texture = image_texture(*sprite.image, sprite.frame);
         if (texture != bound) {
             // Consecutive sprites of one image share a draw call.
-            flush(poly, stats);
+            if (bound != 0) {
+                f.BindTexture(GL_TEXTURE_2D, bound);
+                flush(poly, stats);
+            }
             f.BindTexture(GL_TEXTURE_2D, texture);
             bound = texture;
         }

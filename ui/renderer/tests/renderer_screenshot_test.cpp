@@ -1,10 +1,12 @@
 // The renderer's primitives in one scene at a fractional scale factor, drawn through SdlPlatform's
-// offscreen window and compared with the reviewed image reviewed/primitives.png.
+// offscreen window and compared with the reviewed image reviewed/primitives.png; and image sprites
+// that each bind a texture of their own.
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -175,6 +177,59 @@ TEST(RendererScreenshot, PrimitivesAtAFractionalScale) {
         *frame, std::filesystem::path(UI_REVIEWED_DIR) / "primitives.png", UI_SCREENSHOT_OUTPUT_DIR);
     EXPECT_TRUE(result.matched) << result.report;
     std::cout << result.report << "\n";
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+std::shared_ptr<const RenderImage> one_colour_image(std::array<std::uint8_t, 4> bgra) {
+    auto image = std::make_shared<RenderImage>();
+    image->frames.push_back(ImageFrame{2, 2, {}, {}});
+    for (int i = 0; i < 4; ++i) {
+        image->frames[0].bgra.insert(image->frames[0].bgra.end(), bgra.begin(), bgra.end());
+    }
+    return image;
+}
+
+// Two images seen for the first time in one run of sprites: each sprite shows its own pixels,
+// though the second upload happens before the first sprite's draw call.
+TEST(RendererImages, SpritesOfNewImagesInOneBatchShowTheirOwnPixels) {
+    SdlPlatformOptions options;
+    options.video_driver = UI_TEST_VIDEO_DRIVER;
+    options.scale_factor = 1;
+    options.keep_frames = true;
+    options.text_system = std::make_unique<FreeTypeTextSystem>(make_no_system_fonts());
+    auto platform = SdlPlatform::create(std::move(options));
+    if (!platform) {
+        GTEST_SKIP() << "no SDL video: " << platform.error().message;
+    }
+    NoEvents events;
+    auto window = (*platform)->open_window(WindowId{1}, WindowOptions{}, Bounds{{0, 0}, {60, 20}}, events);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    const ContentMask all{Bounds{{0, 0}, {60, 20}}};
+    const auto red = one_colour_image({0, 0, 255, 255});
+    const auto blue = one_colour_image({255, 0, 0, 255});
+    Scene scene;
+    scene.set_scale_factor(1);
+    scene.insert(PolychromeSprite{0, {{0, 0}, {20, 20}}, all, {}, red, 0, 1, false});
+    scene.insert(PolychromeSprite{0, {{20, 0}, {20, 20}}, all, {}, blue, 0, 1, false});
+    scene.insert(PolychromeSprite{0, {{40, 0}, {20, 20}}, all, {}, red, 0, 1, false});
+    ASSERT_EQ(scene.batches().size(), 1u);
+    (*window)->draw(scene);
+    const auto& frame = (*platform)->window(WindowId{1})->last_frame();
+    ASSERT_TRUE(frame.has_value());
+    const auto pixel = [&](std::uint32_t x) {
+        const std::uint8_t* p = frame->bgra.data() + (std::size_t{10} * frame->width + x) * 4;
+        return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(30), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(50), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }
 
 }  // namespace
