@@ -46,6 +46,9 @@ class SdlWindow final : public PlatformWindow {
     bool frame_requested() const { return frame_requested_; }
     // Lets the next requested frame draw at once, without waiting for the display's refresh.
     void forget_pacing() { last_frame_at_ = 0; }
+    // What SDL's hit test answers for a point of a client-drawn window (device pixels): an
+    // SDL_HitTestResult.
+    int hit_test_at(int x, int y) const;
 
     // --- PlatformWindow -------------------------------------------------------------------------
     Bounds bounds() const override;
@@ -80,7 +83,6 @@ class SdlWindow final : public PlatformWindow {
   private:
     SdlWindow(SdlPlatform& platform, WindowId id, const WindowOptions& options, PlatformWindowEvents& events);
     static int hit_test(SDL_Window* window, const void* area, void* data);
-    int hit_test_at(int x, int y) const;
     void input(const PlatformInput& event) { events_.on_input(event); }
 
     SdlPlatform& platform_;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <thread>
+
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
 
@@ -106,6 +110,91 @@ TEST_F(SdlPlatformTest, WakeUpsFromAnotherThreadReachTheLoop) {
         platform->wake();  // coalesced with the first
     }).join();
     platform->pump();
+    EXPECT_EQ(handler.wakes, 1);
+}
+
+TEST_F(SdlPlatformTest, HitTestGivesResizeEdgesThenDragAreas) {
+    // 400 × 300 logical at scale 1.5: 600 × 450 device pixels; the events answer "drag" above y 32.
+    struct Case {
+        std::string_view name;
+        bool resizable;
+        bool movable;
+        int x, y;  // device pixels
+        SDL_HitTestResult expected;
+    };
+    const Case cases[] = {
+        {"top-left corner", true, true, 3, 3, SDL_HITTEST_RESIZE_TOPLEFT},
+        {"bottom-right corner", true, true, 597, 447, SDL_HITTEST_RESIZE_BOTTOMRIGHT},
+        {"right edge", true, true, 595, 200, SDL_HITTEST_RESIZE_RIGHT},
+        {"top edge, over the drag area", true, true, 300, 5, SDL_HITTEST_RESIZE_TOP},
+        {"inside the border, drag area", true, true, 300, 20, SDL_HITTEST_DRAGGABLE},
+        {"below the drag area", true, true, 300, 200, SDL_HITTEST_NORMAL},
+        {"not resizable: the edge drags", false, true, 300, 5, SDL_HITTEST_DRAGGABLE},
+        {"not resizable: the corner is ordinary", false, true, 597, 447, SDL_HITTEST_NORMAL},
+        {"not movable: no drag area", false, false, 300, 20, SDL_HITTEST_NORMAL},
+    };
+    std::uint32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowOptions options;
+        options.decorations = WindowDecorations::Client;
+        options.is_resizable = c.resizable;
+        options.is_movable = c.movable;
+        auto window = platform->open_window(WindowId{id}, options, Bounds{{0, 0}, {400, 300}}, events);
+        if (!window) {
+            GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+        }
+        EXPECT_EQ(platform->window(WindowId{id})->hit_test_at(c.x, c.y), c.expected);
+        ++id;
+    }
+}
+
+TEST_F(SdlPlatformTest, PacesFramesByTheInactiveInterval) {
+    WindowOptions options;
+    options.inactive_frame_interval = std::chrono::milliseconds(500);
+    auto window = platform->open_window(WindowId{1}, options, Bounds{{0, 0}, {40, 20}}, events);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    SdlWindow& sdl = *platform->window(WindowId{1});
+    if (sdl.is_active()) {
+        GTEST_SKIP() << "the window has the keyboard focus here";
+    }
+    constexpr std::int64_t ms = 1'000'000;
+    const std::int64_t start = 10'000 * ms;
+    EXPECT_FALSE(sdl.draw_if_due(start).has_value());  // the first frame: at once
+    EXPECT_EQ(events.frames, 1);
+    (*window)->draw(Scene{});
+    (*window)->request_frame();
+    EXPECT_EQ(sdl.draw_if_due(start + 100 * ms), 400 * ms);  // asked, not due: the wait until it is
+    EXPECT_EQ(events.frames, 1);
+    EXPECT_FALSE(sdl.draw_if_due(start + 500 * ms).has_value());
+    EXPECT_EQ(events.frames, 2);
+    (*window)->draw(Scene{});
+    EXPECT_FALSE(sdl.draw_if_due(start + 5'000 * ms).has_value());  // nothing asked: nothing drawn
+    EXPECT_EQ(events.frames, 2);
+}
+
+TEST_F(SdlPlatformTest, TheRunLoopSleepsUntilAnotherThreadWakesIt) {
+    // The loop is entered with nothing to do; a thread started at launch wakes it, and the wake-up
+    // quits it. A lost wake-up would leave run() sleeping.
+    struct Handler final : PlatformHandler {
+        explicit Handler(SdlPlatform& p) : platform(p) {}
+        void on_launch() override {
+            waker = std::thread([this] { platform.wake(); });
+        }
+        void on_wake() override {
+            ++wakes;
+            platform.quit();
+        }
+        void run_until_parked() override {}
+        SdlPlatform& platform;
+        std::thread waker;
+        int wakes = 0;
+    } handler(*platform);
+    platform->attach(handler);
+    platform->run();
+    handler.waker.join();
     EXPECT_EQ(handler.wakes, 1);
 }
 
