@@ -93,27 +93,31 @@ UninstallOutcome run_uninstall_job(const UninstallJob& job, const ProgressSender
     return {};
 }
 
-ui::Task<InstallOutcome> install_runner(InstallJob job, ProgressSender sender, JobToken token) {
-    InstallOutcome outcome;
+namespace {
+
+template <class Job, class Outcome, Outcome (*run)(const Job&, const ProgressSender&)>
+ui::Task<Outcome> runner(Job job, ProgressSender sender, JobToken token) {
+    Outcome outcome;
     {
         // Taken out of the frame, so that all of it goes when the work ends, not when the handle does.
-        const InstallJob taken = std::move(job);
+        const Job taken = std::move(job);
         const ProgressSender channel = std::move(sender);
         const JobToken running = std::move(token);
-        outcome = run_install_job(taken, channel);
+        outcome = run(taken, channel);
     }
     co_return outcome;
 }
 
+}  // namespace
+
+ui::Task<InstallOutcome> install_runner(InstallJob job, ProgressSender sender, JobToken token) {
+    return runner<InstallJob, InstallOutcome, run_install_job>(std::move(job), std::move(sender),
+                                                               std::move(token));
+}
+
 ui::Task<UninstallOutcome> uninstall_runner(UninstallJob job, ProgressSender sender, JobToken token) {
-    UninstallOutcome outcome;
-    {
-        const UninstallJob taken = std::move(job);
-        const ProgressSender channel = std::move(sender);
-        const JobToken running = std::move(token);
-        outcome = run_uninstall_job(taken, channel);
-    }
-    co_return outcome;
+    return runner<UninstallJob, UninstallOutcome, run_uninstall_job>(std::move(job), std::move(sender),
+                                                                     std::move(token));
 }
 
 }  // namespace kavrel::setup

@@ -1,7 +1,6 @@
 #include "kavrel-bundle/src/archive.hpp"
 
 #include <gtest/gtest.h>
-#include <zstd.h>
 
 #include <cstdint>
 #include <limits>
@@ -9,8 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "kavrel-bundle/src/tests/byte_fixture.hpp"
+
 namespace kavrel::bundle {
 namespace {
+
+using testing::compressed;
+using testing::concat;
 
 constexpr std::string_view kManifest =
     "id = \"example\"\n"
@@ -51,14 +55,6 @@ Bytes file_of(const Bytes& archive, std::uint64_t flags = 0, std::string_view pr
     return file;
 }
 
-Bytes compressed(const Bytes& data) {
-    Bytes out(ZSTD_compressBound(data.size()));
-    const std::size_t size = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), 3);
-    EXPECT_FALSE(ZSTD_isError(size));
-    out.resize(size);
-    return out;
-}
-
 Bytes le32(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
@@ -68,14 +64,6 @@ Bytes le64(std::uint64_t value) {
     Bytes out;
     for (int i = 0; i < 8; ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-    return out;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
     }
     return out;
 }

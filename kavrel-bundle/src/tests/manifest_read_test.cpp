@@ -6,9 +6,12 @@
 
 #include "kavrel-bundle/src/manifest.hpp"
 #include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/tests/manifest_fixture.hpp"
 
 namespace kavrel::bundle {
 namespace {
+
+using testing::minimal_record;
 
 constexpr std::string_view kMinimal =
     "id = \"demo\"\n"
@@ -354,15 +357,6 @@ TEST(ParseManifest, BrokenDocumentsFailWithAMessage) {
 }
 
 // ---- Validation ----------------------------------------------------------------------------------
-
-Manifest minimal_record() {
-    Manifest manifest;
-    manifest.id = "demo";
-    manifest.name = "Demo";
-    manifest.version = "1.0.0";
-    manifest.exe = "Demo.exe";
-    return manifest;
-}
 
 std::string validation(const Manifest& manifest) {
     const auto valid = validate_manifest(manifest);

@@ -7,18 +7,12 @@
 
 #include "kavrel-bundle/src/manifest.hpp"
 #include "kavrel-bundle/src/manifest_strings.hpp"
+#include "kavrel-bundle/src/tests/manifest_fixture.hpp"
 
 namespace kavrel::bundle {
 namespace {
 
-Manifest minimal_record() {
-    Manifest manifest;
-    manifest.id = "demo";
-    manifest.name = "Demo";
-    manifest.version = "1.0.0";
-    manifest.exe = "Demo.exe";
-    return manifest;
-}
+using testing::minimal_record;
 
 TEST(WriteManifest, MinimalManifestIsElevenLines) {
     const auto manifest = parse_manifest("id = 'demo'\nname = 'Demo'\nversion = '1.0.0'\nexe = 'Demo.exe'\n");

@@ -27,28 +27,25 @@ std::vector<RecordingSystem::Shortcut> RecordingSystem::shortcuts() const {
     return shortcuts_;
 }
 
-std::optional<std::filesystem::path> RecordingSystem::programs_dir(Scope scope) const {
-    record(std::string("programs_dir ") + scope_name(scope));
-    if (!has_programs) {
+std::optional<std::filesystem::path> RecordingSystem::scope_dir(std::string_view call, bool available,
+                                                                std::string_view folder, Scope scope) const {
+    record(std::string(call) + " " + scope_name(scope));
+    if (!available) {
         return std::nullopt;
     }
-    return root_ / "programs" / scope_name(scope);
+    return root_ / folder / scope_name(scope);
+}
+
+std::optional<std::filesystem::path> RecordingSystem::programs_dir(Scope scope) const {
+    return scope_dir("programs_dir", has_programs, "programs", scope);
 }
 
 std::optional<std::filesystem::path> RecordingSystem::start_menu_dir(Scope scope) const {
-    record(std::string("start_menu_dir ") + scope_name(scope));
-    if (!has_start_menu) {
-        return std::nullopt;
-    }
-    return root_ / "start-menu" / scope_name(scope);
+    return scope_dir("start_menu_dir", has_start_menu, "start-menu", scope);
 }
 
 std::optional<std::filesystem::path> RecordingSystem::desktop_dir(Scope scope) const {
-    record(std::string("desktop_dir ") + scope_name(scope));
-    if (!has_desktop) {
-        return std::nullopt;
-    }
-    return root_ / "desktop" / scope_name(scope);
+    return scope_dir("desktop_dir", has_desktop, "desktop", scope);
 }
 
 std::optional<std::filesystem::path> RecordingSystem::app_data_dir(AppDataFolder folder) const {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,9 @@ class RecordingSystem final : public SystemInterface {
 
   private:
     void record(std::string call) const;
+    // A folder of the scope under the root, after recording the call; nothing when switched off.
+    std::optional<std::filesystem::path> scope_dir(std::string_view call, bool available,
+                                                   std::string_view folder, Scope scope) const;
 
     std::filesystem::path root_;
     mutable std::mutex mutex_;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "kavrel-bundle/src/tests/byte_fixture.hpp"
+
 // Frames made by the zstd tool at build time (make_zstd_fixtures.sh).
 #ifndef KAVREL_ZSTD_FIXTURES
 #error "KAVREL_ZSTD_FIXTURES must name the folder of the generated Zstandard frames"
@@ -21,6 +23,8 @@ namespace kavrel::bundle {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::compressed;
+using testing::concat;
 
 constexpr std::uint64_t kNoLimit = 4ull << 30;
 
@@ -29,19 +33,6 @@ Bytes read_fixture(const std::string& name) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "missing fixture " << path;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Bytes compressed(const Bytes& data, int level = 3) {
-    Bytes out(ZSTD_compressBound(data.size()));
-    const std::size_t size = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), level);
-    EXPECT_FALSE(ZSTD_isError(size));
-    out.resize(size);
-    return out;
-}
-
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 Bytes decoded_bytes(const DecodedBuffer& buffer) {
@@ -112,11 +103,11 @@ TEST(ZstdFrame, RefusesWhatIsNotExactlyOneFrame) {
         {"nothing", {}},
         {"a few bytes that are no frame", {'z', 's', 't', 'd', '!'}},
         {"a skippable frame", skippable},
-        {"a skippable frame in front of a frame", concat(skippable, frame)},
-        {"a frame followed by a skippable frame", concat(frame, skippable)},
-        {"two frames in a row", concat(frame, frame)},
-        {"a frame followed by an empty frame", concat(frame, empty_frame)},
-        {"a frame followed by one stray byte", concat(frame, {0x00})},
+        {"a skippable frame in front of a frame", concat({skippable, frame})},
+        {"a frame followed by a skippable frame", concat({frame, skippable})},
+        {"two frames in a row", concat({frame, frame})},
+        {"a frame followed by an empty frame", concat({frame, empty_frame})},
+        {"a frame followed by one stray byte", concat({frame, {0x00}})},
         {"a frame whose content checksum doesn't match",
          [] {
              Bytes changed = read_fixture("text-19-check-file.zst");
