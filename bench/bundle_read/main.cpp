@@ -6,18 +6,10 @@
 // Every measurement runs in a fresh process, so its peak resident size (ru_maxrss) is its own. The
 // bundle is made in a child process too: a child's ru_maxrss starts from its parent's resident
 // size at the time it was started, so the parent stays small.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <expected>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -26,82 +18,19 @@
 #include <vector>
 
 #include "bench/bundle_read/make_bundle.hpp"
+#include "bench/support/process.hpp"
 #include "kavrel-bundle/src/archive.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using kavrel::bench::Output;
+using kavrel::bench::run_program;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kTimeTarget = 1.3;     // read_bundle against zstd -d + sha256sum
 constexpr double kMemoryMargin = 1.10;  // on file size + 2 x decoded size
-
-struct Sample {
-    double seconds = 0;
-    double peak_bytes = 0;
-    std::string output;
-};
-
-enum class Output { Capture, Discard, Inherit };
-
-// Runs a program (looked up in PATH) to its end.
-std::expected<Sample, std::string> run(const std::vector<std::string>& args, Output output) {
-    const bool capture = output == Output::Capture;
-    int pipe_ends[2] = {-1, -1};
-    if (capture && pipe(pipe_ends) != 0) {
-        return std::unexpected("pipe: " + std::string(std::strerror(errno)));
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (capture) {
-        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    } else if (output == Output::Discard) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    Sample sample;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (capture) {
-        close(pipe_ends[1]);
-    }
-    if (spawned != 0) {
-        if (capture) {
-            close(pipe_ends[0]);
-        }
-        return std::unexpected("can't start " + args[0] + ": " + std::strerror(spawned));
-    }
-    if (capture) {
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
-            sample.output.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(pipe_ends[0]);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        return std::unexpected("wait4: " + std::string(std::strerror(errno)));
-    }
-    sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    sample.peak_bytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux reports KiB
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return std::unexpected(args[0] + " failed");
-    }
-    return sample;
-}
 
 // The child's side: one read of the bundle, timed from the bytes in memory to the Bundle.
 int measure(const char* path) {
@@ -186,7 +115,7 @@ int main(int argc, char** argv) {
     std::printf("bundle: making or reusing %s ...\n", cache.c_str());
     std::fflush(stdout);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const auto making = run({self, "--make", cache.string(), std::to_string(level)}, Output::Inherit);
+    const auto making = run_program({self, "--make", cache.string(), std::to_string(level)}, Output::Inherit);
     if (!making) {
         std::fprintf(stderr, "bench_bundle_read: %s\n", making.error().c_str());
         return 1;
@@ -206,9 +135,9 @@ int main(int argc, char** argv) {
     std::size_t files = 0;
     // The first round warms the page cache and is not counted; the rest interleave the three.
     for (int round = 0; round <= runs; ++round) {
-        const auto read = run(read_command, Output::Capture);
-        const auto decompress = run(zstd_command, Output::Discard);
-        const auto hash = run(sha_command, Output::Discard);
+        const auto read = run_program(read_command, Output::Capture);
+        const auto decompress = run_program(zstd_command, Output::Discard);
+        const auto hash = run_program(sha_command, Output::Discard);
         for (const auto* result : {&read, &decompress, &hash}) {
             if (!*result) {
                 std::fprintf(stderr, "bench_bundle_read: %s\n", result->error().c_str());

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/random.hpp"
 #include "kavrel-bundle/src/archive.hpp"
 
 namespace kavrel::bench {
@@ -40,28 +41,12 @@ constexpr std::string_view kManifest =
     "version = \"1.0\"\n"
     "exe = \"bin/bench.exe\"\n";
 
-// SplitMix64: fixed seed, so every machine makes the same generated files.
-class Random {
-  public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    // A size between `low` and `high`, spread evenly on a log scale as file sizes are.
-    std::uint64_t file_size(std::uint64_t low, std::uint64_t high) {
-        const double l = std::log(static_cast<double>(low));
-        const double h = std::log(static_cast<double>(high));
-        return static_cast<std::uint64_t>(std::exp(l + (h - l) * unit()));
-    }
-
-  private:
-    std::uint64_t state_;
-};
+// A size between `low` and `high`, spread evenly on a log scale as file sizes are.
+std::uint64_t file_size(Random& random, std::uint64_t low, std::uint64_t high) {
+    const double l = std::log(static_cast<double>(low));
+    const double h = std::log(static_cast<double>(high));
+    return static_cast<std::uint64_t>(std::exp(l + (h - l) * random.unit()));
+}
 
 struct AppFiles {
     std::vector<bundle::AppFile> files;
@@ -149,7 +134,7 @@ void add_text(AppFiles& out, Random& random) {
     const std::vector<std::string> words = make_vocabulary(random);
     const std::uint64_t goal = out.bytes + kTextBytes;
     for (int index = 0; out.bytes < goal; ++index) {
-        const std::uint64_t size = std::min(random.file_size(2048, 2 * kMiB), goal - out.bytes);
+        const std::uint64_t size = std::min(file_size(random, 2048, 2 * kMiB), goal - out.bytes);
         if (index % 2 == 0) {
             out.add("docs/page" + std::to_string(index) + ".txt", prose(random, words, size));
         } else {
@@ -194,7 +179,7 @@ void add_binaries(AppFiles& out, Random& random) {
     }
     // A machine with few binaries: tables of small numbers, which compress about as well.
     for (int index = 0; out.bytes < goal; ++index) {
-        Bytes data(std::min(random.file_size(64 * 1024, 4 * kMiB), goal - out.bytes));
+        Bytes data(std::min(file_size(random, 64 * 1024, 4 * kMiB), goal - out.bytes));
         for (std::size_t i = 0; i < data.size(); ++i) {
             data[i] = static_cast<std::uint8_t>(random.below(4) == 0 ? random.next() : i % 61);
         }
@@ -207,7 +192,7 @@ void add_incompressible(AppFiles& out, Random& random) {
     static constexpr std::array<std::string_view, 3> extensions = {".png", ".jpg", ".zip"};
     const std::uint64_t goal = out.bytes + kIncompressibleBytes;
     for (int index = 0; out.bytes < goal; ++index) {
-        Bytes data(std::min(random.file_size(256 * 1024, 8 * kMiB), goal - out.bytes));
+        Bytes data(std::min(file_size(random, 256 * 1024, 8 * kMiB), goal - out.bytes));
         for (std::uint8_t& byte : data) {
             byte = static_cast<std::uint8_t>(random.next());
         }

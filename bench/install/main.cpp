@@ -7,31 +7,30 @@
 // The install is timed from reading the bundle file to the registered entry (read_bundle, every
 // write, the uninstaller, the list and the registry file of HostSystem); tar from start to exit.
 // The bundles and the tar payload are made once and kept in the cache folder.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/install/payload.hpp"
-#include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "bench/support/install_timing.hpp"
+#include "bench/support/process.hpp"
+#include "bench/support/timing.hpp"
 #include "kavrel-bundle/src/host_system.hpp"
 #include "kavrel-bundle/src/install.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using kavrel::bench::Clock;
+using kavrel::bench::InstallTiming;
+using kavrel::bench::median;
+using kavrel::bench::median_run;
+using kavrel::bench::seconds_since;
 using kavrel::bundle::Bytes;
 
 constexpr double kInstallTarget = 1.5;  // install against tar --zstd -xf
@@ -42,38 +41,11 @@ constexpr std::string_view kRecipe = "bench_install recipe 1";
     std::exit(1);
 }
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs a program (looked up in PATH) to its end, standard output discarded.
+// Runs a program (looked up in PATH) to its end.
 void run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    if (const auto ran = kavrel::bench::run_program(args, kavrel::bench::Output::Inherit); !ran) {
+        fail(ran.error());
     }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0) {
-        fail("can't start " + args[0] + ": " + std::strerror(error));
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fail(args[0] + " failed");
-    }
-}
-
-Bytes read_whole(const fs::path& path) {
-    auto bytes = kavrel::bundle::fsops::read_file(path);
-    if (!bytes) {
-        fail("can't read " + path.string() + ": " + bytes.error().display());
-    }
-    return std::move(*bytes);
 }
 
 void write_whole(const fs::path& path, const Bytes& bytes) {
@@ -111,59 +83,34 @@ void ensure_cache(const fs::path& cache, int level) {
     std::ofstream(stamp) << recipe << '\n';
 }
 
-struct Timing {
-    double read = 0;     // reading the file and read_bundle (hash, decompression, entries)
-    double install = 0;  // install itself
-    double total() const { return read + install; }
-};
-
 // Reads the bundle file and installs it, timing both halves.
-Timing timed_install(const fs::path& bundle_file, const kavrel::bundle::InstallOptions& options) {
-    Timing timing;
-    const auto start = Clock::now();
-    const Bytes file = read_whole(bundle_file);
-    auto bundle = kavrel::bundle::read_bundle(file);
-    if (!bundle || !*bundle) {
-        fail("the bundle doesn't read back");
-    }
-    timing.read = seconds_since(start);
-    const auto install_start = Clock::now();
+InstallTiming timed_install(const fs::path& bundle_file, const kavrel::bundle::InstallOptions& options) {
     const kavrel::bundle::HostSystem system;
-    const auto installed =
-        kavrel::bundle::install(system, **bundle, kavrel::bench::program_bytes(), options, {});
-    if (!installed) {
-        fail(installed.error().message());
+    auto timing = kavrel::bench::timed_install(system, bundle_file, kavrel::bench::program_bytes(), options);
+    if (!timing) {
+        fail(timing.error());
     }
-    timing.install = seconds_since(install_start);
-    return timing;
+    return *timing;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path cache = "build/bench/install-cache";
-    int runs = 3;
-    int level = 19;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view option = argv[i];
-        if (option == "--cache") {
-            cache = argv[i + 1];
-        } else if (option == "--runs") {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        } else if (option == "--level") {
-            level = std::atoi(argv[i + 1]);
-        } else {
-            fail("unknown option " + std::string(option));
-        }
+    const auto given =
+        kavrel::bench::read_install_bench_options(argc, argv, {"build/bench/install-cache", 3, 19});
+    if (!given) {
+        fail(given.error());
     }
-    cache = fs::absolute(cache);
+    const int runs = given->runs;
+    const int level = *given->level;
+    const fs::path cache = fs::absolute(given->cache);
     ensure_cache(cache, level);
 
     const auto work = cache / "work";
     ::setenv("KAVREL_HOST_ROOT", (work / "host").c_str(), 1);
     std::vector<double> tar_times;
-    std::vector<Timing> install_times;
-    std::vector<Timing> update_times;
+    std::vector<InstallTiming> install_times;
+    std::vector<InstallTiming> update_times;
     for (int run_index = 0; run_index < runs; ++run_index) {
         fs::remove_all(work);
         fs::create_directories(work / "tar");
@@ -185,14 +132,8 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
 
     const double tar = median(tar_times);
-    // The run with the median total, so its two halves add up.
-    const auto median_run = [](std::vector<Timing> timings) {
-        std::sort(timings.begin(), timings.end(),
-                  [](const Timing& a, const Timing& b) { return a.total() < b.total(); });
-        return timings[timings.size() / 2];
-    };
-    const Timing install_run = median_run(install_times);
-    const Timing update_run = median_run(update_times);
+    const InstallTiming install_run = median_run(install_times);
+    const InstallTiming update_run = median_run(update_times);
     const double install = install_run.total();
     const double update = update_run.total();
     const auto size_of = [&](const char* name) {

@@ -8,14 +8,12 @@
 // the bundle file to the registered entry.
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench/support/install_timing.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/install.hpp"
 #include "kavrel-bundle/src/windows_system.hpp"
@@ -23,71 +21,37 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using kavrel::bench::InstallTiming;
+using kavrel::bench::median_run;
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "bench_install_windows: %s\n", message.c_str());
     std::exit(1);
 }
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Timing {
-    double read = 0;
-    double install = 0;
-    double total() const { return read + install; }
-};
-
 const kavrel::bundle::Bytes& program_bytes() {
     static const kavrel::bundle::Bytes bytes(64 << 10, 0x90);
     return bytes;
 }
 
-Timing timed_install(const kavrel::bundle::SystemInterface& system, const fs::path& bundle_file,
-                     const kavrel::bundle::InstallOptions& options) {
-    Timing timing;
-    const auto start = Clock::now();
-    const auto file = kavrel::bundle::fsops::read_file(bundle_file);
-    if (!file) {
-        fail("can't read " + bundle_file.string() + ": " + file.error().display());
+InstallTiming timed_install(const kavrel::bundle::SystemInterface& system, const fs::path& bundle_file,
+                            const kavrel::bundle::InstallOptions& options) {
+    auto timing = kavrel::bench::timed_install(system, bundle_file, program_bytes(), options);
+    if (!timing) {
+        fail(timing.error());
     }
-    auto bundle = kavrel::bundle::read_bundle(*file);
-    if (!bundle || !*bundle) {
-        fail("the bundle doesn't read back");
-    }
-    timing.read = seconds_since(start);
-    const auto install_start = Clock::now();
-    const auto installed = kavrel::bundle::install(system, **bundle, program_bytes(), options, {});
-    if (!installed) {
-        fail(installed.error().message());
-    }
-    timing.install = seconds_since(install_start);
-    return timing;
-}
-
-Timing median_run(std::vector<Timing> timings) {
-    std::sort(timings.begin(), timings.end(),
-              [](const Timing& a, const Timing& b) { return a.total() < b.total(); });
-    return timings[timings.size() / 2];
+    return *timing;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path cache;
-    int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view option = argv[i];
-        if (option == "--cache") {
-            cache = argv[i + 1];
-        } else if (option == "--runs") {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        } else {
-            fail("unknown option " + std::string(option));
-        }
+    const auto given = kavrel::bench::read_install_bench_options(argc, argv, {});
+    if (!given) {
+        fail(given.error());
     }
+    const fs::path cache = given->cache;
+    const int runs = given->runs;
     if (cache.empty()) {
         fail("--cache DIR is needed (bench_install's cache)");
     }
@@ -95,8 +59,8 @@ int main(int argc, char** argv) {
     const fs::path work = system.temp_dir() / "kavrel-bench-install";
     kavrel::bundle::InstallOptions options;
     options.folder = work / "install";  // with the Start-menu shortcut, as bench_install's
-    std::vector<Timing> install_times;
-    std::vector<Timing> update_times;
+    std::vector<InstallTiming> install_times;
+    std::vector<InstallTiming> update_times;
     for (int run = 0; run < runs; ++run) {
         (void)kavrel::bundle::fsops::remove_tree(work);
         options.update = false;
@@ -111,8 +75,8 @@ int main(int argc, char** argv) {
     }
     (void)kavrel::bundle::fsops::remove_tree(work);
 
-    const Timing install = median_run(install_times);
-    const Timing update = median_run(update_times);
+    const InstallTiming install = median_run(install_times);
+    const InstallTiming update = median_run(update_times);
     std::printf("windows build, median of %d runs\n", runs);
     std::printf("install into empty folder %7.3f s   (read_bundle %.3f s)\n", install.total(), install.read);
     std::printf("update, 10 %% changed      %7.3f s   (read_bundle %.3f s)\n", update.total(), update.read);

@@ -5,71 +5,32 @@
 //
 // Measured, after warm-up: the cost of one write and the deferred run it causes (the effect reads
 // the last layer, which brings the whole cone up to date), allocations per write (counted by the
-// replaced global operator new below), and memory per node: the tables, the edges and what each
-// node holds outside them (its value and its callback).
+// replaced global operator new of bench_allocations_and_bytes), and memory per node: the tables,
+// the edges and what each node holds outside them (its value and its callback).
 //
 // Usage: bench_reactive_graph [--iterations N]
 
-#include <malloc.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/allocation_count.hpp"
+#include "bench/support/options.hpp"
+#include "bench/support/timing.hpp"
 #include "ui/app.hpp"
 #include "ui/headless/headless_platform.hpp"
 #include "vemo_ui/use/src/computed.hpp"
 #include "vemo_ui/use/src/effect.hpp"
 #include "vemo_ui/use/src/signal.hpp"
 
-// --- Allocation counting --------------------------------------------------------------------------
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-std::atomic<std::int64_t> g_live_bytes{0};  // as the allocator counts them (usable size)
-std::uint64_t g_recomputes = 0;
-
-void release(void* p) noexcept {
-    if (p != nullptr) {
-        g_live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-        std::free(p);
-    }
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        g_live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete[](void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    release(p);
-}
-
 namespace {
 
 using namespace vemo_reactive;
-using Clock = std::chrono::steady_clock;
+using kavrel::bench::Clock;
+
+std::uint64_t g_recomputes = 0;
 
 constexpr int kWidth = 10;
 constexpr int kLayers = 10;
@@ -131,11 +92,11 @@ Result run(int groups, std::uint64_t iterations) {
     std::vector<Group> all(static_cast<std::size_t>(groups));
 
     auto rt = reactive_runtime(app);
-    const auto bytes_before = g_live_bytes.load();
+    const auto bytes_before = kavrel::bench::live_bytes();
     for (Group& g : all) {
         build_group(app, g);
     }
-    const auto live_bytes = g_live_bytes.load() - bytes_before;
+    const auto live_bytes = kavrel::bench::live_bytes() - bytes_before;
 
     std::uint64_t next = 0;
     auto write = [&] {
@@ -147,14 +108,14 @@ Result run(int groups, std::uint64_t iterations) {
     for (std::uint64_t i = 0; i < iterations / 10 + 1000; ++i) {
         write();
     }
-    const auto allocations_before = g_allocations.load();
+    const auto allocations_before = kavrel::bench::allocations();
     const auto recomputes_before = g_recomputes;
     const auto start = Clock::now();
     for (std::uint64_t i = 0; i < iterations; ++i) {
         write();
     }
     const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    const auto allocations = g_allocations.load() - allocations_before;
+    const auto allocations = kavrel::bench::allocations() - allocations_before;
 
     Result r;
     r.ns_per_write = elapsed / static_cast<double>(iterations);
@@ -182,12 +143,7 @@ Result run(int groups, std::uint64_t iterations) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint64_t iterations = 200'000;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--iterations") == 0) {
-            iterations = std::strtoull(argv[i + 1], nullptr, 10);
-        }
-    }
+    const std::uint64_t iterations = kavrel::bench::iterations_option(argc, argv);
     std::printf("reactive graph, layered diamond, %llu writes each (after warm-up)\n",
                 static_cast<unsigned long long>(iterations));
     std::printf("sizeof(ReactiveNode) %zu, sizeof(ReactiveEdge) %zu bytes\n", sizeof(ReactiveNode),

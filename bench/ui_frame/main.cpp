@@ -10,52 +10,23 @@
 // Usage: bench_ui_frame [--frames N]
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/allocation_count.hpp"
+#include "bench/support/options.hpp"
+#include "bench/support/timing.hpp"
 #include "ui/app.hpp"
 #include "ui/elements.hpp"
 #include "ui/headless/headless_platform.hpp"
 
-// --- Allocation counting --------------------------------------------------------------------------
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kavrel::bench::Clock;
+using kavrel::bench::milliseconds_since;
 
 struct ListView {
     int rows = 0;
@@ -96,6 +67,26 @@ struct Timing {
     std::uint64_t unchanged_allocations = 0;
 };
 
+struct FrameCost {
+    double best_ms = 1e9;
+    std::uint64_t allocations = 0;  // of the last frame
+};
+
+// Draws `frames` frames, each after `prepare` has said what changed.
+template <class Prepare>
+FrameCost best_frame(ui::HeadlessWindow& native, int frames, Prepare&& prepare) {
+    FrameCost cost;
+    for (int i = 0; i < frames; ++i) {
+        prepare();
+        const auto allocations = kavrel::bench::allocations();
+        const auto start = Clock::now();
+        native.draw_frame();
+        cost.best_ms = std::min(cost.best_ms, milliseconds_since(start));
+        cost.allocations = kavrel::bench::allocations() - allocations;
+    }
+    return cost;
+}
+
 Timing measure_frames(int elements, int frames) {
     auto platform = std::make_unique<ui::HeadlessPlatform>();
     ui::HeadlessPlatform& headless = *platform;
@@ -107,31 +98,19 @@ Timing measure_frames(int elements, int frames) {
     headless.run_until_parked();
     headless.draw_frames();
     ui::HeadlessWindow& native = *headless.window(window->window_id());
-    Timing timing;
     // Full frames: the view is notified before each one.
-    double best_full = 1e9;
-    for (int i = 0; i < frames; ++i) {
+    const FrameCost full = best_frame(native, frames, [&] {
         (void)window->update(app, [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
-        const auto allocations = g_allocations.load();
-        const auto start = Clock::now();
-        native.draw_frame();
-        best_full =
-            std::min(best_full, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        timing.full_allocations = g_allocations.load() - allocations;
-    }
-    double best_unchanged = 1e9;
-    for (int i = 0; i < frames; ++i) {
+    });
+    const FrameCost unchanged = best_frame(native, frames, [&] {
         (void)window->update(
             app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
-        const auto allocations = g_allocations.load();
-        const auto start = Clock::now();
-        native.draw_frame();
-        best_unchanged =
-            std::min(best_unchanged, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        timing.unchanged_allocations = g_allocations.load() - allocations;
-    }
-    timing.full_ms = best_full;
-    timing.unchanged_ms = best_unchanged;
+    });
+    Timing timing;
+    timing.full_ms = full.best_ms;
+    timing.full_allocations = full.allocations;
+    timing.unchanged_ms = unchanged.best_ms;
+    timing.unchanged_allocations = unchanged.allocations;
     timing.primitives = native.last_scene().primitive_count();
     return timing;
 }
@@ -193,7 +172,7 @@ double measure_layout(int elements, int runs) {
                                                         }),
                                                         row_ids);
         engine.compute_layout(root, {1024, 768});
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        best = std::min(best, milliseconds_since(start));
     }
     return best;
 }
@@ -202,10 +181,8 @@ double measure_layout(int elements, int runs) {
 
 int main(int argc, char** argv) {
     int frames = 50;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0) {
-            frames = std::max(1, std::atoi(argv[i + 1]));
-        }
+    if (const auto value = kavrel::bench::option_value(argc, argv, "--frames")) {
+        frames = std::max(1, std::atoi(value->data()));
     }
     std::printf("%10s %14s %18s %14s %12s %14s %14s\n", "elements", "full frame ms", "unchanged frame ms",
                 "layout ms", "primitives", "allocs (full)", "allocs (same)");

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/options.hpp"
+#include "bench/support/timing.hpp"
 #include "ui/examples/gallery.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
@@ -90,27 +92,22 @@ double time_to_first_frame(const std::string& gallery) {
     return (seen - start) * 1000;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = 300;
     int runs = 5;
     std::string gallery = UI_GALLERY_PROGRAM;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view option = argv[i];
+    (void)kavrel::bench::read_option_pairs(argc, argv, [&](std::string_view option, const char* value) {
         if (option == "--frames") {
-            frames = std::max(10, std::atoi(argv[i + 1]));
+            frames = std::max(10, std::atoi(value));
         } else if (option == "--runs") {
-            runs = std::max(1, std::atoi(argv[i + 1]));
+            runs = std::max(1, std::atoi(value));
         } else if (option == "--gallery") {
-            gallery = argv[i + 1];
+            gallery = value;
         }
-    }
+        return true;  // other options are passed over
+    });
 
     // --- Time to the first frame, from process start ------------------------------------------
     std::vector<double> firsts;
@@ -123,7 +120,7 @@ int main(int argc, char** argv) {
         firsts.push_back(ms);
     }
     std::printf("first frame from process start: median %.1f ms, best %.1f ms (%d runs; target < 300 ms)\n",
-                median(firsts), *std::min_element(firsts.begin(), firsts.end()), runs);
+                kavrel::bench::median(firsts), *std::min_element(firsts.begin(), firsts.end()), runs);
 
     // --- Frames, drawn one after another --------------------------------------------------------
     auto text = ui::gallery::make_text_system(UI_TEST_FONT_DIR);

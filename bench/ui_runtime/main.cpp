@@ -4,53 +4,24 @@
 //   - notify alone, told to one observer;
 //   - a foreground task's round trip: spawn, run to completion; and spawn, suspend once, resume,
 //     complete;
-//   - allocations per notify once warm (counted by the replaced global operator new below).
+//   - allocations per notify once warm (counted by the replaced global operator new of
+//     bench_allocations).
 // Usage: bench_ui_runtime [--iterations N]
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "bench/support/allocation_count.hpp"
+#include "bench/support/options.hpp"
+#include "bench/support/timing.hpp"
 #include "ui/app.hpp"
 #include "ui/headless/headless_platform.hpp"
 
-// --- Allocation counting --------------------------------------------------------------------------
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kavrel::bench::Clock;
 
 struct Model {
     int value = 0;
@@ -74,13 +45,13 @@ Measure measure(std::uint64_t iterations, F&& op) {
     for (std::uint64_t i = 0; i < iterations / 10 + 100; ++i) {  // warm-up: buffers grow to size
         op();
     }
-    const auto allocations_before = g_allocations.load();
+    const auto allocations_before = kavrel::bench::allocations();
     const auto start = Clock::now();
     for (std::uint64_t i = 0; i < iterations; ++i) {
         op();
     }
     const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    const auto allocations = g_allocations.load() - allocations_before;
+    const auto allocations = kavrel::bench::allocations() - allocations_before;
     return {elapsed / static_cast<double>(iterations),
             static_cast<double>(allocations) / static_cast<double>(iterations)};
 }
@@ -99,12 +70,7 @@ ui::Task<void> suspends_once() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint64_t iterations = 200'000;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--iterations") == 0) {
-            iterations = std::strtoull(argv[i + 1], nullptr, 10);
-        }
-    }
+    const std::uint64_t iterations = kavrel::bench::iterations_option(argc, argv);
 
     auto owned = std::make_unique<ui::HeadlessPlatform>();
     ui::HeadlessPlatform& platform = *owned;
