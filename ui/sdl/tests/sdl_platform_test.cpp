@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <thread>
+#include <vector>
 
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
@@ -115,27 +116,33 @@ TEST_F(SdlPlatformTest, WakeUpsFromAnotherThreadReachTheLoop) {
 
 TEST_F(SdlPlatformTest, HitTestGivesResizeEdgesThenDragAreas) {
     // 400 × 300 logical at scale 1.5: 600 × 450 device pixels; the events answer "drag" above y 32.
-    struct Case {
+    struct Point {
         std::string_view name;
-        bool resizable;
-        bool movable;
         int x, y;  // device pixels
         SDL_HitTestResult expected;
     };
+    struct Case {
+        bool resizable;
+        bool movable;
+        std::vector<Point> points;
+    };
     const Case cases[] = {
-        {"top-left corner", true, true, 3, 3, SDL_HITTEST_RESIZE_TOPLEFT},
-        {"bottom-right corner", true, true, 597, 447, SDL_HITTEST_RESIZE_BOTTOMRIGHT},
-        {"right edge", true, true, 595, 200, SDL_HITTEST_RESIZE_RIGHT},
-        {"top edge, over the drag area", true, true, 300, 5, SDL_HITTEST_RESIZE_TOP},
-        {"inside the border, drag area", true, true, 300, 20, SDL_HITTEST_DRAGGABLE},
-        {"below the drag area", true, true, 300, 200, SDL_HITTEST_NORMAL},
-        {"not resizable: the edge drags", false, true, 300, 5, SDL_HITTEST_DRAGGABLE},
-        {"not resizable: the corner is ordinary", false, true, 597, 447, SDL_HITTEST_NORMAL},
-        {"not movable: no drag area", false, false, 300, 20, SDL_HITTEST_NORMAL},
+        {true,
+         true,
+         {{"top-left corner", 3, 3, SDL_HITTEST_RESIZE_TOPLEFT},
+          {"bottom-right corner", 597, 447, SDL_HITTEST_RESIZE_BOTTOMRIGHT},
+          {"right edge", 595, 200, SDL_HITTEST_RESIZE_RIGHT},
+          {"top edge, over the drag area", 300, 5, SDL_HITTEST_RESIZE_TOP},
+          {"inside the border, drag area", 300, 20, SDL_HITTEST_DRAGGABLE},
+          {"below the drag area", 300, 200, SDL_HITTEST_NORMAL}}},
+        {false,
+         true,
+         {{"not resizable: the edge drags", 300, 5, SDL_HITTEST_DRAGGABLE},
+          {"not resizable: the corner is ordinary", 597, 447, SDL_HITTEST_NORMAL}}},
+        {false, false, {{"not movable: no drag area", 300, 20, SDL_HITTEST_NORMAL}}},
     };
     std::uint32_t id = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         WindowOptions options;
         options.decorations = WindowDecorations::Client;
         options.is_resizable = c.resizable;
@@ -144,7 +151,10 @@ TEST_F(SdlPlatformTest, HitTestGivesResizeEdgesThenDragAreas) {
         if (!window) {
             GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
         }
-        EXPECT_EQ(platform->window(WindowId{id})->hit_test_at(c.x, c.y), c.expected);
+        for (const Point& p : c.points) {
+            SCOPED_TRACE(p.name);
+            EXPECT_EQ(platform->window(WindowId{id})->hit_test_at(p.x, p.y), p.expected);
+        }
         ++id;
     }
 }
