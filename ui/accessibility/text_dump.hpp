@@ -7,7 +7,8 @@
 //
 //   button "Save" focused disabled value="3 of 5" (10,20 80x24)
 //
-// A line has the role, the name in double quotes when there is one, the states that are set
+// A line has the role, the name in double quotes when there is one (quotes, backslashes and line
+// breaks in it escaped as \", \\ and \n, so a node stays one line), the states that are set
 // (focused, disabled, selected, expanded/collapsed, checked/unchecked/mixed, invalid, required),
 // the value text or the number with its range, the position in its set, the live setting, and the
 // bounds in window coordinates.

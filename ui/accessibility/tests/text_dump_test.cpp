@@ -45,5 +45,19 @@ TEST(AccessibilityTextDump, OneIndentedLineANode) {
     EXPECT_EQ(accessibility_text_dump(AccessibilityTree{}), "");
 }
 
+TEST(AccessibilityTextDump, TextsWithQuotesOrLineBreaksStayOnTheirLine) {
+    AccessibilityTree tree;
+    AccessibilityProperties label =
+        with_role(AccessibilityRole::StaticText, "Install \"Notes\"\nin C:\\Apps");
+    label.value_text = "a\tb";
+    tree.push(label, Bounds{{0, 0}, {100, 20}});
+    tree.pop();
+    tree.push(with_role(AccessibilityRole::Button, "OK"), Bounds{{0, 30}, {40, 20}});
+    tree.pop();
+    EXPECT_EQ(accessibility_text_dump(tree),
+              "static text \"Install \\\"Notes\\\"\\nin C:\\\\Apps\" value=\"a\\tb\" (0,0 100x20)\n"
+              "button \"OK\" (0,30 40x20)\n");
+}
+
 }  // namespace
 }  // namespace ui
