@@ -187,10 +187,11 @@ namespace {
 
 std::shared_ptr<const RenderImage> one_colour_image(std::array<std::uint8_t, 4> bgra) {
     auto image = std::make_shared<RenderImage>();
-    image->frames.push_back(ImageFrame{2, 2, {}, {}});
-    for (int i = 0; i < 4; ++i) {
-        image->frames[0].bgra.insert(image->frames[0].bgra.end(), bgra.begin(), bgra.end());
+    ImageFrame frame{2, 2, std::vector<std::uint8_t>(16), {}};
+    for (std::size_t i = 0; i < frame.bgra.size(); ++i) {
+        frame.bgra[i] = bgra[i % 4];
     }
+    image->frames.push_back(std::move(frame));
     return image;
 }
 
