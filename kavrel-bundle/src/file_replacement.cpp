@@ -29,7 +29,8 @@ std::filesystem::path sibling_with_suffix(const std::filesystem::path& path, std
 
 std::expected<void, InstallError> write_file_replacing(const std::filesystem::path& target,
                                                        std::span<const std::uint8_t> bytes,
-                                                       WhenInUse when_in_use, fsops::FileMode mode) {
+                                                       WhenInUse when_in_use, fsops::FileMode mode,
+                                                       fsops::BackgroundRelease* release) {
     if (target.has_parent_path()) {
         if (auto created = fsops::create_directories(target.parent_path()); !created) {
             return std::unexpected(InstallError::write(target, created.error()));
@@ -41,7 +42,7 @@ std::expected<void, InstallError> write_file_replacing(const std::filesystem::pa
         (void)fsops::remove_file(fresh);
         return std::unexpected(InstallError::write(target, written.error()));
     }
-    auto first_move = fsops::rename_replacing(fresh, target);
+    auto first_move = fsops::rename_replacing(fresh, target, release);
     if (first_move) {
         return {};
     }

@@ -28,10 +28,10 @@ std::filesystem::path sibling_with_suffix(const std::filesystem::path& path, std
 
 // Writes one file through its "kavrel-new" sibling. On failure the target holds its old content
 // (moved back if it had been moved aside); no sibling of this call is left but a "kavrel-old" one.
-[[nodiscard]] std::expected<void, InstallError> write_file_replacing(const std::filesystem::path& target,
-                                                                     std::span<const std::uint8_t> bytes,
-                                                                     WhenInUse when_in_use,
-                                                                     fsops::FileMode mode);
+// The file it replaces is let go of on `release` when one is given (fsops::rename_replacing).
+[[nodiscard]] std::expected<void, InstallError> write_file_replacing(
+    const std::filesystem::path& target, std::span<const std::uint8_t> bytes, WhenInUse when_in_use,
+    fsops::FileMode mode, fsops::BackgroundRelease* release = nullptr);
 
 // Deletes the "kavrel-old" and "kavrel-new" siblings of every listed file and, last, of
 // "Uninstall.exe". Never fails; siblings behind a link are left alone.

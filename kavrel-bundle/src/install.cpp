@@ -8,9 +8,11 @@
 
 #include "kavrel-bundle/src/file_list.hpp"
 #include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/fsops/background_release.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/unchanged_files.hpp"
 
 namespace kavrel::bundle {
 
@@ -30,6 +32,8 @@ void report(const InstallProgress& progress, float fraction, Step step) {
 struct Lists {
     std::unordered_map<std::string, std::string> old_by_key;  // key -> the line as written
     std::unordered_set<std::string> new_keys;
+    // Keys that more than one app file of the new bundle has.
+    std::unordered_set<std::string> repeated_keys;
     // Stale files that could only be moved aside. They stay listed, so the next run removes their
     // "kavrel-old" sibling and an uninstall does too; otherwise nothing would ever name them again.
     std::vector<std::string> moved_aside;
@@ -41,13 +45,8 @@ struct Lists {
     }
 };
 
-bool holds_program(const Bundle& bundle, const std::string& program_key) {
-    for (const auto& file : bundle.files) {
-        if (relative_path_key(file.path) == program_key) {
-            return true;
-        }
-    }
-    return false;
+bool holds_program(const std::vector<std::optional<std::string>>& keys, const std::string& program_key) {
+    return std::find(keys.begin(), keys.end(), program_key) != keys.end();
 }
 
 // Removes the empty folders from `folder` up to and including `last`.
@@ -155,15 +154,21 @@ bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem:
     return fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix)).has_value();
 }
 
-// Whether the file found at the target already holds exactly these bytes, so that it can be left
-// alone: replacing an unchanged file costs a full write and, on some file systems, a flush forced by
-// the rename.
-bool holds_content(const std::filesystem::path& target, const std::optional<fsops::Metadata>& found,
-                   ByteView bytes) {
-    if (!found || found->kind != fsops::EntryKind::File || found->size != bytes.size()) {
-        return false;
+// Which app files may already be in place: only a file the earlier installation listed can be
+// unchanged, and the program is always written, so that it gets its mode. Replacing an unchanged file
+// would cost a full write and, on some file systems, a flush forced by the rename.
+std::vector<UnchangedFiles::Candidate> unchanged_candidates(
+    const std::vector<std::optional<std::string>>& keys, const std::string& program_key, const Lists& lists) {
+    using Candidate = UnchangedFiles::Candidate;
+    std::vector<Candidate> candidates(keys.size(), Candidate::No);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& key = keys[i];
+        if (!key || *key == program_key || !lists.old_by_key.contains(*key)) {
+            continue;
+        }
+        candidates[i] = lists.repeated_keys.contains(*key) ? Candidate::WhenReached : Candidate::ReadAhead;
     }
-    return fsops::has_content(target, bytes);
+    return candidates;
 }
 
 }  // namespace
@@ -193,9 +198,14 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     }
     // The manifest's program must be one of the files about to be installed, or the registry entry
     // and the shortcuts would point at nothing.
+    std::vector<std::optional<std::string>> keys;
+    keys.reserve(bundle.files.size());
+    for (const auto& file : bundle.files) {
+        keys.push_back(relative_path_key(file.path));
+    }
     const auto program_key = relative_path_key(manifest.exe);
     const auto program_relative = safe_relative_path(manifest.exe);
-    if (!program_key || !program_relative || !holds_program(bundle, *program_key)) {
+    if (!program_key || !program_relative || !holds_program(keys, *program_key)) {
         return std::unexpected(InstallError::damaged(kNoProgram));
     }
     const auto program = folder / *program_relative;
@@ -216,19 +226,24 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         }
     }
     std::uint64_t total = 0;
-    for (const auto& file : bundle.files) {
-        total += file.data.size();
-        if (auto key = relative_path_key(file.path)) {
-            lists.new_keys.insert(std::move(*key));
+    for (std::size_t i = 0; i < bundle.files.size(); ++i) {
+        total += bundle.files[i].data.size();
+        if (const auto& key = keys[i]; key && !lists.new_keys.insert(*key).second) {
+            lists.repeated_keys.insert(*key);
         }
     }
     const std::uint64_t divisor = total == 0 ? 1 : total;
+
+    // Replaced files are let go of in the background; this waits for that before returning.
+    fsops::BackgroundRelease released;
+    UnchangedFiles unchanged_files(folder, bundle.files, unchanged_candidates(keys, *program_key, lists));
 
     const WhenInUse when_in_use = options.update ? WhenInUse::MoveAside : WhenInUse::Refuse;
     std::vector<std::string> new_list;
     new_list.reserve(bundle.files.size());
     std::uint64_t done = 0;
-    for (const auto& file : bundle.files) {
+    for (std::size_t index = 0; index < bundle.files.size(); ++index) {
+        const auto& file = bundle.files[index];
         const auto relative = safe_relative_path(file.path);
         if (!relative) {
             return std::unexpected(InstallError::damaged(kPathLeaves));
@@ -237,15 +252,11 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         if (!found) {
             return std::unexpected(std::move(found.error()));
         }
-        const auto key = relative_path_key(file.path);
         const auto target = folder / *relative;
-        // Only a file the earlier installation listed can be unchanged; the program is always
-        // written, so that it gets its mode.
-        const auto mode = key == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
-        const bool unchanged = mode == fsops::FileMode::Regular && lists.old_by_key.contains(*key) &&
-                               holds_content(target, *found, file.data);
-        if (!unchanged) {
-            if (auto written = write_file_replacing(target, file.data, when_in_use, mode); !written) {
+        const auto mode = keys[index] == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
+        if (!unchanged_files.holds_content(index, target, *found)) {
+            if (auto written = write_file_replacing(target, file.data, when_in_use, mode, &released);
+                !written) {
                 return std::unexpected(std::move(written.error()));
             }
         }
@@ -268,7 +279,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     const Bytes uninstaller_bytes = write_bundle(program_bytes, uninstaller_bundle(bundle));
     const auto uninstaller = folder / path_from_utf8(kUninstallerName);
     if (auto written = write_file_replacing(uninstaller, uninstaller_bytes, WhenInUse::MoveAside,
-                                            fsops::FileMode::Executable);
+                                            fsops::FileMode::Executable, &released);
         !written) {
         return std::unexpected(std::move(written.error()));
     }

@@ -22,7 +22,8 @@ namespace kavrel::bundle::fsops::backend {
 Result create_directories(const std::filesystem::path& path);
 Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode);
 std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path);
-Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                        BackgroundRelease* release);
 Result remove_file(const std::filesystem::path& path);
 Result remove_empty_directory(const std::filesystem::path& path);
 Result remove_tree(const std::filesystem::path& path);

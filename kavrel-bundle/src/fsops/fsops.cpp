@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 
 #include "kavrel-bundle/src/fsops/backend.hpp"
@@ -16,6 +17,8 @@ namespace kavrel::bundle::fsops {
 namespace {
 
 std::atomic<const FaultHook*> g_hook{nullptr};
+// Install compares files on threads of its own; a test's hook is called by one of them at a time.
+std::mutex g_hook_calls;
 
 const std::filesystem::path& no_path() {
     static const std::filesystem::path empty;
@@ -28,6 +31,7 @@ std::optional<Fault> forced_fault(Operation operation, const std::filesystem::pa
     if (hook == nullptr) {
         return std::nullopt;
     }
+    const std::lock_guard lock(g_hook_calls);
     return (*hook)(Call{operation, path, destination});
 }
 
@@ -82,11 +86,12 @@ std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::files
     return backend::read_file(path);
 }
 
-Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                        BackgroundRelease* release) {
     if (const auto fault = forced_fault(Operation::Rename, from, to)) {
         return std::unexpected(fault_error(*fault));
     }
-    return backend::rename_replacing(from, to);
+    return backend::rename_replacing(from, to, release);
 }
 
 Result remove_file(const std::filesystem::path& path) {

@@ -10,6 +10,10 @@
 
 #include "kavrel-bundle/src/system_error.hpp"
 
+namespace kavrel::bundle::fsops {
+class BackgroundRelease;
+}
+
 // The engine's file-system operations. Every call goes through the fault seam (fsops/faults.hpp)
 // and then to the platform backend (fsops/backend.hpp), so Windows error codes survive into the
 // display text and tests can make any chosen operation fail.
@@ -53,8 +57,11 @@ struct Metadata {
     const std::filesystem::path& path);
 
 // Moves `from` onto `to`, replacing an existing file there. Fails with the in-use kind when `to` is a
-// file in use; `from` may be in use (that is how a running program is moved aside).
-[[nodiscard]] Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// file in use; `from` may be in use (that is how a running program is moved aside). Given a
+// background release, the file that `to` named before is let go of there (POSIX: its last open
+// holder is closed there, which frees its blocks); without one, before the call returns.
+[[nodiscard]] Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                      BackgroundRelease* release = nullptr);
 
 // Deletes a file or a link (never what the link points to). A file in use fails with the in-use kind.
 [[nodiscard]] Result remove_file(const std::filesystem::path& path);

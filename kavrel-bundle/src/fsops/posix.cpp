@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "kavrel-bundle/src/fsops/backend.hpp"
+#include "kavrel-bundle/src/fsops/background_release.hpp"
 
 namespace kavrel::bundle::fsops::backend {
 
@@ -233,12 +234,19 @@ std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::files
     }
 }
 
-Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (is_in_use(to)) {
+Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                        BackgroundRelease* release) {
+    // The probe for a lock stays open through the rename: the replaced file is then freed when it is
+    // closed, not inside the rename, and that close can wait on the disk (online discard).
+    Descriptor existing(::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (existing.valid() && is_locked_elsewhere(existing.get())) {
         return std::unexpected(backend::fault_error(Fault::InUse));
     }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return last_error();
+    }
+    if (release != nullptr && existing.valid()) {
+        release->post([fd = existing.release()] { ::close(fd); });
     }
     return {};
 }

@@ -220,7 +220,10 @@ std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::files
     }
 }
 
-Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+// Windows frees a replaced file's clusters without making the caller wait, so nothing is handed to
+// the background release.
+Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                        BackgroundRelease* /*release*/) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return std::unexpected(refused_error(GetLastError(), to));
     }
