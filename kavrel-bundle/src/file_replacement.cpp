@@ -1,7 +1,10 @@
 #include "kavrel-bundle/src/file_replacement.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kavrel-bundle/src/file_list.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
@@ -72,19 +75,56 @@ std::expected<void, InstallError> write_file_replacing(const std::filesystem::pa
 }
 
 void remove_leftovers(const std::filesystem::path& install_folder) {
-    // Most files share their folder with others: each folder is looked at once.
-    std::unordered_map<std::string, bool> linked_folders;
-    const auto remove_siblings = [&](const std::filesystem::path& relative) {
-        const auto [seen, inserted] = linked_folders.try_emplace(path_to_utf8(relative.parent_path()), false);
-        if (inserted) {
-            seen->second = passes_through_link(install_folder, relative);
+    // Most listed files left nothing behind, and each attempt to delete a sibling looks up its whole
+    // path: each folder is looked at and listed once instead, and only the siblings found there are
+    // deleted.
+    struct Folder {
+        bool linked = false;
+        // The name keys of the leftover siblings in it; nothing when it couldn't be listed, and then
+        // every sibling is tried.
+        std::optional<std::unordered_set<std::string>> leftovers;
+    };
+    std::unordered_map<std::string, Folder> folders;
+    // Names compare as the file system compares them: on Windows "X.KAVREL-OLD" is a sibling too.
+    const std::string old_key = fsops::name_key(std::string(".") + std::string(kOldSuffix));
+    const std::string new_key = fsops::name_key(std::string(".") + std::string(kNewSuffix));
+    const auto look_at = [&](Folder& folder, const std::filesystem::path& relative) {
+        folder.linked = passes_through_link(install_folder, relative);
+        if (folder.linked) {
+            return;
         }
-        if (seen->second) {
+        auto names = fsops::list_directory((install_folder / relative).parent_path());
+        if (!names) {
+            if (names.error().kind() == SystemError::Kind::NotFound) {
+                folder.leftovers.emplace();  // no folder, no siblings
+            }
+            return;
+        }
+        folder.leftovers.emplace();
+        for (const auto& name : *names) {
+            auto key = fsops::name_key(name);
+            if (key.ends_with(old_key) || key.ends_with(new_key)) {
+                folder.leftovers->insert(std::move(key));
+            }
+        }
+    };
+    const auto remove_siblings = [&](const std::filesystem::path& relative) {
+        const auto [seen, inserted] = folders.try_emplace(path_to_utf8(relative.parent_path()));
+        if (inserted) {
+            look_at(seen->second, relative);
+        }
+        const Folder& folder = seen->second;
+        if (folder.linked) {
             return;
         }
         const auto file = install_folder / relative;
-        (void)fsops::remove_file(sibling_with_suffix(file, kOldSuffix));
-        (void)fsops::remove_file(sibling_with_suffix(file, kNewSuffix));
+        for (const auto suffix : {kOldSuffix, kNewSuffix}) {
+            const auto sibling = sibling_with_suffix(file, suffix);
+            if (!folder.leftovers ||
+                folder.leftovers->contains(fsops::name_key(path_to_utf8(sibling.filename())))) {
+                (void)fsops::remove_file(sibling);
+            }
+        }
     };
     for (const auto& listed : read_file_list(install_folder)) {
         if (const auto relative = safe_relative_path(listed)) {

@@ -28,6 +28,7 @@ Result remove_file(const std::filesystem::path& path);
 Result remove_empty_directory(const std::filesystem::path& path);
 Result remove_tree(const std::filesystem::path& path);
 std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path);
+std::expected<std::vector<std::string>, SystemError> list_directory(const std::filesystem::path& path);
 bool is_in_use(const std::filesystem::path& path);
 
 // One path component (UTF-8) in the form the file system compares names in: unchanged on POSIX,

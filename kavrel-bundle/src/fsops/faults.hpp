@@ -22,6 +22,7 @@ enum class Operation : std::uint8_t {
     RemoveEmptyDirectory,
     RemoveTree,
     Metadata,
+    ListDirectory,
 };
 
 enum class Fault : std::uint8_t {

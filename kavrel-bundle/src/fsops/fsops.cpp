@@ -122,6 +122,13 @@ std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path)
     return backend::metadata(path);
 }
 
+std::expected<std::vector<std::string>, SystemError> list_directory(const std::filesystem::path& path) {
+    if (const auto fault = forced_fault(Operation::ListDirectory, path)) {
+        return std::unexpected(fault_error(*fault));
+    }
+    return backend::list_directory(path);
+}
+
 Result copy_file(const std::filesystem::path& from, const std::filesystem::path& to, FileMode mode) {
     auto bytes = read_file(from);
     if (!bytes) {

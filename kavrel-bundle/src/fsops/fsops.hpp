@@ -74,6 +74,10 @@ struct Metadata {
 // kind. On failure whatever could be deleted is gone and the rest stays.
 [[nodiscard]] Result remove_tree(const std::filesystem::path& path);
 
+// The names of the entries in a folder (not "." and ".."), in no particular order.
+[[nodiscard]] std::expected<std::vector<std::string>, SystemError> list_directory(
+    const std::filesystem::path& path);
+
 // What the path names; a last component that is a link is reported as a link.
 [[nodiscard]] std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path);
 

@@ -310,6 +310,31 @@ std::expected<Metadata, SystemError> metadata(const std::filesystem::path& path)
     return result;
 }
 
+std::expected<std::vector<std::string>, SystemError> list_directory(const std::filesystem::path& path) {
+    DIR* listing = ::opendir(path.c_str());
+    if (listing == nullptr) {
+        return last_error();
+    }
+    std::vector<std::string> names;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) {
+        return std::unexpected(SystemError::from_errno(error));
+    }
+    return names;
+}
+
 bool is_in_use(const std::filesystem::path& path) {
     return entry_in_use(AT_FDCWD, path.c_str());
 }

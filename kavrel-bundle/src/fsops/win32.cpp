@@ -292,6 +292,29 @@ bool is_in_use(const std::filesystem::path& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+std::expected<std::vector<std::string>, SystemError> list_directory(const std::filesystem::path& path) {
+    WIN32_FIND_DATAW found{};
+    const std::filesystem::path pattern = path / L"*";
+    HANDLE search =
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return last_error();
+    }
+    std::vector<std::string> names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(utf8_from_wide(name));
+        }
+    } while (FindNextFileW(search, &found));
+    const DWORD code = GetLastError();
+    FindClose(search);
+    if (code != ERROR_NO_MORE_FILES) {
+        return error(code);
+    }
+    return names;
+}
+
 std::string name_key(std::string_view component) {
     std::wstring wide = wide_from_utf8(component);
     if (!wide.empty()) {

@@ -173,6 +173,33 @@ TEST_F(UpdateFastPathsTest, AComparisonThatCantReadTheFileRewritesIt) {
     }
 }
 
+TEST(RemoveLeftovers, DeletesTheSiblingsItFindsAndTriesEachWhenAFolderCantBeListed) {
+    for (const bool listable : {true, false}) {
+        SCOPED_TRACE(listable ? "listed" : "not listed");
+        TempFolder temp;
+        testing::write_text(file_list_path(temp.path()), "a.dll\nbin/b.dll\nbin/c.dll\ngone/d.dll");
+        for (const char* name :
+             {"a.dll.kavrel-new", "bin/b.dll.kavrel-old", "bin/c.dll", "bin/c.dll.kavrel-new",
+              "bin/other.kavrel-old", "Uninstall.exe.kavrel-old"}) {
+            testing::write_text(temp / name, "x");
+        }
+        std::optional<fsops::ScopedFaultHook> hook;
+        if (!listable) {
+            hook.emplace([](const fsops::Call& call) -> std::optional<fsops::Fault> {
+                if (call.operation == fsops::Operation::ListDirectory) {
+                    return fsops::Fault::PermissionDenied;
+                }
+                return std::nullopt;
+            });
+        }
+        remove_leftovers(temp.path());
+        hook.reset();
+        EXPECT_EQ(testing::tree_of(temp.path()),
+                  (std::vector<std::string>{".kavrel", ".kavrel/files", "bin", "bin/c.dll",
+                                            "bin/other.kavrel-old"}));
+    }
+}
+
 TEST(BackgroundRelease, RunsEveryJobBeforeItEnds) {
     std::atomic<int> ran{0};
     {
