@@ -11,6 +11,53 @@ namespace ui {
 
 namespace {
 constexpr float kEpsilon = 1e-4f;
+
+// Where the first of `count` boxes starts and the space added between neighbours, for free space
+// `free` left in a line (justify-content) or between lines (align-content). The spacings fall back
+// to the start or the centre when there is no free space.
+struct FreeSpace {
+    float offset = 0;
+    float between = 0;
+};
+
+template <class Align>
+FreeSpace distribute_free_space(Align align, float free, std::size_t count) {
+    const auto n = static_cast<float>(count);
+    FreeSpace space;
+    switch (align) {
+        case Align::End:
+            space.offset = free;
+            break;
+        case Align::Center:
+            space.offset = free / 2;
+            break;
+        case Align::SpaceBetween:
+            if (free > 0 && count > 1) {
+                space.between = free / (n - 1);
+            }
+            break;
+        case Align::SpaceAround:
+            if (free > 0) {
+                space.between = free / n;
+                space.offset = space.between / 2;
+            } else {
+                space.offset = free / 2;
+            }
+            break;
+        case Align::SpaceEvenly:
+            if (free > 0) {
+                space.between = free / (n + 1);
+                space.offset = space.between;
+            } else {
+                space.offset = free / 2;
+            }
+            break;
+        case Align::Start:
+        default:  // AlignContent::Stretch, which grows the lines instead
+            break;
+    }
+    return space;
+}
 }  // namespace
 
 FlexLayout::FlexLayout(LayoutEngine& engine, std::uint32_t node, const Input& input, bool perform)
@@ -492,50 +539,16 @@ void FlexLayout::align_content() {
         sum += line.cross;
     }
     const float free = inner_cross_ - sum;
-    float offset = 0;
-    float between = 0;
-    switch (style_.align_content) {
-        case AlignContent::Stretch:
-            if (free > 0) {
-                for (Line& line : lines_) {
-                    line.cross += free / count;
-                }
-            }
-            break;
-        case AlignContent::Start:
-            break;
-        case AlignContent::End:
-            offset = free;
-            break;
-        case AlignContent::Center:
-            offset = free / 2;
-            break;
-        case AlignContent::SpaceBetween:
-            if (free > 0 && count > 1) {
-                between = free / (count - 1);
-            }
-            break;
-        case AlignContent::SpaceAround:
-            if (free > 0) {
-                between = free / count;
-                offset = between / 2;
-            } else {
-                offset = free / 2;
-            }
-            break;
-        case AlignContent::SpaceEvenly:
-            if (free > 0) {
-                between = free / (count + 1);
-                offset = between;
-            } else {
-                offset = free / 2;
-            }
-            break;
+    if (style_.align_content == AlignContent::Stretch && free > 0) {
+        for (Line& line : lines_) {
+            line.cross += free / count;
+        }
     }
-    float position = offset;
+    const FreeSpace space = distribute_free_space(style_.align_content, free, lines_.size());
+    float position = space.offset;
     for (Line& line : lines_) {
         line.position = position;
-        position += line.cross + cross_gap_ + between;
+        position += line.cross + cross_gap_ + space.between;
     }
 }
 
@@ -577,46 +590,12 @@ void FlexLayout::position_main(const Line& line) {
     for (std::size_t i = line.begin; i < line.end; ++i) {
         used += items_[i].target + items_[i].margin_main;
     }
-    const float free = inner_main_ - used;
-    const auto n = static_cast<float>(count);
-    float offset = 0;
-    float between = 0;
-    switch (style_.justify_content) {
-        case JustifyContent::Start:
-            break;
-        case JustifyContent::End:
-            offset = free;
-            break;
-        case JustifyContent::Center:
-            offset = free / 2;
-            break;
-        case JustifyContent::SpaceBetween:
-            if (free > 0 && count > 1) {
-                between = free / (n - 1);
-            }
-            break;
-        case JustifyContent::SpaceAround:
-            if (free > 0) {
-                between = free / n;
-                offset = between / 2;
-            } else {
-                offset = free / 2;
-            }
-            break;
-        case JustifyContent::SpaceEvenly:
-            if (free > 0) {
-                between = free / (n + 1);
-                offset = between;
-            } else {
-                offset = free / 2;
-            }
-            break;
-    }
-    float position = offset;
+    const FreeSpace space = distribute_free_space(style_.justify_content, inner_main_ - used, count);
+    float position = space.offset;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& item = items_[i];
         item.main_position = position + item.margin_main_start;
-        position += item.target + item.margin_main + main_gap_ + between;
+        position += item.target + item.margin_main + main_gap_ + space.between;
         if (reverse_) {
             item.main_position = inner_main_ - item.main_position - item.target;
         }
