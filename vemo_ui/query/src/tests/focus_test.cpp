@@ -233,11 +233,11 @@ TEST_F(FocusTest, ListenersChangedByAHookTakeEffectAtTheNextNotification) {
     native(a).minimize();
     EXPECT_EQ(second->visibility_calls, std::vector<bool>{false}) << "removed during the call, still told";
     EXPECT_TRUE(rewiring->added->visibility_calls.empty()) << "added during the call, told already";
-    native(a).set_active(true);
+    native(a).set_active(true);  // shown again
     native(a).set_hidden(true);
     native(a).set_hidden(false);
     EXPECT_EQ(second->visibility_calls, std::vector<bool>{false});
-    EXPECT_EQ(rewiring->added->visibility_calls, std::vector<bool>{true});
+    EXPECT_EQ(rewiring->added->visibility_calls, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(FocusTest, TheApplicationsEndCancelsTheGraceAndTellsNobody) {
