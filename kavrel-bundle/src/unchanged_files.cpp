@@ -62,21 +62,26 @@ UnchangedFiles::~UnchangedFiles() {
 bool UnchangedFiles::holds_content(std::size_t index, const std::filesystem::path& target,
                                    const std::optional<fsops::Metadata>& found) {
     const auto& bytes = files_[index].data;
-    if (candidates_[index] == Candidate::No || !same_kind_and_size(found, bytes.size())) {
-        return false;
-    }
-    if (candidates_[index] == Candidate::WhenReached) {
-        return fsops::has_content(target, bytes);
+    const bool may_be_same = same_kind_and_size(found, bytes.size());
+    switch (candidates_[index]) {
+        case Candidate::No:
+            return false;
+        case Candidate::WhenReached:
+            return may_be_same && fsops::has_content(target, bytes);
+        case Candidate::ReadAhead:
+            break;
     }
     auto& state = states_[index];
     std::uint8_t open = Open;
     if (state.compare_exchange_strong(open, Taken, std::memory_order_acquire)) {
         // No thread has got here yet: ahead of them, compare it here.
-        return fsops::has_content(target, bytes);
+        return may_be_same && fsops::has_content(target, bytes);
     }
+    // Even when the answer is clear already, a thread still reading the file must be done with it
+    // before the file is replaced (on Windows an open file can't be).
     std::unique_lock lock(mutex_);
     answered_.wait(lock, [&] { return state.load(std::memory_order_acquire) != Taken; });
-    return state.load(std::memory_order_acquire) == Same;
+    return may_be_same && state.load(std::memory_order_acquire) == Same;
 }
 
 void UnchangedFiles::read_ahead() {

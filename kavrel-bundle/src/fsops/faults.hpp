@@ -42,7 +42,7 @@ struct Call {
 using FaultHook = std::function<std::optional<Fault>(const Call& call)>;
 
 // Installs a hook for its lifetime; hooks don't nest. Not for production code. Calls reach the hook
-// one at a time, though not always from the thread that installed it.
+// one at a time, though not always from the thread that installed it; a hook must not call fsops.
 class ScopedFaultHook {
   public:
     explicit ScopedFaultHook(FaultHook hook);
