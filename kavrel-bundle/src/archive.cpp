@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -84,8 +85,9 @@ class EntryReader {
 };
 
 // Puts one entry where its name says.
-std::expected<void, InstallError> route_entry(Bundle& bundle, bool& have_manifest, std::string_view name,
-                                              ByteView data) {
+// App files get their path here; their bytes are copied once every entry has been checked.
+std::expected<void, InstallError> route_entry(Bundle& bundle, std::vector<ByteView>& file_bytes,
+                                              bool& have_manifest, std::string_view name, ByteView data) {
     if (name == kIconName) {
         bundle.icon = Bytes(data.begin(), data.end());
         return {};
@@ -112,15 +114,67 @@ std::expected<void, InstallError> route_entry(Bundle& bundle, bool& have_manifes
     if (name.starts_with(kAppPrefix)) {
         const std::string_view path = name.substr(kAppPrefix.size());
         if (safe_relative_path(path)) {
-            bundle.files.push_back(AppFile{std::string(path), Bytes(data.begin(), data.end())});
+            bundle.files.push_back(AppFile{std::string(path), {}});
+            file_bytes.push_back(data);
             return {};
         }
     }
     return damaged("an entry's path leaves the install folder");
 }
 
+// Fills the files from their entries. Copying into fresh memory costs mostly its first touch,
+// which spreads well over a few threads; a small bundle is copied on this one.
+bool copy_file_bytes(std::vector<AppFile>& files, const std::vector<ByteView>& sources) {
+    constexpr std::size_t kMaxThreads = 4;
+    constexpr std::uint64_t kBytesPerThread = 16 << 20;
+    std::uint64_t total = 0;
+    for (const ByteView source : sources) {
+        total += source.size();
+    }
+    const auto copy_range = [&](std::size_t first, std::size_t last) {
+        try {
+            for (std::size_t i = first; i < last; ++i) {
+                files[i].data.assign(sources[i].begin(), sources[i].end());
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    const auto threads = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(total / kBytesPerThread, 1, kMaxThreads));
+    if (threads == 1) {
+        return copy_range(0, files.size());
+    }
+    // Contiguous runs of files of about equal bytes, one a thread; this thread takes the last.
+    std::vector<std::size_t> bounds{0};
+    std::uint64_t taken = 0;
+    for (std::size_t i = 0; i < files.size() && bounds.size() < threads; ++i) {
+        taken += sources[i].size();
+        if (taken >= total / threads * bounds.size()) {
+            bounds.push_back(i + 1);
+        }
+    }
+    bounds.push_back(files.size());
+    std::vector<char> copied(bounds.size() - 1, 0);
+    std::vector<std::thread> workers;
+    for (std::size_t run = 0; run + 1 < copied.size(); ++run) {
+        try {
+            workers.emplace_back([&, run] { copied[run] = copy_range(bounds[run], bounds[run + 1]); });
+        } catch (const std::system_error&) {
+            copied[run] = copy_range(bounds[run], bounds[run + 1]);  // no thread to be had
+        }
+    }
+    copied.back() = copy_range(bounds[copied.size() - 1], bounds.back());
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return std::ranges::all_of(copied, [](char ok) { return ok != 0; });
+}
+
 std::expected<Bundle, InstallError> parse_entries(ByteView archive) {
     Bundle bundle;
+    std::vector<ByteView> file_bytes;
     bool have_manifest = false;
     std::size_t count = 0;
     EntryReader reader(archive);
@@ -152,12 +206,15 @@ std::expected<Bundle, InstallError> parse_entries(ByteView archive) {
         if (!data) {
             return damaged("an entry is cut off");
         }
-        if (auto routed = route_entry(bundle, have_manifest, name, *data); !routed) {
+        if (auto routed = route_entry(bundle, file_bytes, have_manifest, name, *data); !routed) {
             return std::unexpected(std::move(routed.error()));
         }
     }
     if (!have_manifest) {
         return damaged("the bundle has no manifest");
+    }
+    if (!copy_file_bytes(bundle.files, file_bytes)) {
+        return damaged("the bundle is too large");
     }
     return bundle;
 }

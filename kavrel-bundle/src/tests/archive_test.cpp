@@ -294,6 +294,25 @@ TEST(BundleReader, ChecksumCoversTheArchiveAndNotTheProgram) {
     }
 }
 
+TEST(BundleReader, ALargeBundleGivesEveryFileItsOwnBytes) {
+    // Enough bytes that the files are copied out on several threads; sizes differ, so the runs
+    // of files the threads take end at uneven places, and each file's bytes say which file it is.
+    const auto manifest = parse_manifest(kManifest);
+    ASSERT_TRUE(manifest.has_value());
+    Bundle bundle;
+    bundle.manifest = *manifest;
+    for (std::size_t i = 0; i < 150; ++i) {
+        Bytes data((i % 7) * (197 << 10) + i, static_cast<std::uint8_t>(i));
+        if (!data.empty()) {
+            data.front() = static_cast<std::uint8_t>(i >> 8);
+        }
+        bundle.files.push_back({"f" + std::to_string(i), std::move(data)});
+    }
+    const auto read = read_bundle(write_bundle(bytes_of("MZ"), bundle));
+    ASSERT_TRUE(read.has_value() && read->has_value());
+    EXPECT_TRUE((*read)->files == bundle.files);  // not EXPECT_EQ: a mismatch would print 90 MiB
+}
+
 TEST(BundleWriter, WritesEntriesByteForByte) {
     Bytes archive;
     write_entry(archive, "app/a", bytes_of("xyz"));
