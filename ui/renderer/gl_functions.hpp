@@ -37,6 +37,7 @@ namespace ui::gl {
     X(decltype(&::glGenTextures), GenTextures) \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays) \
     X(decltype(&::glGetError), GetError) \
+    X(decltype(&::glGetIntegerv), GetIntegerv) \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) \
     X(PFNGLGETPROGRAMIVPROC, GetProgramiv) \
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) \

@@ -2,218 +2,143 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
-#include <variant>
 #include <vector>
 
-#include "ui/renderer/atlas_allocator.hpp"
+#include "ui/renderer/gl_renderer_state.hpp"
 #include "ui/renderer/shaders.hpp"
-#include "ui/svg/svg.hpp"
 
 namespace ui {
 
+using namespace renderer_detail;
+
 // ============================================================================================
-// [SECTION] State: programs, instance buffers, the alpha atlas, image textures
+// [SECTION] State: programs, instance buffers, the alpha atlas
 // ============================================================================================
 
-namespace {
-
-constexpr std::uint32_t kFirstAtlasSize = 1024;
-constexpr std::uint32_t kLargestAtlasSize = 4096;
-
-struct Program {
-    GLuint id = 0;
-    GLuint vao = 0;
-    GLuint buffer = 0;
-    GLint transform_ab = -1;
-    GLint transform_cd = -1;
-    GLint transform_t = -1;
-    GLint scale = -1;
-    GLint viewport = -1;
-    GLint opacity = -1;
-    GLint snap = -1;
-    GLint atlas_size = -1;
-    GLint sampler = -1;
-    int vec4_count = 0;  // attributes per instance, each a vec4
-};
-
-// What a monochrome sprite shows: a glyph, or an SVG document at a pixel size.
-struct SvgMaskKey {
-    std::uint64_t svg_id = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    auto operator<=>(const SvgMaskKey&) const = default;
-};
-
-struct GlyphKeyLess {
-    bool operator()(const GlyphSpriteKey& a, const GlyphSpriteKey& b) const {
-        return std::tie(a.font.value, a.glyph_id, a.font_size, a.scale_factor, a.subpixel_x) <
-               std::tie(b.font.value, b.glyph_id, b.font_size, b.scale_factor, b.subpixel_x);
+GlRenderer::State::~State() {
+    if (f.DeleteProgram == nullptr) {
+        return;
     }
-};
-
-void push(std::vector<float>& out, Bounds b) {
-    out.insert(out.end(), {b.origin.x, b.origin.y, b.size.width, b.size.height});
-}
-void push(std::vector<float>& out, Rgba c) {
-    out.insert(out.end(), {c.r, c.g, c.b, c.a});
-}
-void push(std::vector<float>& out, Edges e) {
-    out.insert(out.end(), {e.top, e.right, e.bottom, e.left});
-}
-void push(std::vector<float>& out, Corners c) {
-    out.insert(out.end(), {c.top_left, c.top_right, c.bottom_right, c.bottom_left});
-}
-void push(std::vector<float>& out, float a, float b, float c, float d) {
-    out.insert(out.end(), {a, b, c, d});
-}
-
-}  // namespace
-
-struct GlRenderer::State {
-    gl::Functions f;
-    GlyphRasterizer* glyphs = nullptr;
-    Program quad;
-    Program shadow;
-    Program mono;
-    Program poly;
-
-    GLuint atlas = 0;
-    AtlasAllocator atlas_tiles{kFirstAtlasSize};
-    std::map<GlyphSpriteKey, std::optional<AtlasAllocator::Tile>, GlyphKeyLess> glyph_tiles;
-    std::map<SvgMaskKey, std::optional<AtlasAllocator::Tile>> svg_tiles;
-    std::map<std::uint64_t, std::optional<SvgDocument>> svg_documents;
-
-    std::map<std::pair<std::uint64_t, std::uint32_t>, GLuint> image_textures;
-
-    std::vector<float> instances;
-
-    ~State() {
-        if (f.DeleteProgram == nullptr) {
-            return;
-        }
-        for (Program* program : {&quad, &shadow, &mono, &poly}) {
-            f.DeleteProgram(program->id);
-            f.DeleteBuffers(1, &program->buffer);
-            f.DeleteVertexArrays(1, &program->vao);
-        }
-        f.DeleteTextures(1, &atlas);
-        for (auto& [key, texture] : image_textures) {
-            f.DeleteTextures(1, &texture);
-        }
+    for (Program* program : {&quad, &shadow, &mono, &poly}) {
+        f.DeleteProgram(program->id);
+        f.DeleteBuffers(1, &program->buffer);
+        f.DeleteVertexArrays(1, &program->vao);
     }
-
-    std::expected<GLuint, std::string> compile(GLenum kind, const char* source) {
-        const GLuint shader = f.CreateShader(kind);
-        f.ShaderSource(shader, 1, &source, nullptr);
-        f.CompileShader(shader);
-        GLint ok = 0;
-        f.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (ok == 0) {
-            char log[2048] = {};
-            f.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-            f.DeleteShader(shader);
-            return std::unexpected(std::string("a shader does not compile: ") + log);
-        }
-        return shader;
+    f.DeleteTextures(1, &atlas);
+    for (auto& [id, textures] : images) {
+        delete_image(textures);
     }
+    for (auto& [key, mask] : own_glyphs) {
+        f.DeleteTextures(1, &mask.texture);
+    }
+    for (auto& [key, mask] : own_svgs) {
+        f.DeleteTextures(1, &mask.texture);
+    }
+}
 
-    std::expected<Program, std::string> build(const char* vertex, const char* fragment, int vec4_count) {
-        auto vs = compile(GL_VERTEX_SHADER, vertex);
-        if (!vs) {
-            return std::unexpected(vs.error());
-        }
-        auto fs = compile(GL_FRAGMENT_SHADER, fragment);
-        if (!fs) {
-            f.DeleteShader(*vs);
-            return std::unexpected(fs.error());
-        }
-        Program program;
-        program.id = f.CreateProgram();
-        f.AttachShader(program.id, *vs);
-        f.AttachShader(program.id, *fs);
-        f.LinkProgram(program.id);
+std::expected<GLuint, std::string> GlRenderer::State::compile(GLenum kind, const char* source) {
+    const GLuint shader = f.CreateShader(kind);
+    f.ShaderSource(shader, 1, &source, nullptr);
+    f.CompileShader(shader);
+    GLint ok = 0;
+    f.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        char log[2048] = {};
+        f.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        f.DeleteShader(shader);
+        return std::unexpected(std::string("a shader does not compile: ") + log);
+    }
+    return shader;
+}
+
+std::expected<Program, std::string> GlRenderer::State::build(const char* vertex, const char* fragment,
+                                                             int vec4_count) {
+    auto vs = compile(GL_VERTEX_SHADER, vertex);
+    if (!vs) {
+        return std::unexpected(vs.error());
+    }
+    auto fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (!fs) {
         f.DeleteShader(*vs);
-        f.DeleteShader(*fs);
-        GLint ok = 0;
-        f.GetProgramiv(program.id, GL_LINK_STATUS, &ok);
-        if (ok == 0) {
-            char log[2048] = {};
-            f.GetProgramInfoLog(program.id, sizeof log, nullptr, log);
-            f.DeleteProgram(program.id);
-            return std::unexpected(std::string("a program does not link: ") + log);
-        }
-        program.transform_ab = f.GetUniformLocation(program.id, "u_transform_ab");
-        program.transform_cd = f.GetUniformLocation(program.id, "u_transform_cd");
-        program.transform_t = f.GetUniformLocation(program.id, "u_transform_t");
-        program.scale = f.GetUniformLocation(program.id, "u_scale");
-        program.viewport = f.GetUniformLocation(program.id, "u_viewport");
-        program.opacity = f.GetUniformLocation(program.id, "u_opacity");
-        program.snap = f.GetUniformLocation(program.id, "u_snap");
-        program.atlas_size = f.GetUniformLocation(program.id, "u_atlas_size");
-        program.sampler = f.GetUniformLocation(program.id, "u_atlas");
-        if (program.sampler < 0) {
-            program.sampler = f.GetUniformLocation(program.id, "u_image");
-        }
-        program.vec4_count = vec4_count;
-        f.GenVertexArrays(1, &program.vao);
-        f.GenBuffers(1, &program.buffer);
-        f.BindVertexArray(program.vao);
-        f.BindBuffer(GL_ARRAY_BUFFER, program.buffer);
-        const auto stride = static_cast<GLsizei>(vec4_count * 4 * sizeof(float));
-        for (int i = 0; i < vec4_count; ++i) {
-            f.EnableVertexAttribArray(static_cast<GLuint>(i));
-            f.VertexAttribPointer(static_cast<GLuint>(i), 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i) * 16));
-            f.VertexAttribDivisor(static_cast<GLuint>(i), 1);
-        }
-        f.BindVertexArray(0);
-        return program;
+        return std::unexpected(fs.error());
     }
-
-    void flush(Program& program, RenderStats& stats) {
-        const auto count =
-            static_cast<GLsizei>(instances.size() / (static_cast<std::size_t>(program.vec4_count) * 4));
-        if (count == 0) {
-            return;
-        }
-        f.BindBuffer(GL_ARRAY_BUFFER, program.buffer);
-        f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
-                     instances.data(), GL_STREAM_DRAW);
-        f.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
-        ++stats.draw_calls;
-        stats.instances += static_cast<std::uint32_t>(count);
-        instances.clear();
+    Program program;
+    program.id = f.CreateProgram();
+    f.AttachShader(program.id, *vs);
+    f.AttachShader(program.id, *fs);
+    f.LinkProgram(program.id);
+    f.DeleteShader(*vs);
+    f.DeleteShader(*fs);
+    GLint ok = 0;
+    f.GetProgramiv(program.id, GL_LINK_STATUS, &ok);
+    if (ok == 0) {
+        char log[2048] = {};
+        f.GetProgramInfoLog(program.id, sizeof log, nullptr, log);
+        f.DeleteProgram(program.id);
+        return std::unexpected(std::string("a program does not link: ") + log);
     }
-
-    std::optional<AtlasAllocator::Tile> upload_to_atlas(std::uint32_t width, std::uint32_t height,
-                                                        const std::uint8_t* alpha, RenderStats& stats);
-    std::optional<AtlasAllocator::Tile> glyph_tile(const GlyphSpriteKey& key, RenderStats& stats);
-    std::optional<AtlasAllocator::Tile> svg_tile(const SvgSpriteKey& key, RenderStats& stats);
-    void monochrome(const Scene& scene, const PrimitiveBatch& batch, bool snap, RenderStats& stats);
-    GLuint image_texture(const RenderImage& image, std::uint32_t frame);
-    void polychrome(const Scene& scene, const PrimitiveBatch& batch, RenderStats& stats);
-
-    void make_atlas(std::uint32_t size) {
-        if (atlas != 0) {
-            f.DeleteTextures(1, &atlas);
-        }
-        atlas_tiles = AtlasAllocator(size);
-        glyph_tiles.clear();
-        svg_tiles.clear();
-        f.GenTextures(1, &atlas);
-        f.BindTexture(GL_TEXTURE_2D, atlas);
-        f.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const std::vector<std::uint8_t> zeros(std::size_t{size} * size, 0);
-        f.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0,
-                     GL_RED, GL_UNSIGNED_BYTE, zeros.data());
-        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    program.transform_ab = f.GetUniformLocation(program.id, "u_transform_ab");
+    program.transform_cd = f.GetUniformLocation(program.id, "u_transform_cd");
+    program.transform_t = f.GetUniformLocation(program.id, "u_transform_t");
+    program.scale = f.GetUniformLocation(program.id, "u_scale");
+    program.viewport = f.GetUniformLocation(program.id, "u_viewport");
+    program.opacity = f.GetUniformLocation(program.id, "u_opacity");
+    program.snap = f.GetUniformLocation(program.id, "u_snap");
+    program.atlas_size = f.GetUniformLocation(program.id, "u_atlas_size");
+    program.sampler = f.GetUniformLocation(program.id, "u_atlas");
+    if (program.sampler < 0) {
+        program.sampler = f.GetUniformLocation(program.id, "u_image");
     }
-};
+    program.vec4_count = vec4_count;
+    f.GenVertexArrays(1, &program.vao);
+    f.GenBuffers(1, &program.buffer);
+    f.BindVertexArray(program.vao);
+    f.BindBuffer(GL_ARRAY_BUFFER, program.buffer);
+    const auto stride = static_cast<GLsizei>(vec4_count * 4 * sizeof(float));
+    for (int i = 0; i < vec4_count; ++i) {
+        f.EnableVertexAttribArray(static_cast<GLuint>(i));
+        f.VertexAttribPointer(static_cast<GLuint>(i), 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i) * 16));
+        f.VertexAttribDivisor(static_cast<GLuint>(i), 1);
+    }
+    f.BindVertexArray(0);
+    return program;
+}
+
+void GlRenderer::State::flush(Program& program, RenderStats& stats) {
+    const auto count =
+        static_cast<GLsizei>(instances.size() / (static_cast<std::size_t>(program.vec4_count) * 4));
+    if (count == 0) {
+        return;
+    }
+    f.BindBuffer(GL_ARRAY_BUFFER, program.buffer);
+    f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
+                 GL_STREAM_DRAW);
+    f.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+    ++stats.draw_calls;
+    stats.instances += static_cast<std::uint32_t>(count);
+    instances.clear();
+}
+
+void GlRenderer::State::make_atlas(std::uint32_t size) {
+    if (atlas != 0) {
+        f.DeleteTextures(1, &atlas);
+    }
+    atlas_tiles = AtlasAllocator(size);
+    glyph_tiles.clear();
+    svg_tiles.clear();
+    f.GenTextures(1, &atlas);
+    f.BindTexture(GL_TEXTURE_2D, atlas);
+    f.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const std::vector<std::uint8_t> zeros(std::size_t{size} * size, 0);
+    f.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0, GL_RED,
+                 GL_UNSIGNED_BYTE, zeros.data());
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 
 // ============================================================================================
 // [SECTION] Creation
@@ -250,6 +175,9 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(gl::G
         }
         *b.program = *program;
     }
+    GLint max_texture_size = 0;
+    state->f.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
+    state->max_texture_size = static_cast<std::uint32_t>(std::max(max_texture_size, 0));
     state->make_atlas(kFirstAtlasSize);
     return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(state)));
 }
@@ -306,6 +234,7 @@ void GlRenderer::draw(const Scene& scene, std::uint32_t device_width, std::uint3
     State& s = *state_;
     gl::Functions& f = s.f;
     stats_ = {};
+    ++s.frame;
     f.BindFramebuffer(GL_FRAMEBUFFER, 0);
     f.Viewport(0, 0, static_cast<GLsizei>(device_width), static_cast<GLsizei>(device_height));
     f.Disable(GL_SCISSOR_TEST);
@@ -390,173 +319,7 @@ void GlRenderer::draw(const Scene& scene, std::uint32_t device_width, std::uint3
     }
     f.Disable(GL_SCISSOR_TEST);
     f.BindVertexArray(0);
-}
-
-// ============================================================================================
-// [SECTION] Sprites
-// ============================================================================================
-
-std::optional<AtlasAllocator::Tile> GlRenderer::State::upload_to_atlas(std::uint32_t width,
-                                                                       std::uint32_t height,
-                                                                       const std::uint8_t* alpha,
-                                                                       RenderStats& stats) {
-    auto tile = atlas_tiles.allocate(width, height);
-    if (!tile) {
-        return std::nullopt;
-    }
-    f.BindTexture(GL_TEXTURE_2D, atlas);
-    f.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    f.TexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(tile->x), static_cast<GLint>(tile->y),
-                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED, GL_UNSIGNED_BYTE,
-                    alpha);
-    ++stats.atlas_uploads;
-    return tile;
-}
-
-// A tile for the glyph, uploading it on first use; none for a glyph without pixels or when the
-// atlas is full (the caller then flushes, grows or clears the atlas, and asks again).
-std::optional<AtlasAllocator::Tile> GlRenderer::State::glyph_tile(const GlyphSpriteKey& key,
-                                                                  RenderStats& stats) {
-    if (auto known = glyph_tiles.find(key); known != glyph_tiles.end()) {
-        return known->second;
-    }
-    const GlyphBitmap* bitmap = glyphs->rasterize_glyph(key);
-    if (bitmap == nullptr) {
-        glyph_tiles.emplace(key, std::nullopt);
-        return std::nullopt;
-    }
-    auto tile = upload_to_atlas(bitmap->width, bitmap->height, bitmap->alpha.data(), stats);
-    if (tile) {
-        glyph_tiles.emplace(key, tile);
-    }
-    return tile;
-}
-
-std::optional<AtlasAllocator::Tile> GlRenderer::State::svg_tile(const SvgSpriteKey& key, RenderStats& stats) {
-    if (key.svg == nullptr || key.width_px == 0 || key.height_px == 0) {
-        return std::nullopt;
-    }
-    const SvgMaskKey mask_key{key.svg->id, key.width_px, key.height_px};
-    if (auto known = svg_tiles.find(mask_key); known != svg_tiles.end()) {
-        return known->second;
-    }
-    auto document = svg_documents.find(key.svg->id);
-    if (document == svg_documents.end()) {
-        auto parsed = SvgDocument::parse(key.svg->text);
-        document =
-            svg_documents.emplace(key.svg->id, parsed ? std::optional(std::move(*parsed)) : std::nullopt)
-                .first;
-    }
-    std::optional<AtlasAllocator::Tile> tile;
-    if (document->second) {
-        if (auto mask = document->second->render_mask(key.width_px, key.height_px)) {
-            tile = upload_to_atlas(mask->width, mask->height, mask->alpha.data(), stats);
-            if (!tile) {
-                return std::nullopt;  // full: not remembered, so it is tried again
-            }
-        }
-    }
-    svg_tiles.emplace(mask_key, tile);
-    return tile;
-}
-
-void GlRenderer::State::monochrome(const Scene& scene, const PrimitiveBatch& batch, bool snap,
-                                   RenderStats& stats) {
-    f.Uniform1i(mono.snap, snap ? 1 : 0);
-    f.Uniform1i(mono.sampler, 0);
-    f.ActiveTexture(GL_TEXTURE0);
-    auto set_atlas = [&] {
-        f.BindTexture(GL_TEXTURE_2D, atlas);
-        const auto size = static_cast<float>(atlas_tiles.size());
-        f.Uniform2f(mono.atlas_size, size, size);
-    };
-    set_atlas();
-    for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
-        const MonochromeSprite& sprite = scene.monochrome_sprites()[i];
-        // None: nothing to draw (no pixels, or a document that does not render), remembered;
-        // a missing entry after the call: the atlas is full.
-        auto tile_for = [&]() -> std::pair<std::optional<AtlasAllocator::Tile>, bool> {
-            if (const auto* glyph = std::get_if<GlyphSpriteKey>(&sprite.key)) {
-                auto tile = glyph_tile(*glyph, stats);
-                return {tile, glyph_tiles.contains(*glyph)};
-            }
-            const auto& svg = std::get<SvgSpriteKey>(sprite.key);
-            auto tile = svg_tile(svg, stats);
-            return {tile, svg.svg == nullptr ||
-                              svg_tiles.contains(SvgMaskKey{svg.svg->id, svg.width_px, svg.height_px})};
-        };
-        auto [tile, settled] = tile_for();
-        if (!settled) {
-            // The atlas is full: draw what is placed so far, then start a larger (or a clean) one.
-            flush(mono, stats);
-            make_atlas(std::min(atlas_tiles.size() * 2, kLargestAtlasSize));
-            set_atlas();
-            tile = tile_for().first;
-        }
-        if (!tile) {
-            continue;
-        }
-        push(instances, sprite.bounds);
-        push(instances, sprite.clip.bounds);
-        push(instances, to_rgba(sprite.color));
-        push(instances, static_cast<float>(tile->x), static_cast<float>(tile->y),
-             static_cast<float>(tile->width), static_cast<float>(tile->height));
-    }
-    flush(mono, stats);
-}
-
-GLuint GlRenderer::State::image_texture(const RenderImage& image, std::uint32_t frame) {
-    const auto key = std::pair{image.id, frame};
-    if (auto known = image_textures.find(key); known != image_textures.end()) {
-        return known->second;
-    }
-    const ImageFrame& pixels = image.frames[frame];
-    GLuint texture = 0;
-    f.GenTextures(1, &texture);
-    f.BindTexture(GL_TEXTURE_2D, texture);
-    f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(pixels.width),
-                 static_cast<GLsizei>(pixels.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.bgra.data());
-    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    image_textures.emplace(key, texture);
-    return texture;
-}
-
-void GlRenderer::State::polychrome(const Scene& scene, const PrimitiveBatch& batch, RenderStats& stats) {
-    f.Uniform1i(poly.sampler, 0);
-    f.ActiveTexture(GL_TEXTURE0);
-    GLuint bound = 0;
-    for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
-        const PolychromeSprite& sprite = scene.polychrome_sprites()[i];
-        if (sprite.image == nullptr || sprite.frame >= sprite.image->frames.size()) {
-            continue;
-        }
-        const ImageFrame& frame = sprite.image->frames[sprite.frame];
-        if (frame.width == 0 || frame.height == 0 ||
-            frame.bgra.size() != std::size_t{frame.width} * frame.height * 4) {
-            continue;
-        }
-        // Uploading a new image binds its texture: the sprites waiting for the previous one are
-        // drawn with theirs bound again.
-        const GLuint texture = image_texture(*sprite.image, sprite.frame);
-        if (texture != bound) {
-            // Consecutive sprites of one image share a draw call.
-            if (bound != 0) {
-                f.BindTexture(GL_TEXTURE_2D, bound);
-                flush(poly, stats);
-            }
-            f.BindTexture(GL_TEXTURE_2D, texture);
-            bound = texture;
-        }
-        push(instances, sprite.bounds);
-        push(instances, sprite.clip.bounds);
-        push(instances, sprite.corner_radii.clamped_to(sprite.bounds.size));
-        push(instances, sprite.opacity, sprite.grayscale ? 1.0f : 0.0f, 0, 0);
-    }
-    flush(poly, stats);
+    s.sweep();
 }
 
 // ============================================================================================
@@ -589,11 +352,10 @@ ImageFrame GlRenderer::read_pixels(std::uint32_t device_width, std::uint32_t dev
 }
 
 void GlRenderer::release_image(std::uint64_t image_id) {
-    auto& textures = state_->image_textures;
-    for (auto it = textures.lower_bound({image_id, 0});
-         it != textures.end() && it->first.first == image_id;) {
-        state_->f.DeleteTextures(1, &it->second);
-        it = textures.erase(it);
+    auto& images = state_->images;
+    if (auto it = images.find(image_id); it != images.end()) {
+        state_->delete_image(it->second);
+        images.erase(it);
     }
 }
 

@@ -14,8 +14,10 @@
 //              so fractional scale factors place edges exactly and anti-alias by coverage
 //   read-back  read_pixels gives the finished frame as premultiplied BGRA, rows top to bottom
 //
-// One renderer per GL context, used on its thread only. Textures live until release_image, or
-// until the renderer is destroyed (with its context current).
+// One renderer per GL context, used on its thread only. An image's textures, and masks too large
+// for the atlas (each in a texture of its own), are freed once no frame has drawn them for a while,
+// and an image's at once when its last owner has released it (or on release_image); everything
+// goes when the renderer is destroyed (with its context current).
 
 #include <cstdint>
 #include <expected>
@@ -35,6 +37,8 @@ struct RenderStats {
     std::uint32_t draw_calls = 0;
     std::uint32_t instances = 0;
     std::uint32_t atlas_uploads = 0;
+    std::uint32_t atlas_rebuilds = 0;   // the atlas made anew (larger, or clean) because it was full
+    std::uint32_t texture_uploads = 0;  // image frames and large masks given a texture of their own
 };
 
 class GlRenderer {
@@ -55,6 +59,9 @@ class GlRenderer {
     void release_image(std::uint64_t image_id);
 
     const RenderStats& last_stats() const { return stats_; }
+    // Textures held now: image frames, and masks in a texture of their own.
+    std::size_t image_texture_count() const;
+    std::size_t mask_texture_count() const;
     std::string renderer_name() const;
 
   private:
