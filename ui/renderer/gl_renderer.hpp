@@ -43,6 +43,9 @@ struct RenderStats {
 
 class GlRenderer {
   public:
+    // Frames after which a texture that none of them drew is freed.
+    static constexpr std::uint64_t kUnusedFramesKept = 120;
+
     // Loads the functions and builds the programs; an error names what is missing.
     static std::expected<std::unique_ptr<GlRenderer>, std::string> create(gl::GetProcAddress get_proc,
                                                                           GlyphRasterizer& glyphs);

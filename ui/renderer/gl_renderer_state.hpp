@@ -30,7 +30,7 @@ constexpr std::uint32_t kLargestAtlasSize = 4096;
 // A mask wider or taller than this gets a texture of its own: a few such masks would otherwise
 // fill the atlas and have it rebuilt, and one too large for it would have it rebuilt every frame.
 constexpr std::uint32_t kLargestAtlasMask = kFirstAtlasSize / 4;
-constexpr std::uint64_t kKeepFrames = 120;
+constexpr std::uint64_t kKeepFrames = GlRenderer::kUnusedFramesKept;
 
 struct Program {
     GLuint id = 0;
