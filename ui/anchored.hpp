@@ -57,7 +57,6 @@ class Anchored final : public Element {
     AnchoredFit fit_ = AnchoredFit::None;
     float margin_ = 0;
     std::vector<AnyElement> children_;
-    std::vector<LayoutId> child_layouts_;
 };
 
 inline Anchored anchored() {

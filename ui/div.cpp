@@ -11,16 +11,18 @@ LayoutId Div::request_layout(Window& window, App& app) {
     if (animation_) {
         style_.refine(*animation_);
     }
-    child_layouts_.clear();
+    std::vector<LayoutId>& stack = window.child_layout_stack();
+    const std::size_t first = stack.size();
     window.with_text_style(style_.text, [&] {
         for (AnyElement& child : children_) {
             const LayoutId id = child.request_layout(window, app);
             if (id.is_valid()) {
-                child_layouts_.push_back(id);
+                stack.push_back(id);
             }
         }
     });
-    layout_id_ = window.request_layout(style_, child_layouts_);
+    layout_id_ = window.request_layout(style_, std::span(stack).subspan(first));
+    stack.resize(first);
     return layout_id_;
 }
 

@@ -74,7 +74,6 @@ class Div final : public Element, public Styled<Div>, public Interactive<Div> {
     std::vector<AnyElement> children_;
     Style style_;
     LayoutId layout_id_;
-    std::vector<LayoutId> child_layouts_;
 };
 
 inline Div div() {

@@ -30,14 +30,17 @@ void Deferred::paint(Bounds, Window& window, App&) {
 // --- Anchored -------------------------------------------------------------------------------------------
 
 LayoutId Anchored::request_layout(Window& window, App& app) {
-    child_layouts_.clear();
+    std::vector<LayoutId>& stack = window.child_layout_stack();
+    const std::size_t first = stack.size();
     for (AnyElement& child : children_) {
         const LayoutId id = child.request_layout(window, app);
         if (id.is_valid()) {
-            child_layouts_.push_back(id);
+            stack.push_back(id);
         }
     }
-    return window.request_layout(style_, child_layouts_);
+    const LayoutId id = window.request_layout(style_, std::span(stack).subspan(first));
+    stack.resize(first);
+    return id;
 }
 
 void Anchored::prepaint(Bounds bounds, Window& window, App& app) {

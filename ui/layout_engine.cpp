@@ -27,24 +27,39 @@ void LayoutEngine::clear() {
 
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
-    Node node;
+    for (const LayoutId child : children) {
+        expect(child.value < index, "a layout node's child was requested after the node");
+    }
+    // Built in place: a node is large, and a frame requests thousands.
+    Node& node = nodes_.emplace_back();
     node.style = LayoutStyle::of(style);
+    const LayoutStyle& ls = node.style;
+    node.uses_parent_size = ls.width.is_percent() || ls.height.is_percent() || ls.min_width.is_percent() ||
+                            ls.min_height.is_percent() || ls.max_width.is_percent() ||
+                            ls.max_height.is_percent() || ls.padding_top.is_percent() ||
+                            ls.padding_right.is_percent() || ls.padding_bottom.is_percent() ||
+                            ls.padding_left.is_percent();
+    // A plain leaf is sized by its style alone; a row hands the height available to it only to its
+    // children, as theirs; a column sizes its own main axis by it.
+    node.ignores_available_height = children.empty() || ls.flex_direction == FlexDirection::Row ||
+                                    ls.flex_direction == FlexDirection::RowReverse;
     node.first_child = static_cast<std::uint32_t>(child_ids_.size());
     node.child_count = static_cast<std::uint32_t>(children.size());
     for (const LayoutId child : children) {
-        expect(child.value < index, "a layout node's child was requested after the node");
         expect(nodes_[child.value].parent == std::numeric_limits<std::uint32_t>::max(),
                "a layout node was given to two parents");
         nodes_[child.value].parent = index;
+        node.ignores_available_height =
+            node.ignores_available_height && nodes_[child.value].ignores_available_height;
         child_ids_.push_back(child.value);
     }
-    nodes_.push_back(node);
     return LayoutId{index};
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, LayoutMeasure& measure) {
     const LayoutId id = request_layout(style, {});
     nodes_[id.value].measure = &measure;
+    nodes_[id.value].ignores_available_height = measure.ignores_available_height();
     return id;
 }
 
@@ -113,8 +128,18 @@ Size LayoutEngine::content_size(LayoutId id) const {
     return nodes_[id.value].content_size;
 }
 
-LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& input, bool perform) {
+LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& given, bool perform) {
     Node& node = nodes_[index];
+    // The containing block only matters to a node through its own percentages: without any, the
+    // questions that differ in it alone share their answers.
+    Input input = given;
+    if (!node.uses_parent_size) {
+        input.parent_width.reset();
+        input.parent_height.reset();
+    }
+    if (node.ignores_available_height) {
+        input.available_height = AvailableSpace::max_content();
+    }
     if (node.layout.valid && node.layout.input == input) {
         return node.layout.output;
     }

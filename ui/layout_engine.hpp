@@ -68,6 +68,8 @@ struct Measured {
 class LayoutMeasure {
   public:
     virtual Measured measure(const MeasureRequest& request) = 0;
+    // Whether the answers never depend on `available_height` (lets layout share them).
+    virtual bool ignores_available_height() const { return false; }
 
   protected:
     ~LayoutMeasure() = default;
@@ -159,6 +161,10 @@ class LayoutEngine {
         std::uint32_t child_count = 0;
         std::uint32_t parent = std::numeric_limits<std::uint32_t>::max();
         Direction direction = Direction::LeftToRight;  // resolved during compute
+        // Whether its own sizes resolve against the containing block (percentages).
+        bool uses_parent_size = false;
+        // Whether its size never depends on the height available to it.
+        bool ignores_available_height = true;
         // Results of the last layout pass.
         Point location;
         Size size;

@@ -74,8 +74,9 @@ LayoutId Text::request_layout(Window& window, App& app) {
                 shaped_size_, paragraph.runs);
         }
     }
-    style_ = Style{};
-    return window.request_measured_layout(style_, *this);
+    // Text has no box of its own: every node of it takes the default style.
+    static const Style kTextBox;
+    return window.request_measured_layout(kTextBox, *this);
 }
 
 WrapRequest Text::wrap_request(std::optional<float> width) const {

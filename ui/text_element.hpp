@@ -39,12 +39,12 @@ class Text final : public Element, private LayoutMeasure {
 
   private:
     Measured measure(const MeasureRequest& request) override;
+    bool ignores_available_height() const override { return true; }
     WrapRequest wrap_request(std::optional<float> width) const;
 
     std::string text_;
     std::vector<TextRun> runs_;
     // Per frame.
-    Style style_;
     TextStyle text_style_;
     std::vector<FontRun> font_runs_;
     std::vector<ShapedParagraph> paragraphs_;

@@ -127,6 +127,9 @@ class Window final : private PlatformWindowEvents {
     // `style` must stay where it is until the frame's layout is computed.
     LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
     LayoutId request_measured_layout(const Style& style, LayoutMeasure& measure);
+    // A stack that containers share for their children's nodes (it saves each its own list): push
+    // them above what is there, pass that part to request_layout, then resize it back.
+    std::vector<LayoutId>& child_layout_stack() { return child_layout_stack_; }
     // The node's border box in window coordinates, with the current element offset (scrolling).
     Bounds layout_bounds(LayoutId id) const;
     Size layout_content_size(LayoutId id) const { return layout_.content_size(id); }
@@ -356,6 +359,7 @@ class Window final : private PlatformWindowEvents {
     enum Phase : int { kNoPhase, kLayout, kPrepaint, kPaint };
     Phase phase_ = kNoPhase;
     LayoutEngine layout_;
+    std::vector<LayoutId> child_layout_stack_;
     detail::Frame rendered_frame_;
     detail::Frame next_frame_;
     detail::ElementStateMap rendered_states_;

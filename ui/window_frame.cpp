@@ -56,6 +56,7 @@ void Window::draw() {
 void Window::run_phases() {
     next_frame_.clear();
     layout_.clear();
+    child_layout_stack_.clear();
     line_cache_.begin_frame();
     id_stack_.clear();
     offsets_.assign(1, Point{});
