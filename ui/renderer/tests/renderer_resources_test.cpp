@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "ui/sdl/sdl_platform.hpp"
@@ -56,7 +57,9 @@ class RendererResources : public ::testing::Test {
   protected:
     static constexpr Size kSize{100, 50};
 
-    void SetUp() override {
+    void SetUp() override { open(kSize); }
+
+    void open(Size size) {
         SdlPlatformOptions options;
         options.video_driver = UI_TEST_VIDEO_DRIVER;
         options.scale_factor = 1;
@@ -67,7 +70,7 @@ class RendererResources : public ::testing::Test {
             GTEST_SKIP() << "no SDL video: " << platform.error().message;
         }
         platform_ = std::move(*platform);
-        auto window = platform_->open_window(WindowId{1}, WindowOptions{}, Bounds{{0, 0}, kSize}, events_);
+        auto window = platform_->open_window(WindowId{1}, WindowOptions{}, Bounds{{0, 0}, size}, events_);
         if (!window) {
             GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
         }
@@ -198,6 +201,45 @@ TEST_F(RendererResources, MasksTooLargeForTheAtlasDrawFromTexturesOfTheirOwnWith
         draw(empty);
     }
     EXPECT_EQ(renderer().mask_texture_count(), 0u);
+}
+
+class RendererLargeGlyphs : public RendererResources {
+  protected:
+    void SetUp() override { open({300, 400}); }
+};
+
+TEST_F(RendererLargeGlyphs, AGlyphTooLargeForTheAtlasDrawsFromATextureOfItsOwn) {
+    FreeTypeTextSystem& text = platform_->freetype();
+    const std::filesystem::path font =
+        std::filesystem::path(UI_TEST_FONT_DIR) / "truetype/dejavu/DejaVuSans.ttf";
+    if (auto added = text.add_font_files(std::span(&font, 1)); !added) {
+        GTEST_SKIP() << added.error().message;
+    }
+    const FontRun run{1, text.resolve_font(Font{"DejaVu Sans", FontWeight::normal()})};
+    const LineLayout line = text.layout_line("H", 400, std::span(&run, 1));
+    ASSERT_EQ(line.runs.size(), 1u);
+    ASSERT_EQ(line.runs[0].glyphs.size(), 1u);
+    const GlyphSpriteKey key{line.runs[0].font, line.runs[0].glyphs[0].id, 400, 1, 0};
+    const auto raster = text.glyph_raster_bounds(key);
+    ASSERT_TRUE(raster.has_value());
+    ASSERT_GT(raster->size.height, 256);  // larger than the atlas takes
+
+    Scene scene;
+    scene.set_scale_factor(1);
+    scene.insert(
+        MonochromeSprite{0, {{20, 20}, raster->size}, ContentMask{{{0, 0}, {300, 400}}}, rgb(0x0000ff), key});
+    const RenderStats first = draw(scene);
+    EXPECT_EQ(first.texture_uploads, 1u);
+    EXPECT_EQ(first.atlas_uploads, 0u);
+    const RenderStats steady = draw(scene);
+    EXPECT_EQ(steady.texture_uploads + steady.atlas_uploads + steady.atlas_rebuilds, 0u);
+    EXPECT_EQ(renderer().mask_texture_count(), 1u);
+    // The left stem's middle, and the gap between the stems above the bar.
+    const auto x = static_cast<std::uint32_t>(20 + raster->size.width * 0.06f);
+    const auto gap = static_cast<std::uint32_t>(20 + raster->size.width / 2);
+    const auto y = static_cast<std::uint32_t>(20 + raster->size.height * 0.25f);
+    EXPECT_EQ(pixel(x, y), kBlue);
+    EXPECT_EQ(pixel(gap, y), (Bgra{255, 255, 255, 255}));
 }
 
 }  // namespace
