@@ -186,7 +186,8 @@ void FlexLayout::collect_items() {
             absolute_.push_back(child);
             continue;
         }
-        Item item;
+        // Filled in place: an item is large, and this runs for every child of every run.
+        Item& item = items_.emplace_back();
         item.node = child;
         item.style = &cs;
         item.direction = child_node.direction;
@@ -233,7 +234,6 @@ void FlexLayout::collect_items() {
         if (item.align == AlignSelf::Baseline && !is_row_) {
             item.align = AlignSelf::Start;  // baselines align along a horizontal main axis only
         }
-        items_.push_back(item);
     }
 }
 

@@ -73,11 +73,13 @@ class ScratchList {
     ScratchList(const ScratchList&) = delete;
     ScratchList& operator=(const ScratchList&) = delete;
 
-    void push_back(T value) {
+    void push_back(T value) { emplace_back() = std::move(value); }
+    // A new entry, filled in place.
+    T& emplace_back() {
         expect(pool_.size() == start_ + size_ && pool_.size() < pool_.capacity(),
                "a layout scratch list was pushed out of turn");
-        pool_.push_back(std::move(value));
         ++size_;
+        return pool_.emplace_back();
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
