@@ -16,10 +16,18 @@ LayoutId Text::request_layout(Window& window, App& app) {
     text_system_ = &app.text_system();
     cache_ = &window.line_layout_cache();
     const Font base = text_style_.font();
-    // Face runs: the caller's runs over the text, the rest in the base face.
-    font_runs_.clear();
+    // Face runs: the caller's runs over the text, the rest in the base face. Without runs of its own
+    // the text is one run in the base face and colour, kept in the element (no list to allocate).
+    font_run_list_.clear();
     run_colors_.clear();
-    std::size_t covered = 0;
+    if (runs_.empty()) {
+        font_runs_ = {};
+        if (!text_.empty()) {
+            single_run_ = {text_.size(), text_system_->resolve_font(base)};
+            font_runs_ = std::span(&single_run_, 1);
+        }
+    }
+    std::size_t covered = runs_.empty() ? text_.size() : 0;
     for (const TextRun& run : runs_) {
         const std::size_t len = std::min(run.len, text_.size() - covered);
         if (len == 0) {
@@ -32,13 +40,16 @@ LayoutId Text::request_layout(Window& window, App& app) {
         if (run.style) {
             font.style = *run.style;
         }
-        font_runs_.push_back({len, text_system_->resolve_font(font)});
+        font_run_list_.push_back({len, text_system_->resolve_font(font)});
         run_colors_.push_back(run.color.value_or(text_style_.color));
         covered += len;
     }
     if (covered < text_.size()) {
-        font_runs_.push_back({text_.size() - covered, text_system_->resolve_font(base)});
+        font_run_list_.push_back({text_.size() - covered, text_system_->resolve_font(base)});
         run_colors_.push_back(text_style_.color);
+    }
+    if (!runs_.empty()) {
+        font_runs_ = font_run_list_;
     }
     const FontId base_font = font_runs_.empty() ? text_system_->resolve_font(base) : font_runs_.front().font;
     const LineMetrics metrics = text_system_->metrics(base_font, text_style_.font_size);
@@ -133,6 +144,9 @@ void Text::prepaint(Bounds bounds, Window&, App&) {
 void Text::paint(Bounds bounds, Window& window, App&) {
     // The colour of the byte at `index` of the element's text.
     const auto color_at = [&](std::size_t index) {
+        if (run_colors_.empty()) {
+            return text_style_.color;  // one run in the text style's colour
+        }
         std::size_t at = 0;
         for (std::size_t i = 0; i < font_runs_.size(); ++i) {
             at += font_runs_[i].len;

@@ -6,6 +6,7 @@
 // line would pass the width its container gives it; a truncating style cuts its one line with "…".
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ class Text final : public Element, private LayoutMeasure {
     std::vector<TextRun> runs_;
     // Per frame.
     TextStyle text_style_;
-    std::vector<FontRun> font_runs_;
+    std::span<const FontRun> font_runs_;  // into single_run_ or font_run_list_
+    FontRun single_run_;
+    std::vector<FontRun> font_run_list_;
     std::vector<ShapedParagraph> paragraphs_;
-    std::vector<Hsla> run_colors_;  // per font run
+    std::vector<Hsla> run_colors_;  // per font run, when the text has runs of its own
     TextSystem* text_system_ = nullptr;
     LineLayoutCache* cache_ = nullptr;
     float line_height_ = 0;
