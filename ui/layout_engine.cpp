@@ -131,7 +131,27 @@ Size LayoutEngine::content_size(LayoutId id) const {
 LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& given, bool perform) {
     Node& node = nodes_[index];
     // The containing block only matters to a node through its own percentages: without any, the
-    // questions that differ in it alone share their answers.
+    // questions that differ in it alone share their answers. (Compared field by field: the question
+    // was written just before, and copying it whole first stalls.)
+    const auto answers = [&](const CacheEntry& entry) {
+        const Input& kept = entry.input;
+        return entry.valid && kept.known_width == given.known_width &&
+               kept.known_height == given.known_height && kept.available_width == given.available_width &&
+               kept.content_sizing == given.content_sizing &&
+               (node.ignores_available_height || kept.available_height == given.available_height) &&
+               (!node.uses_parent_size ||
+                (kept.parent_width == given.parent_width && kept.parent_height == given.parent_height));
+    };
+    if (answers(node.layout)) {
+        return node.layout.output;
+    }
+    if (!perform) {
+        for (const CacheEntry& entry : node.sizes) {
+            if (answers(entry)) {
+                return entry.output;
+            }
+        }
+    }
     Input input = given;
     if (!node.uses_parent_size) {
         input.parent_width.reset();
@@ -139,16 +159,6 @@ LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& giv
     }
     if (node.ignores_available_height) {
         input.available_height = AvailableSpace::max_content();
-    }
-    if (node.layout.valid && node.layout.input == input) {
-        return node.layout.output;
-    }
-    if (!perform) {
-        for (const CacheEntry& entry : node.sizes) {
-            if (entry.valid && entry.input == input) {
-                return entry.output;
-            }
-        }
     }
     const LayoutStyle& style = node.style;
     Output output;
