@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ui/renderer/tests/no_events.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
 
@@ -20,17 +21,7 @@ constexpr Bgra kGreen{0, 255, 0, 255};
 constexpr Bgra kBlue{255, 0, 0, 255};
 constexpr std::uint64_t kKept = GlRenderer::kUnusedFramesKept;
 
-class NoEvents final : public PlatformWindowEvents {
-  public:
-    void on_frame() override {}
-    void on_active_changed(bool) override {}
-    void on_hidden_or_minimized_changed(bool) override {}
-    void on_bounds_changed() override {}
-    void on_appearance_changed() override {}
-    void on_close_requested() override {}
-    bool on_input(const PlatformInput&) override { return false; }
-    std::optional<WindowControlArea> window_control_area_at(Point) const override { return std::nullopt; }
-};
+using testing::NoEvents;
 
 std::shared_ptr<const RenderImage> image_of(std::initializer_list<Bgra> frame_colours) {
     auto image = std::make_shared<RenderImage>();

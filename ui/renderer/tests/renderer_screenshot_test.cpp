@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/renderer/tests/no_events.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
@@ -19,17 +20,7 @@ namespace {
 
 const std::filesystem::path kFonts = UI_TEST_FONT_DIR;
 
-class NoEvents final : public PlatformWindowEvents {
-  public:
-    void on_frame() override {}
-    void on_active_changed(bool) override {}
-    void on_hidden_or_minimized_changed(bool) override {}
-    void on_bounds_changed() override {}
-    void on_appearance_changed() override {}
-    void on_close_requested() override {}
-    bool on_input(const PlatformInput&) override { return false; }
-    std::optional<WindowControlArea> window_control_area_at(Point) const override { return std::nullopt; }
-};
+using testing::NoEvents;
 
 constexpr Size kSize{400, 300};
 constexpr float kScale = 1.5f;
