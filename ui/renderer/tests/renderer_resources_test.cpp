@@ -100,6 +100,19 @@ class RendererResources : public ::testing::Test {
     std::unique_ptr<PlatformWindow> window_;
 };
 
+// Two images seen for the first time in one run of sprites: each sprite shows its own pixels,
+// though the second upload happens before the first sprite's draw call.
+TEST_F(RendererResources, SpritesOfNewImagesInOneBatchShowTheirOwnPixels) {
+    const auto red = image_of({kRed});
+    const auto blue = image_of({kBlue});
+    const Scene scene = images_scene({{red, 0}, {blue, 0}, {red, 0}});
+    ASSERT_EQ(scene.batches().size(), 1u);
+    draw(scene);
+    EXPECT_EQ(pixel(10, 10), kRed);
+    EXPECT_EQ(pixel(30, 10), kBlue);
+    EXPECT_EQ(pixel(50, 10), kRed);
+}
+
 TEST_F(RendererResources, AnImageNoFrameDrawsIsFreedAndOneDrawnEveryFrameIsUploadedOnce) {
     const auto a = image_of({kRed});
     const auto b = image_of({kBlue});
