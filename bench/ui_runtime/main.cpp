@@ -16,8 +16,8 @@
 #include "bench/support/allocation_count.hpp"
 #include "bench/support/options.hpp"
 #include "bench/support/timing.hpp"
-#include "ui/app.hpp"
 #include "ui/headless/headless_platform.hpp"
+#include "ui/runtime/app.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <concepts>
 
-#include "ui/style.hpp"
+#include "ui/style/style.hpp"
 
 namespace kavrel::setup {
 

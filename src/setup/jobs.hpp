@@ -22,8 +22,8 @@
 #include "src/elevate/run_elevated.hpp"
 #include "src/setup/progress.hpp"
 #include "src/setup/running_jobs.hpp"
-#include "ui/channel.hpp"
-#include "ui/task.hpp"
+#include "ui/tasks/channel.hpp"
+#include "ui/tasks/task.hpp"
 
 namespace kavrel::setup {
 

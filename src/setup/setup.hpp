@@ -26,7 +26,7 @@
 #include "src/main/launch_mode.hpp"
 #include "src/setup/jobs.hpp"
 #include "src/setup/progress.hpp"
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 
 namespace kavrel::setup {
 

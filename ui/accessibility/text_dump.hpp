@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "ui/accessibility.hpp"
+#include "ui/accessibility/accessibility.hpp"
 
 namespace ui {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "ui/app.hpp"
-#include "ui/elements.hpp"
-#include "ui/focus.hpp"
+#include "ui/elements/elements.hpp"
+#include "ui/input/focus.hpp"
+#include "ui/runtime/app.hpp"
 #include "ui/text/freetype_text_system.hpp"
 
 namespace ui::gallery {

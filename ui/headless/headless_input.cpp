@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "ui/contract.hpp"
+#include "ui/core/contract.hpp"
 #include "ui/headless/headless_input.hpp"
 
 namespace ui {

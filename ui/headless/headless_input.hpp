@@ -4,8 +4,8 @@
 // the element whose global id ends with `id`. Stops the program when the frame drew no such element
 // (a test that aims at nothing is wrong).
 
-#include "ui/app.hpp"
 #include "ui/headless/headless_window.hpp"
+#include "ui/runtime/app.hpp"
 
 namespace ui {
 

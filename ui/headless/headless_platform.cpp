@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/contract.hpp"
+#include "ui/core/contract.hpp"
 
 namespace ui {
 

@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/fixed_text_system.hpp"
 #include "ui/headless/headless_window.hpp"
-#include "ui/manual_clock.hpp"
-#include "ui/platform.hpp"
+#include "ui/platform/platform.hpp"
+#include "ui/tasks/manual_clock.hpp"
+#include "ui/text/fixed_text_system.hpp"
 
 namespace ui {
 

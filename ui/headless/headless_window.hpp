@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/platform.hpp"
-#include "ui/time.hpp"
+#include "ui/platform/platform.hpp"
+#include "ui/tasks/time.hpp"
 
 namespace ui {
 

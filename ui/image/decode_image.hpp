@@ -5,10 +5,10 @@
 #include <optional>
 #include <span>
 
-#include "ui/geometry.hpp"
+#include "ui/core/geometry.hpp"
 #include "ui/image/image_error.hpp"
 #include "ui/image/image_format.hpp"
-#include "ui/render_image.hpp"
+#include "ui/scene/render_image.hpp"
 
 namespace ui {
 

@@ -12,7 +12,7 @@
 
 #include "ui/image/image_error.hpp"
 #include "ui/image/image_format.hpp"
-#include "ui/time.hpp"
+#include "ui/tasks/time.hpp"
 
 namespace ui::image_detail {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "ui/render_image.hpp"
+#include "ui/scene/render_image.hpp"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "ui/image/image_error.hpp"
-#include "ui/render_image.hpp"
+#include "ui/scene/render_image.hpp"
 
 namespace ui {
 

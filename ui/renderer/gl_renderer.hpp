@@ -25,10 +25,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "ui/color.hpp"
-#include "ui/render_image.hpp"
+#include "ui/core/color.hpp"
 #include "ui/renderer/gl_functions.hpp"
-#include "ui/scene.hpp"
+#include "ui/scene/render_image.hpp"
+#include "ui/scene/scene.hpp"
 #include "ui/text/glyph_rasterizer.hpp"
 
 namespace ui {

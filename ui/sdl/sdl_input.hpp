@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/input_event.hpp"
+#include "ui/input/input_event.hpp"
 
 union SDL_Event;
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "ui/platform.hpp"
+#include "ui/platform/platform.hpp"
 
 struct SDL_Window;
 

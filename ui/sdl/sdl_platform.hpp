@@ -32,8 +32,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "ui/platform.hpp"
-#include "ui/real_clock.hpp"
+#include "ui/platform/platform.hpp"
+#include "ui/tasks/real_clock.hpp"
 #include "ui/text/freetype_text_system.hpp"
 
 union SDL_Event;

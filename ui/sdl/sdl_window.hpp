@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/platform.hpp"
+#include "ui/platform/platform.hpp"
 #include "ui/renderer/gl_renderer.hpp"
 
 struct SDL_Window;

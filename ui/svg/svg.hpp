@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/geometry.hpp"
+#include "ui/core/geometry.hpp"
 #include "ui/image/image_error.hpp"
-#include "ui/render_image.hpp"
+#include "ui/scene/render_image.hpp"
 
 struct NSVGimage;
 

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "ui/contract.hpp"
-#include "ui/utf8.hpp"
+#include "ui/core/contract.hpp"
+#include "ui/core/utf8.hpp"
 
 namespace ui {
 

@@ -30,7 +30,7 @@
 
 #include "ui/text/glyph_rasterizer.hpp"
 #include "ui/text/system_fonts.hpp"
-#include "ui/text_system.hpp"
+#include "ui/text/text_system.hpp"
 
 namespace ui {
 

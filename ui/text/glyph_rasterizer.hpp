@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/scene.hpp"
+#include "ui/scene/scene.hpp"
 
 namespace ui {
 

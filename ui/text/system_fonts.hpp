@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/font.hpp"
+#include "ui/text/font.hpp"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "ui/layout_engine.hpp"
+#include "ui/layout/layout_engine.hpp"
 
 namespace kavrel::setup {
 namespace {

@@ -23,7 +23,7 @@
 #include "src/setup/running_jobs.hpp"
 #include "src/setup/setup.hpp"
 #include "src/tests/scratch_folder.hpp"
-#include "ui/tests/headless_app.hpp"
+#include "ui/testing/headless_app.hpp"
 
 namespace kavrel::setup::testing {
 

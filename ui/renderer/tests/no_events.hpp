@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ui/platform.hpp"
+#include "ui/platform/platform.hpp"
 
 namespace ui::testing {
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ui/render_image.hpp"
+#include "ui/scene/render_image.hpp"
 
 namespace ui::testing {
 

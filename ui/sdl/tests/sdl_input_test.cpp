@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "ui/keystroke.hpp"
+#include "ui/actions/keystroke.hpp"
 #include "ui/sdl/sdl_input.hpp"
 
 namespace ui {

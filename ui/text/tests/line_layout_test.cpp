@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "ui/text/freetype_text_system.hpp"
-#include "ui/text_layout.hpp"
+#include "ui/text/text_layout.hpp"
 
 namespace ui {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/contract.hpp"
+#include "ui/core/contract.hpp"
 
 namespace ui {
 class App;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 
 namespace vemo_query::focus {
 

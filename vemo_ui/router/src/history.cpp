@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/action_registration.hpp"
-#include "ui/key_binding.hpp"
+#include "ui/actions/action_registration.hpp"
+#include "ui/actions/key_binding.hpp"
 #include "vemo_ui/router/src/router.hpp"
 
 // The start-up registrations, here in the file that defines the bindings step, so that every

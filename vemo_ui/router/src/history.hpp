@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 
 namespace router {
 

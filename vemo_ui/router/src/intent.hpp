@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "ui/app.hpp"
-#include "ui/element_id.hpp"
-#include "ui/focus.hpp"
+#include "ui/elements/element_id.hpp"
+#include "ui/input/focus.hpp"
+#include "ui/runtime/app.hpp"
 #include "vemo_ui/router/src/router.hpp"
 
 namespace vemo_router {

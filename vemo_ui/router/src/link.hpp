@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/interactivity.hpp"
+#include "ui/input/interactivity.hpp"
 #include "vemo_ui/router/src/router.hpp"
 
 namespace vemo_router {

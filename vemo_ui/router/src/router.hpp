@@ -9,7 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 #include "vemo_ui/router/src/location.hpp"
 
 namespace vemo_router {

@@ -1,6 +1,6 @@
 #include "vemo_ui/src/actions/catalogue_registration.hpp"
 
-#include "ui/contract.hpp"
+#include "ui/core/contract.hpp"
 
 #include <array>
 #include <string>

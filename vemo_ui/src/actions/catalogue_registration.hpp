@@ -11,9 +11,9 @@
 
 #include "vemo_ui/src/actions/catalogue.hpp"
 
-#include "ui/action.hpp"
-#include "ui/action_registration.hpp"
-#include "ui/key_binding.hpp"
+#include "ui/actions/action.hpp"
+#include "ui/actions/action_registration.hpp"
+#include "ui/actions/key_binding.hpp"
 
 #include <cstddef>
 #include <optional>

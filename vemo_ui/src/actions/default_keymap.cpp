@@ -5,7 +5,7 @@
 #include "vemo_ui/src/actions/default_keymap_data/focus_dock_file_explorer_flow.hpp"
 #include "vemo_ui/src/actions/default_keymap_data/text_input_markdown.hpp"
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 
 #include <array>
 

@@ -10,7 +10,7 @@
 
 #include "vemo_ui/src/actions/default_binding.hpp"
 
-#include "ui/key_binding.hpp"
+#include "ui/actions/key_binding.hpp"
 
 #include <span>
 #include <string_view>

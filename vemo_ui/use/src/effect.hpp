@@ -9,7 +9,7 @@
 #include <concepts>
 #include <utility>
 
-#include "ui/callback.hpp"
+#include "ui/core/callback.hpp"
 #include "vemo_ui/use/src/signal.hpp"
 
 namespace vemo_reactive {

@@ -2,7 +2,7 @@
 
 #include "vemo_ui/use/src/reactive.hpp"
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 
 namespace vemo_reactive {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ui/contract.hpp"
+#include "ui/core/contract.hpp"
 
 namespace vemo_reactive {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 
 namespace vemo_reactive {
 

@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-#include "ui/entity_id.hpp"
+#include "ui/runtime/entity_id.hpp"
 #include "vemo_ui/use/src/exclusive_use.hpp"
 #include "vemo_ui/use/src/value_box.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/render_state.hpp"
+#include "ui/runtime/render_state.hpp"
 
 namespace vemo_reactive {
 

@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 #include "vemo_ui/use/src/reactive.hpp"
 
 namespace vemo_reactive {

@@ -5,7 +5,7 @@
 
 #include <unordered_map>
 
-#include "ui/app.hpp"
+#include "ui/runtime/app.hpp"
 #include "vemo_ui/use/src/signal.hpp"
 
 namespace vemo_reactive {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "ui/contract.hpp"
-#include "ui/type_id.hpp"
+#include "ui/core/contract.hpp"
+#include "ui/core/type_id.hpp"
 
 namespace vemo_reactive {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/tests/headless_app.hpp"
+#include "ui/testing/headless_app.hpp"
 #include "vemo_ui/query/src/client.hpp"
 #include "vemo_ui/query/src/focus.hpp"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "ui/builtin_actions.hpp"
-#include "ui/tests/headless_app.hpp"
+#include "ui/actions/builtin_actions.hpp"
+#include "ui/testing/headless_app.hpp"
 #include "vemo_ui/router/src/history.hpp"
 #include "vemo_ui/router/src/tests/fake_router.hpp"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "ui/elements.hpp"
-#include "ui/tests/element_harness.hpp"
+#include "ui/elements/elements.hpp"
+#include "ui/testing/element_harness.hpp"
 #include "vemo_ui/router/src/intent.hpp"
 #include "vemo_ui/router/src/tests/fake_router.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/builtin_actions.hpp"
-#include "ui/tests/headless_app.hpp"
+#include "ui/actions/builtin_actions.hpp"
+#include "ui/testing/headless_app.hpp"
 #include "vemo_ui/router/src/history.hpp"
 #include "vemo_ui/src/actions/catalogue.hpp"
 #include "vemo_ui/src/actions/default_keymap.hpp"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ui/tests/headless_app.hpp"
+#include "ui/testing/headless_app.hpp"
 #include "vemo_ui/router/src/link.hpp"
 #include "vemo_ui/router/src/tests/fake_router.hpp"
 

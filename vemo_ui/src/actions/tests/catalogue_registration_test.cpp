@@ -3,10 +3,10 @@
 
 #include "vemo_ui/src/actions/catalogue_registration.hpp"
 
-#include "ui/action_registry.hpp"
-#include "ui/app.hpp"
-#include "ui/builtin_actions.hpp"
+#include "ui/actions/action_registry.hpp"
+#include "ui/actions/builtin_actions.hpp"
 #include "ui/headless/headless_platform.hpp"
+#include "ui/runtime/app.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

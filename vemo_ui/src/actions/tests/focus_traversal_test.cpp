@@ -6,7 +6,7 @@
 #include "vemo_ui/src/actions/catalogue.hpp"
 #include "vemo_ui/src/actions/default_keymap.hpp"
 
-#include "ui/tests/element_harness.hpp"
+#include "ui/testing/element_harness.hpp"
 
 #include <gtest/gtest.h>
 

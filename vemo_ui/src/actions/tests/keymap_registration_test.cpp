@@ -5,10 +5,10 @@
 #include "vemo_ui/src/actions/default_keymap.hpp"
 #include "vemo_ui/src/actions/default_keymap_data/focus_dock_file_explorer_flow.hpp"
 
-#include "ui/app.hpp"
+#include "ui/actions/key_context.hpp"
+#include "ui/actions/keystroke.hpp"
 #include "ui/headless/headless_platform.hpp"
-#include "ui/key_context.hpp"
-#include "ui/keystroke.hpp"
+#include "ui/runtime/app.hpp"
 
 #include <gtest/gtest.h>
 

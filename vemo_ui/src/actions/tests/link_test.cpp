@@ -4,7 +4,7 @@
 
 #include "vemo_ui/src/actions/default_keymap.hpp"
 
-#include "ui/action_registration.hpp"
+#include "ui/actions/action_registration.hpp"
 
 #include <gtest/gtest.h>
 

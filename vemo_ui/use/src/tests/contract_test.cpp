@@ -1,6 +1,6 @@
 // Broken contracts of the calling code stop the program with a message naming the mistake.
 
-#include "ui/tests/misuse_cases.hpp"
+#include "ui/testing/misuse_cases.hpp"
 #include "vemo_ui/use/src/tests/graph_fixture.hpp"
 
 namespace vemo_reactive {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/tests/headless_app.hpp"
+#include "ui/testing/headless_app.hpp"
 #include "vemo_ui/use/src/computed.hpp"
 #include "vemo_ui/use/src/effect.hpp"
 #include "vemo_ui/use/src/signal.hpp"

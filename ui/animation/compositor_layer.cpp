@@ -1,0 +1,71 @@
+#include "ui/animation/compositor_layer.hpp"
+
+#include "ui/runtime/app.hpp"
+
+namespace ui {
+
+Point LayerChannel::sample(Instant now, Size element_size) const {
+    if (!animation) {
+        return value;
+    }
+    return animation(end && now > *end ? *end : now, element_size);
+}
+
+std::array<LayerChannel, 5> CompositorLayer::resting(Point offset, float scale, float rotation, float opacity,
+                                                     float fifth) {
+    std::array<LayerChannel, 5> channels;
+    channels[Offset].value = offset;
+    channels[Scale].value = {scale, 0};
+    channels[Rotation].value = {rotation, 0};
+    channels[Opacity].value = {opacity, 0};
+    channels[Fifth].value = {fifth, 0};
+    return channels;
+}
+
+bool CompositorLayer::is_animating(Instant now) const {
+    for (const LayerChannel& channel : channels) {
+        if (channel.is_animating(now)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Transform2D CompositorLayer::transform(Instant now, Bounds element) const {
+    const Point offset = channels[Offset].sample(now, element.size);
+    const float scale = channels[Scale].sample(now, element.size).x;
+    const float rotation = channels[Rotation].sample(now, element.size).x;
+    const Point origin = origin_set ? transform_origin : element.center();
+    return Transform2D::about(origin, offset, scale, rotation);
+}
+
+float CompositorLayer::opacity(Instant now, Bounds element) const {
+    return std::clamp(channels[Opacity].sample(now, element.size).x, 0.0f, 1.0f);
+}
+
+LayerElement::LayerElement(ElementId id, AnyElement child, Configure configure)
+    : id_(std::move(id)), child_(std::move(child)), configure_(std::move(configure)) {}
+
+LayoutId LayerElement::request_layout(Window& window, App& app) {
+    layer_ = window.compositor_layer(window.global_id(id_));
+    return child_.request_layout(window, app);
+}
+
+void LayerElement::prepaint(Bounds bounds, Window& window, App& app) {
+    if (configure_) {
+        configure_(*layer_, bounds, window, app);
+    }
+    const Instant now = app.animation_clock().now();
+    transform_ = layer_->transform(now, bounds);
+    opacity_ = layer_->opacity(now, bounds);
+    if (layer_->is_animating(now)) {
+        window.request_animation_frame();
+    }
+    window.with_layer(transform_, opacity_, [&] { child_.prepaint(window, app); });
+}
+
+void LayerElement::paint(Bounds, Window& window, App& app) {
+    window.with_layer(transform_, opacity_, [&] { child_.paint(window, app); });
+}
+
+}  // namespace ui

@@ -1,0 +1,177 @@
+// Animation frames, element animations, compositor layers, the animation clock, and deferred and
+// anchored content.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "ui/testing/element_harness.hpp"
+
+namespace ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementHarness;
+
+TEST(Animation, AnElementAnimationRestylesWithoutRenderingTheViewAndStopsAtItsEnd) {
+    ElementId id = "fade";
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return with_animation(div().h(px(10)).bg(white()), id, Animation{200ms, false, {}},
+                              [](StyleRefinement& s, float progress) { s.width = px(100 * progress); });
+    });
+    const auto width = [&] { return t.scene().quads().front().bounds.size.width; };
+    EXPECT_EQ(width(), 0);
+    EXPECT_TRUE(t.native().frame_requested());
+    t.h.platform.advance_clock(50ms);
+    t.draw_once();
+    EXPECT_FLOAT_EQ(width(), 25);
+    t.h.platform.advance_clock(150ms);
+    t.draw_once();
+    EXPECT_FLOAT_EQ(width(), 100);
+    EXPECT_FALSE(t.native().frame_requested());  // finished: no more frames
+    EXPECT_EQ(t.view().renders, 1);
+    // A new id starts it again.
+    t.h.platform.advance_clock(500ms);
+    id = "fade-again";
+    t.refresh();
+    EXPECT_EQ(width(), 0);
+}
+
+TEST(Animation, EasingAndRepeatingAnimationsKeepAskingForFrames) {
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return with_animation(div().h(px(10)).bg(white()), "spin",
+                              Animation{100ms, true, [](float p) { return p * p; }},
+                              [](StyleRefinement& s, float progress) { s.width = px(100 * progress); });
+    });
+    t.h.platform.advance_clock(150ms);
+    t.draw_once();
+    EXPECT_FLOAT_EQ(t.scene().quads().front().bounds.size.width, 25);  // half way round again, eased
+    EXPECT_TRUE(t.native().frame_requested());
+}
+
+TEST(Animation, TheHeadlessRunLoopDoesNotSpinOnAnAnimationWhileItsClockStandsStill) {
+    testing::HeadlessApp h;
+    h.app.run([](App& app) {
+        WindowOptions options;
+        options.bounds = WindowBounds::at({{0, 0}, {100, 100}});
+        (void)app.open_window(options, [](Window&, App& a) {
+            return a.new_entity(testing::TreeView{[](Window&, App&) -> AnyElement {
+                return with_animation(div().size(px(10)), "spin", Animation{100ms, true, {}},
+                                      [](StyleRefinement&, float) {});
+            }});
+        });
+    });
+    EXPECT_TRUE(h.platform.stalled());
+}
+
+TEST(Animation, TheAnimationClockRunsAtItsSpeed) {
+    ElementHarness t([&](Window&, App&) -> AnyElement { return div(); });
+    AnimationClock& clock = t.app().animation_clock();
+    const Instant start = clock.now();
+    clock.set_speed(0.5f);
+    t.h.platform.advance_clock(100ms);
+    EXPECT_EQ(clock.now() - start, 50ms);
+}
+
+TEST(CompositorLayer, ChannelsMoveTheChildAndItsHitboxWithoutARender) {
+    int clicks = 0;
+    CompositorLayerHandle layer;
+    ElementHarness t([&](Window& window, App&) -> AnyElement {
+        layer = window.compositor_layer(window.global_id("slide"));
+        return div().size(px(300)).child(
+            compositor_layer("slide", div().id("box").size(px(50)).bg(white()).on_click(
+                                          [&](const ClickEvent&, Window&, App&) { ++clicks; })));
+    });
+    EXPECT_EQ(t.scene().layers().size(), 2u);
+    // Written between renders: an offset of 100 px to the right.
+    layer->channels[CompositorLayer::Offset].value = {100, 0};
+    t.window().request_animation_frame();
+    t.draw();
+    const SceneLayer& moved = t.scene().layers()[1];
+    EXPECT_EQ(moved.world.apply({0, 0}), (Point{100, 0}));
+    t.native().click({125, 25});
+    t.native().click({25, 25});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(t.view().renders, 1);
+
+    // A rotation about the centre and an opacity; a channel that animates keeps frames coming.
+    layer->channels[CompositorLayer::Offset].value = {0, 0};
+    layer->channels[CompositorLayer::Rotation].value = {std::numbers::pi_v<float> / 2, 0};
+    const Instant start = t.app().animation_clock().now();
+    layer->channels[CompositorLayer::Opacity].animation = [start](Instant now, Size) {
+        return Point{std::min(1.0f, std::chrono::duration<float>(now - start).count() / 0.1f), 0};
+    };
+    layer->channels[CompositorLayer::Opacity].end = start + 100ms;
+    t.window().request_animation_frame();
+    t.draw_once();
+    const SceneLayer& turned = t.scene().layers()[1];
+    const Point corner = turned.world.apply({0, 0});  // the top-left corner turns about (25, 25)
+    EXPECT_NEAR(corner.x, 50, 1e-3);
+    EXPECT_NEAR(corner.y, 0, 1e-3);
+    EXPECT_FLOAT_EQ(turned.opacity, 0);
+    EXPECT_TRUE(t.native().frame_requested());
+    t.h.platform.advance_clock(100ms);
+    t.draw_once();
+    EXPECT_FLOAT_EQ(t.scene().layers()[1].opacity, 1);
+    EXPECT_FALSE(t.native().frame_requested());
+}
+
+TEST(Deferred, DrawsAfterEverythingInPriorityOrderAndKeepsItsDeclaringParent) {
+    FocusHandle field = FocusHandle::create();
+    std::vector<std::string> heard;
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return div()
+            .flex_col()
+            .child(
+                div()
+                    .key_context("Dialog")
+                    .on_key_down([&](const KeyDownEvent&, Window&, App&) { heard.push_back("dialog"); })
+                    .child(deferred(div().h(px(10)).bg(rgb(0x000010))).priority(10))
+                    .child(deferred(
+                               div().h(px(10)).bg(rgb(0x000001)).child(div().size(px(5)).track_focus(field)))
+                               .priority(1)))
+            .child(div().h(px(10)).bg(rgb(0x000100)));
+    });
+    const auto& quads = t.scene().quads();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[0].background, rgb(0x000100));  // the ordinary content first
+    EXPECT_EQ(quads[1].background, rgb(0x000001));  // then priority 1
+    EXPECT_EQ(quads[2].background, rgb(0x000010));  // then priority 10
+    // Key events from inside the deferred content bubble to the element that declared it.
+    field.focus(t.window());
+    t.draw();
+    EXPECT_EQ(t.window().focused_context_chain().size(), 1u);
+    t.native().key_down("x");
+    EXPECT_EQ(heard, (std::vector<std::string>{"dialog"}));
+}
+
+TEST(Anchored, SitsAtItsAnchorAndKeepsInsideTheWindow) {
+    struct Case {
+        const char* name;
+        Point position;
+        AnchorCorner corner;
+        AnchoredFit fit;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"top left at the point", {50, 60}, AnchorCorner::TopLeft, AnchoredFit::None, {50, 60}},
+        {"bottom right at the point", {150, 160}, AnchorCorner::BottomRight, AnchoredFit::None, {110, 140}},
+        {"snapped into the window", {390, 290}, AnchorCorner::TopLeft, AnchoredFit::SnapToWindow, {360, 280}},
+        {"switched anchor", {390, 290}, AnchorCorner::TopLeft, AnchoredFit::SwitchAnchor, {350, 270}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElementHarness t([&](Window&, App&) -> AnyElement {
+            return div().size_full().child(anchored()
+                                               .position(c.position)
+                                               .anchor(c.corner)
+                                               .fit(c.fit)
+                                               .child(div().id("menu").w(px(40)).h(px(20))));
+        });
+        EXPECT_EQ(t.window().element_bounds(ElementId("menu"))->origin, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,280 @@
+// The element tree as a frame draws it: divs, text, images and svgs in the scene; views inside the
+// tree; per-element state; the render state that reactive code reads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/testing/element_harness.hpp"
+
+namespace ui {
+namespace {
+
+using testing::ElementHarness;
+using testing::TreeView;
+
+TEST(Element, ADivPaintsItsShadowsThenItsBackgroundAndBorder) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div()
+            .size(px(100))
+            .m_l(px(10))
+            .bg(rgb(0x336699))
+            .border(2)
+            .border_color(black())
+            .rounded(8)
+            .shadow({BoxShadow{black().opacity(0.5f), {0, 4}, 6, 1}});
+    });
+    const Scene& scene = t.scene();
+    ASSERT_EQ(scene.paint_order().size(), 2u);
+    EXPECT_EQ(scene.paint_order()[0].kind, PrimitiveKind::Shadow);
+    EXPECT_EQ(scene.paint_order()[1].kind, PrimitiveKind::Quad);
+    const Quad& quad = scene.quads()[0];
+    EXPECT_EQ(quad.bounds, (Bounds{{10, 0}, {100, 100}}));
+    EXPECT_EQ(quad.background, rgb(0x336699));
+    EXPECT_EQ(quad.border_widths, Edges::all(2));
+    EXPECT_EQ(quad.corner_radii, Corners::all(8));
+    const Shadow& shadow = scene.shadows()[0];
+    EXPECT_EQ(shadow.bounds, (Bounds{{9, 3}, {102, 102}}));  // moved by the offset, grown by the spread
+    EXPECT_EQ(shadow.blur_radius, 6);
+    EXPECT_EQ(shadow.element_bounds, quad.bounds);
+}
+
+TEST(Element, ChildrenAreClippedToThePaddingBoxWhenTheOverflowIsHidden) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div().size(px(50)).border(5).overflow_hidden().child(
+            div().w(px(200)).h(px(10)).flex_shrink_0().bg(white()));
+    });
+    const Quad& inner = t.scene().quads().back();
+    EXPECT_EQ(inner.bounds, (Bounds{{5, 5}, {200, 10}}));
+    EXPECT_EQ(inner.clip.bounds, (Bounds{{5, 5}, {40, 40}}));
+}
+
+TEST(Element, OpacityBelowOnePutsTheElementInALayer) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div().size(px(20)).opacity(0.25f).bg(white()).child(div().size(px(5)).bg(black()));
+    });
+    const Scene& scene = t.scene();
+    ASSERT_EQ(scene.layers().size(), 2u);
+    EXPECT_FLOAT_EQ(scene.layers()[1].world_opacity, 0.25f);
+    for (const Quad& quad : scene.quads()) {
+        EXPECT_EQ(quad.layer, 1u);
+    }
+}
+
+TEST(Element, TextLaysOutWithTheTestMetricsAndInheritsItsStyle) {
+    // FixedTextSystem: each character 0.5 em wide; ascent 0.8 em, descent 0.2 em.
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div()
+            .flex_col()
+            .text_size(px(20))
+            .text_color(rgb(0xFF0000))
+            .line_height(LineHeight::pixels(30))
+            .child(text("ab c"));
+    });
+    const auto& sprites = t.scene().monochrome_sprites();
+    ASSERT_EQ(sprites.size(), 3u);  // the space has no pixels
+    const auto& first = std::get<GlyphSpriteKey>(sprites[0].key);
+    EXPECT_EQ(first.glyph_id, static_cast<std::uint32_t>('a'));
+    EXPECT_EQ(first.font_size, 20);
+    // Baseline: half the leading (30 - 20) / 2 plus the ascent 16; raster bounds start 16 above it.
+    EXPECT_EQ(sprites[0].bounds, (Bounds{{0, 5}, {10, 20}}));
+    EXPECT_EQ(sprites[2].bounds.origin.x, 30);
+    EXPECT_EQ(sprites[0].color, rgb(0xFF0000));
+}
+
+TEST(Element, TextWrapsAfterWhiteSpaceAndTruncatesWithAnEllipsis) {
+    struct Case {
+        const char* name;
+        bool truncate;
+        float width;
+        std::vector<std::uint32_t> first_glyphs_of_lines;
+        std::size_t glyphs;
+    };
+    // 10 px per character at 20 px.
+    const Case cases[] = {
+        {"wraps", false, 65, {'o', 't', 't'}, 11},  // "one two" is 70: "one " | "two " | "three"
+        {"wraps two words", false, 75, {'o', 't'}, 11},
+        {"a word wider than the line stands alone", false, 25, {'o', 't', 't'}, 11},
+        {"fits", false, 200, {'o'}, 11},
+        {"truncates", true, 65, {'o'}, 5},  // "one t…" is 60 (the space has no pixels)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElementHarness t([&](Window&, App&) -> AnyElement {
+            Div box = div().w(px(c.width)).flex_col().text_size(px(20)).line_height(LineHeight::pixels(20));
+            if (c.truncate) {
+                box.truncate();
+            }
+            return std::move(box).child(text("one two three"));
+        });
+        const auto& sprites = t.scene().monochrome_sprites();
+        EXPECT_EQ(sprites.size(), c.glyphs);
+        std::vector<std::uint32_t> firsts;
+        float last_y = -1;
+        for (const auto& sprite : sprites) {
+            if (sprite.bounds.origin.y != last_y) {
+                firsts.push_back(std::get<GlyphSpriteKey>(sprite.key).glyph_id);
+                last_y = sprite.bounds.origin.y;
+            }
+        }
+        EXPECT_EQ(firsts, c.first_glyphs_of_lines);
+        if (c.truncate) {
+            EXPECT_EQ(std::get<GlyphSpriteKey>(sprites.back().key).glyph_id, 0x2026u);
+        }
+    }
+}
+
+TEST(Element, TextRunsSetColourAndWeightPerByteRange) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div().text_color(black()).child(
+            text("abcd", {TextRun{1}, TextRun{2, rgb(0x00FF00), FontWeight::bold()}}));
+    });
+    auto& fixed = static_cast<FixedTextSystem&>(t.app().text_system());
+    const auto& sprites = t.scene().monochrome_sprites();
+    ASSERT_EQ(sprites.size(), 4u);
+    EXPECT_EQ(sprites[0].color, black());
+    EXPECT_EQ(sprites[1].color, rgb(0x00FF00));
+    EXPECT_EQ(sprites[2].color, rgb(0x00FF00));
+    EXPECT_EQ(sprites[3].color, black());
+    EXPECT_EQ(fixed.font(std::get<GlyphSpriteKey>(sprites[1].key).font).weight, FontWeight::bold());
+    EXPECT_EQ(fixed.font(std::get<GlyphSpriteKey>(sprites[3].key).font).weight, FontWeight::normal());
+}
+
+TEST(Element, ImagesAndSvgsBecomeSprites) {
+    auto image = std::make_shared<RenderImage>();
+    image->frames.push_back(ImageFrame{64, 32, std::vector<std::uint8_t>(64 * 32 * 4), {}});
+    image->scale_factor = 2;
+    auto icon = std::make_shared<SvgSource>();
+    icon->text = "<svg/>";
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return div().text_color(rgb(0x123456)).child(img(image).rounded(4)).child(svg(icon).size(px(24)));
+    });
+    const Scene& scene = t.scene();
+    ASSERT_EQ(scene.polychrome_sprites().size(), 1u);
+    EXPECT_EQ(scene.polychrome_sprites()[0].bounds, (Bounds{{0, 0}, {32, 16}}));
+    EXPECT_EQ(scene.polychrome_sprites()[0].corner_radii, Corners::all(4));
+    ASSERT_EQ(scene.monochrome_sprites().size(), 1u);
+    const MonochromeSprite& mask = scene.monochrome_sprites()[0];
+    EXPECT_EQ(mask.bounds, (Bounds{{32, 0}, {24, 24}}));
+    EXPECT_EQ(mask.color, rgb(0x123456));
+    EXPECT_EQ(std::get<SvgSpriteKey>(mask.key).svg, icon);
+    EXPECT_EQ(std::get<SvgSpriteKey>(mask.key).width_px, 24u);
+}
+
+// A render-once component: a plain record that renders into elements.
+struct Badge {
+    std::string label;
+    Hsla color;
+    AnyElement render(Window&, App&) && { return div().bg(color).child(text(std::move(label))); }
+};
+
+TEST(Element, RenderOnceComponentsAreRecordsTurnedIntoElements) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div().flex_col().child(Badge{"new", rgb(0x00AA00)}).child(Badge{"old", rgb(0xAA0000)});
+    });
+    const Scene& scene = t.scene();
+    ASSERT_EQ(scene.quads().size(), 2u);
+    EXPECT_EQ(scene.quads()[1].background, rgb(0xAA0000));
+    EXPECT_EQ(scene.quads()[1].bounds.origin.y, 16);  // below the first badge's one line
+    EXPECT_EQ(scene.monochrome_sprites().size(), 6u);
+}
+
+// --- Per-element state ---------------------------------------------------------------------------------
+
+TEST(ElementState, LivesWhileItsIdRendersAndIsDroppedAfterAFrameWithoutIt) {
+    int made = 0;
+    bool show = true;
+    auto build = [&](Window& window, App&) -> AnyElement {
+        if (!show) {
+            return div();
+        }
+        return div().id("panel").child(
+            custom(div(), [&](ElementPhase phase, Window& w, App&, FunctionRef<void()> run) {
+                if (phase == ElementPhase::RequestLayout) {
+                    w.with_element_state<int>(
+                        w.current_global_id(), [&] { return ++made; }, [](int&) {});
+                }
+                run();
+            }));
+        (void)window;
+    };
+    ElementHarness t(build);
+    const GlobalElementId id(
+        std::vector<ElementId>{ElementId::entity(t.handle.root_view(t.app())->id()), "panel"});
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(t.window().has_element_state<int>(id));
+    t.refresh();
+    EXPECT_EQ(made, 1);  // kept: the id rendered again
+    show = false;
+    t.refresh();
+    EXPECT_FALSE(t.window().has_element_state<int>(id));
+    show = true;
+    t.refresh();
+    EXPECT_EQ(made, 2);  // made afresh
+}
+
+TEST(ElementState, KeyedEntitiesAreReleasedWithTheirState) {
+    bool show = true;
+    std::optional<WeakEntity<int>> weak;
+    ElementHarness t([&](Window& window, App& app) -> AnyElement {
+        if (show) {
+            weak = window.use_keyed_state<int>("count", app, [](Window&, App&) { return 7; }).downgrade();
+        }
+        return div();
+    });
+    ASSERT_TRUE(weak && weak->upgrade());
+    EXPECT_EQ(weak->upgrade()->read(t.app()), 7);
+    show = false;
+    t.refresh();
+    t.h.platform.run_until_parked();
+    EXPECT_FALSE(weak->upgrade());
+}
+
+TEST(ElementStateDeathTest, UsingAStateAgainWhileItIsInUseStopsTheProgram) {
+    EXPECT_DEATH(ElementHarness t([](Window& window, App&) -> AnyElement {
+                     const GlobalElementId id = window.global_id("x");
+                     window.with_element_state<int>(
+                         id, [] { return 0; },
+                         [&](int&) {
+                             window.with_element_state<int>(
+                                 id, [] { return 0; }, [](int&) {});
+                         });
+                     return div();
+                 }),
+                 "the element state of \".*x\" was used again while it was in use");
+}
+
+// --- Views and render state ------------------------------------------------------------------------------
+
+struct Leaf {
+    EntityId seen_during_render;
+    std::uint64_t pass = 0;
+    AnyElement render(Window&, Context<Leaf>&) {
+        seen_during_render = current_view();
+        pass = current_draw_pass();
+        return div().id("leaf").size(px(10));
+    }
+};
+
+TEST(Element, ViewsInsideTheTreeRenderAsTheCurrentViewAndKeyTheirChildren) {
+    std::optional<Entity<Leaf>> leaf;
+    ElementHarness t([&](Window&, Context<TreeView>& cx) -> AnyElement {
+        if (!leaf) {
+            leaf = cx.app().new_entity(Leaf{});
+        }
+        return div().child(AnyView(*leaf));
+    });
+    const Leaf& value = leaf->read(t.app());
+    EXPECT_EQ(value.seen_during_render, leaf->id());
+    EXPECT_NE(value.seen_during_render.version, 0u);
+    EXPECT_EQ(value.pass, current_draw_pass());
+    EXPECT_TRUE(current_view().is_none());
+    EXPECT_TRUE(t.app().entity_exists(leaf->id()));
+    const GlobalElementId expected(std::vector<ElementId>{
+        ElementId::entity(t.handle.root_view(t.app())->id()), ElementId::entity(leaf->id()), "leaf"});
+    EXPECT_TRUE(t.window().element_bounds(expected).has_value());
+}
+
+}  // namespace
+}  // namespace ui

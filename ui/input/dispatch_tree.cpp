@@ -1,0 +1,82 @@
+#include "ui/input/dispatch_tree.hpp"
+
+#include <algorithm>
+
+#include "ui/core/contract.hpp"
+
+namespace ui {
+
+void DispatchTree::clear() {
+    nodes_.clear();
+    nodes_.emplace_back();
+    stack_.clear();
+    stack_.push_back(0);
+}
+
+std::size_t DispatchTree::push(std::optional<KeyContext> context, std::optional<FocusId> focus) {
+    expect(!stack_.empty(), "a dispatch node was pushed outside a frame");
+    DispatchNode node;
+    node.parent = stack_.back();
+    node.context = std::move(context);
+    node.focus = focus;
+    nodes_.push_back(std::move(node));
+    stack_.push_back(nodes_.size() - 1);
+    return nodes_.size() - 1;
+}
+
+void DispatchTree::pop() {
+    expect(stack_.size() > 1, "a dispatch node was popped that was never pushed");
+    stack_.pop_back();
+}
+
+std::optional<std::size_t> DispatchTree::node_for(FocusId focus) const {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (nodes_[i].focus == focus) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::size_t> DispatchTree::path_to(std::size_t node) const {
+    std::vector<std::size_t> path;
+    for (std::size_t at = node; at != DispatchNode::kNone; at = nodes_[at].parent) {
+        path.push_back(at);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+std::vector<std::size_t> DispatchTree::focus_path(std::optional<FocusId> focused) const {
+    if (nodes_.empty()) {
+        return {};
+    }
+    if (focused) {
+        if (const auto node = node_for(*focused)) {
+            return path_to(*node);
+        }
+    }
+    return {0};
+}
+
+std::vector<KeyContext> DispatchTree::context_chain(const std::vector<std::size_t>& path) const {
+    std::vector<KeyContext> chain;
+    for (const std::size_t node : path) {
+        if (nodes_[node].context && !nodes_[node].context->empty()) {
+            chain.push_back(*nodes_[node].context);
+        }
+    }
+    return chain;
+}
+
+std::vector<FocusId> DispatchTree::focus_ids(const std::vector<std::size_t>& path) const {
+    std::vector<FocusId> ids;
+    for (const std::size_t node : path) {
+        if (nodes_[node].focus) {
+            ids.push_back(*nodes_[node].focus);
+        }
+    }
+    return ids;
+}
+
+}  // namespace ui

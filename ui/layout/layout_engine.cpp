@@ -1,0 +1,254 @@
+#include "ui/layout/layout_engine.hpp"
+
+#include <algorithm>
+
+#include "ui/core/contract.hpp"
+#include "ui/layout/flex_layout.hpp"
+#include "ui/layout/layout_box.hpp"
+
+namespace ui {
+
+LayoutStyle LayoutStyle::of(const Style& style) {
+    LayoutStyle layout;
+#define UI_COPY_FIELD(type, name) layout.name = style.name;
+    UI_LAYOUT_STYLE_FIELDS(UI_COPY_FIELD)
+#undef UI_COPY_FIELD
+    return layout;
+}
+
+LayoutEngine::LayoutEngine() : scratch_(std::make_unique<layout::FlexScratch>()) {}
+
+LayoutEngine::~LayoutEngine() = default;
+
+void LayoutEngine::clear() {
+    nodes_.clear();
+    child_ids_.clear();
+}
+
+LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    for (const LayoutId child : children) {
+        expect(child.value < index, "a layout node's child was requested after the node");
+    }
+    // Built in place: a node is large, and a frame requests thousands.
+    Node& node = nodes_.emplace_back();
+    node.style = LayoutStyle::of(style);
+    const LayoutStyle& ls = node.style;
+    node.uses_parent_size = ls.width.is_percent() || ls.height.is_percent() || ls.min_width.is_percent() ||
+                            ls.min_height.is_percent() || ls.max_width.is_percent() ||
+                            ls.max_height.is_percent() || ls.padding_top.is_percent() ||
+                            ls.padding_right.is_percent() || ls.padding_bottom.is_percent() ||
+                            ls.padding_left.is_percent();
+    // A plain leaf is sized by its style alone; a row hands the height available to it only to its
+    // children, as theirs; a column sizes its own main axis by it.
+    node.ignores_available_height = children.empty() || ls.flex_direction == FlexDirection::Row ||
+                                    ls.flex_direction == FlexDirection::RowReverse;
+    node.first_child = static_cast<std::uint32_t>(child_ids_.size());
+    node.child_count = static_cast<std::uint32_t>(children.size());
+    for (const LayoutId child : children) {
+        expect(nodes_[child.value].parent == std::numeric_limits<std::uint32_t>::max(),
+               "a layout node was given to two parents");
+        nodes_[child.value].parent = index;
+        node.ignores_available_height =
+            node.ignores_available_height && nodes_[child.value].ignores_available_height;
+        child_ids_.push_back(child.value);
+    }
+    return LayoutId{index};
+}
+
+LayoutId LayoutEngine::request_measured_layout(const Style& style, LayoutMeasure& measure) {
+    const LayoutId id = request_layout(style, {});
+    nodes_[id.value].measure = &measure;
+    nodes_[id.value].ignores_available_height = measure.ignores_available_height();
+    return id;
+}
+
+void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direction) {
+    expect(root.value < nodes_.size(), "compute_layout: no such layout node");
+    Node& node = nodes_[root.value];
+    const LayoutStyle& style = node.style;
+    node.direction = style.direction == Direction::Inherit ? direction : style.direction;
+    if (node.direction == Direction::Inherit) {
+        node.direction = Direction::LeftToRight;
+    }
+    // The root is a block: it fills the viewport's width unless it sets one; its height is its
+    // content's unless it sets one.
+    const auto min_w = style.min_width.resolve(available.width);
+    const auto max_w = style.max_width.resolve(available.width);
+    const auto min_h = style.min_height.resolve(available.height);
+    const auto max_h = style.max_height.resolve(available.height);
+    // Its margins place it in the viewport.
+    const layout::Sides margin = layout::margins(style, available.width, node.direction, false);
+    Input input;
+    input.parent_width = available.width;
+    input.parent_height = available.height;
+    input.known_width = layout::clamp_size(
+        style.width.resolve(available.width).value_or(std::max(0.0f, available.width - margin.horizontal())),
+        min_w, max_w);
+    input.known_height = layout::clamp_optional(style.height.resolve(available.height), min_h, max_h);
+    input.available_width = AvailableSpace::definite(*input.known_width);
+    input.available_height =
+        input.known_height ? AvailableSpace::definite(*input.known_height) : AvailableSpace::max_content();
+    scratch_->reserve(nodes_.size());
+    compute(root.value, input, true);
+    node.location = {margin.left, margin.top};
+    // Coordinates from the viewport's origin, top down.
+    node.absolute = node.location;
+    std::vector<std::uint32_t>& stack = walk_;
+    stack.assign(1, root.value);
+    while (!stack.empty()) {
+        const std::uint32_t parent = stack.back();
+        stack.pop_back();
+        for (const std::uint32_t child : children(nodes_[parent])) {
+            nodes_[child].absolute = nodes_[parent].absolute + nodes_[child].location;
+            stack.push_back(child);
+        }
+    }
+}
+
+Bounds LayoutEngine::bounds(LayoutId id) const {
+    expect(id.value < nodes_.size(), "layout bounds of a node that does not exist");
+    const Node& node = nodes_[id.value];
+    return {node.absolute, node.size};
+}
+
+Bounds LayoutEngine::local_bounds(LayoutId id) const {
+    expect(id.value < nodes_.size(), "layout bounds of a node that does not exist");
+    const Node& node = nodes_[id.value];
+    return {node.location, node.size};
+}
+
+std::optional<float> LayoutEngine::baseline(LayoutId id) const {
+    expect(id.value < nodes_.size(), "the baseline of a node that does not exist");
+    return nodes_[id.value].baseline;
+}
+
+Size LayoutEngine::content_size(LayoutId id) const {
+    expect(id.value < nodes_.size(), "the content size of a node that does not exist");
+    return nodes_[id.value].content_size;
+}
+
+LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& given, bool perform) {
+    Node& node = nodes_[index];
+    // The containing block only matters to a node through its own percentages: without any, the
+    // questions that differ in it alone share their answers. (Compared field by field: the question
+    // was written just before, and copying it whole first stalls.)
+    const auto answers = [&](const CacheEntry& entry) {
+        const Input& kept = entry.input;
+        return entry.valid && kept.known_width == given.known_width &&
+               kept.known_height == given.known_height && kept.available_width == given.available_width &&
+               kept.content_sizing == given.content_sizing &&
+               (node.ignores_available_height || kept.available_height == given.available_height) &&
+               (!node.uses_parent_size ||
+                (kept.parent_width == given.parent_width && kept.parent_height == given.parent_height));
+    };
+    if (answers(node.layout)) {
+        return node.layout.output;
+    }
+    if (!perform) {
+        for (const CacheEntry& entry : node.sizes) {
+            if (answers(entry)) {
+                return entry.output;
+            }
+        }
+    }
+    Input input = given;
+    if (!node.uses_parent_size) {
+        input.parent_width.reset();
+        input.parent_height.reset();
+    }
+    if (node.ignores_available_height) {
+        input.available_height = AvailableSpace::max_content();
+    }
+    const LayoutStyle& style = node.style;
+    Output output;
+    if (style.display == BoxDisplay::None) {
+        if (perform) {
+            hide(index);
+        }
+    } else if (node.child_count == 0) {
+        output = compute_leaf(node, input);
+        if (perform) {
+            node.content_size = output.size;
+        }
+    } else {
+        output = FlexLayout(*this, index, input, perform).run();
+    }
+    if (perform) {
+        node.size = output.size;
+        node.baseline = output.baseline;
+        node.layout = {input, output, true};
+    } else {
+        node.sizes[node.next_size_slot] = {input, output, true};
+        node.next_size_slot = static_cast<std::uint8_t>((node.next_size_slot + 1) % node.sizes.size());
+    }
+    return output;
+}
+
+LayoutEngine::Output LayoutEngine::compute_leaf(Node& node, const Input& input) {
+    const LayoutStyle& style = node.style;
+    const layout::Sides pb = layout::padding_border(style, input.parent_width, false);
+    const auto min_w = style.min_width.resolve(input.parent_width);
+    const auto max_w = style.max_width.resolve(input.parent_width);
+    const auto min_h = style.min_height.resolve(input.parent_height);
+    const auto max_h = style.max_height.resolve(input.parent_height);
+    const Length style_width = input.content_sizing ? auto_length() : style.width;
+    const Length style_height = input.content_sizing ? auto_length() : style.height;
+    const std::optional<float> width =
+        input.known_width ? input.known_width
+                          : layout::clamp_optional(style_width.resolve(input.parent_width), min_w, max_w);
+    const std::optional<float> height =
+        input.known_height ? input.known_height
+                           : layout::clamp_optional(style_height.resolve(input.parent_height), min_h, max_h);
+    Output output;
+    if (node.measure == nullptr) {
+        output.size.width =
+            std::max(width.value_or(layout::clamp_size(pb.horizontal(), min_w, max_w)), pb.horizontal());
+        output.size.height =
+            std::max(height.value_or(layout::clamp_size(pb.vertical(), min_h, max_h)), pb.vertical());
+        return output;
+    }
+    const auto content_space = [](const std::optional<float>& known, AvailableSpace available, float edges) {
+        if (known) {
+            return AvailableSpace::definite(std::max(0.0f, *known - edges));
+        }
+        if (available.is_definite()) {
+            return AvailableSpace::definite(std::max(0.0f, available.value - edges));
+        }
+        return available;
+    };
+    MeasureRequest request;
+    if (width) {
+        request.known_width = std::max(0.0f, *width - pb.horizontal());
+    }
+    if (height) {
+        request.known_height = std::max(0.0f, *height - pb.vertical());
+    }
+    request.available_width = content_space(width, input.available_width, pb.horizontal());
+    request.available_height = content_space(height, input.available_height, pb.vertical());
+    const Measured measured = node.measure->measure(request);
+    output.size.width =
+        std::max(width.value_or(layout::clamp_size(measured.size.width + pb.horizontal(), min_w, max_w)),
+                 pb.horizontal());
+    output.size.height =
+        std::max(height.value_or(layout::clamp_size(measured.size.height + pb.vertical(), min_h, max_h)),
+                 pb.vertical());
+    if (measured.baseline) {
+        output.baseline = pb.top + *measured.baseline;
+    }
+    return output;
+}
+
+void LayoutEngine::hide(std::uint32_t index) {
+    Node& node = nodes_[index];
+    node.size = {};
+    node.location = {};
+    node.content_size = {};
+    node.baseline.reset();
+    node.layout = {};
+    for (const std::uint32_t child : children(node)) {
+        hide(child);
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,196 @@
+#pragma once
+
+// ui::LayoutEngine: our flexbox layout, following CSS Flexbox for the properties of style.hpp.
+//
+// Each frame the element tree requests one node per element, children before their parent
+// (`request_layout`, `request_measured_layout` for leaves that measure their content, such as text).
+// `compute_layout` then sizes and places every node under a root, and `bounds` reads a node's
+// border box in the root's coordinates. Nodes live until `clear`, at the start of the next frame.
+//
+// Sizing follows CSS with box-sizing border-box: the flex base size and hypothetical main size,
+// lines, the resolution of flexible lengths with min/max clamping and freezing (an item's automatic
+// minimum size is its min-content size unless it clips), cross sizes with stretch and baseline
+// alignment, justify-content and align-content, gaps, reverse directions, and absolutely positioned
+// children placed in the padding box by their insets (or at their static position). A right-to-left
+// container lays its children out mirrored.
+//
+// Results are cached per node for the inputs it was sized with, so nested content is measured once
+// per distinct question.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ui/core/geometry.hpp"
+#include "ui/style/style.hpp"
+
+namespace ui {
+
+struct LayoutId {
+    std::uint32_t value = std::numeric_limits<std::uint32_t>::max();
+    constexpr bool operator==(const LayoutId&) const = default;
+    constexpr bool is_valid() const { return value != std::numeric_limits<std::uint32_t>::max(); }
+};
+
+// The space a node may take on one axis: a definite number of pixels, or its min- or max-content.
+struct AvailableSpace {
+    enum class Kind : std::uint8_t { Definite, MinContent, MaxContent };
+    Kind kind = Kind::MaxContent;
+    float value = 0;
+    bool operator==(const AvailableSpace&) const = default;
+    static constexpr AvailableSpace definite(float v) { return {Kind::Definite, v}; }
+    static constexpr AvailableSpace min_content() { return {Kind::MinContent, 0}; }
+    static constexpr AvailableSpace max_content() { return {Kind::MaxContent, 0}; }
+    constexpr bool is_definite() const { return kind == Kind::Definite; }
+    constexpr std::optional<float> definite_value() const {
+        return kind == Kind::Definite ? std::optional<float>(value) : std::nullopt;
+    }
+};
+
+// What a measured leaf is asked: its content-box size on the axes already decided, and the space
+// available to its content on the others. Answers its content-box size and, for text, the offset of
+// its first baseline from the content box's top.
+struct MeasureRequest {
+    std::optional<float> known_width;
+    std::optional<float> known_height;
+    AvailableSpace available_width;
+    AvailableSpace available_height;
+};
+struct Measured {
+    Size size;
+    std::optional<float> baseline;
+};
+
+class LayoutMeasure {
+  public:
+    virtual Measured measure(const MeasureRequest& request) = 0;
+    // Whether the answers never depend on `available_height` (lets layout share them).
+    virtual bool ignores_available_height() const { return false; }
+
+  protected:
+    ~LayoutMeasure() = default;
+};
+
+namespace layout {
+struct FlexScratch;
+}
+
+// What layout reads of a style, kept beside the node (the element's own Style lies elsewhere in
+// memory, and layout visits each node several times).
+struct LayoutStyle {
+#define UI_LAYOUT_STYLE_FIELDS(X)                                                                            \
+    X(BoxDisplay, display)                                                                                   \
+    X(Position, position)                                                                                    \
+    X(Direction, direction) X(FlexDirection, flex_direction) X(FlexWrap, flex_wrap) X(float, flex_grow)      \
+        X(float, flex_shrink) X(Length, flex_basis) X(AlignItems, align_items) X(AlignSelf, align_self)      \
+            X(AlignContent, align_content) X(JustifyContent, justify_content) X(Length, width)               \
+                X(Length, height) X(Length, min_width) X(Length, min_height) X(Length, max_width)            \
+                    X(Length, max_height) X(Length, padding_top) X(Length, padding_right)                    \
+                        X(Length, padding_bottom) X(Length, padding_left) X(Length, margin_top)              \
+                            X(Length, margin_right) X(Length, margin_bottom) X(Length, margin_left)          \
+                                X(std::optional<Length>, margin_inline_start)                                \
+                                    X(std::optional<Length>, margin_inline_end) X(float, border_top)         \
+                                        X(float, border_right) X(float, border_bottom) X(float, border_left) \
+                                            X(Length, top) X(Length, right) X(Length, bottom)                \
+                                                X(Length, left) X(Length, column_gap) X(Length, row_gap)     \
+                                                    X(Overflow, overflow_x) X(Overflow, overflow_y)
+#define UI_LAYOUT_STYLE_FIELD(type, name) type name{};
+    UI_LAYOUT_STYLE_FIELDS(UI_LAYOUT_STYLE_FIELD)
+#undef UI_LAYOUT_STYLE_FIELD
+    static LayoutStyle of(const Style& style);
+};
+
+class LayoutEngine {
+  public:
+    LayoutEngine();
+    ~LayoutEngine();
+    LayoutEngine(const LayoutEngine&) = delete;
+    LayoutEngine& operator=(const LayoutEngine&) = delete;
+
+    void clear();
+
+    LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
+    // A leaf sized by `measure` (which must live until the layout is computed).
+    LayoutId request_measured_layout(const Style& style, LayoutMeasure& measure);
+
+    // Lays out the tree under `root` in a viewport of `available` pixels: the root takes the
+    // width of the viewport unless its style sets one, and the height of its content unless its
+    // style sets one. Percentages of the root refer to the viewport.
+    void compute_layout(LayoutId root, Size available, Direction direction = Direction::LeftToRight);
+
+    // The node's border box from the viewport's origin (the root sits at its margins).
+    Bounds bounds(LayoutId id) const;
+    // Relative to the node's parent's border box.
+    Bounds local_bounds(LayoutId id) const;
+    // The first baseline, from the border box's top, if the node has one.
+    std::optional<float> baseline(LayoutId id) const;
+    // The extent of the node's content (children's margin boxes and its padding) from its border
+    // box's origin: larger than its size when the content overflows.
+    Size content_size(LayoutId id) const;
+    std::size_t node_count() const { return nodes_.size(); }
+
+  private:
+    struct Input {
+        std::optional<float> known_width;
+        std::optional<float> known_height;
+        std::optional<float> parent_width;  // the containing block, for percentages
+        std::optional<float> parent_height;
+        AvailableSpace available_width;
+        AvailableSpace available_height;
+        // Size the content: the node's own width and height are taken as auto (the content size
+        // suggestion of an automatic minimum size).
+        bool content_sizing = false;
+        bool operator==(const Input&) const = default;
+    };
+    struct Output {
+        Size size;
+        std::optional<float> baseline;
+    };
+    struct CacheEntry {
+        Input input;
+        Output output;
+        bool valid = false;
+    };
+    struct Node {
+        LayoutStyle style;
+        LayoutMeasure* measure = nullptr;
+        std::uint32_t first_child = 0;
+        std::uint32_t child_count = 0;
+        std::uint32_t parent = std::numeric_limits<std::uint32_t>::max();
+        Direction direction = Direction::LeftToRight;  // resolved during compute
+        // Whether its own sizes resolve against the containing block (percentages).
+        bool uses_parent_size = false;
+        // Whether its size never depends on the height available to it.
+        bool ignores_available_height = true;
+        // Results of the last layout pass.
+        Point location;
+        Size size;
+        std::optional<float> baseline;
+        Size content_size;
+        Point absolute;
+        // Cache: sizes for the last few inputs, and the input of the last layout pass.
+        std::array<CacheEntry, 4> sizes;
+        std::uint8_t next_size_slot = 0;
+        CacheEntry layout;
+    };
+
+    friend class FlexLayout;
+
+    Output compute(std::uint32_t node, const Input& input, bool perform);
+    Output compute_leaf(Node& node, const Input& input);
+    void hide(std::uint32_t node);
+    std::span<const std::uint32_t> children(const Node& node) const {
+        return {child_ids_.data() + node.first_child, node.child_count};
+    }
+
+    std::vector<Node> nodes_;
+    std::vector<std::uint32_t> child_ids_;
+    std::unique_ptr<layout::FlexScratch> scratch_;
+    std::vector<std::uint32_t> walk_;
+};
+
+}  // namespace ui

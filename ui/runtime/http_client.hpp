@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/tasks/task.hpp"
+
+namespace ui {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+struct HttpResponse {
+    std::uint16_t status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+// The hook through which the framework's users fetch from the web. None is installed by default;
+// an application that needs one installs it on the platform.
+class HttpClient {
+  public:
+    virtual ~HttpClient() = default;
+    // The response (any status), or a text saying why there is none. Runs wherever the returned
+    // task is awaited or spawned; implementations keep blocking work off the UI thread.
+    virtual Task<std::expected<HttpResponse, std::string>> send(HttpRequest request) = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,101 @@
+#pragma once
+
+// ui::TextSystem: the seam between the framework and a font stack. The framework asks it for
+// faces, metrics and shaped lines; it wraps, truncates and caches lines itself (text_layout.hpp),
+// so a text system only shapes single lines. The platform owns it (Platform::text_system());
+// every call comes from the UI thread.
+//
+// Implementations: FixedTextSystem (fixed_text_system.hpp: deterministic metrics for tests) and the
+// FreeType/HarfBuzz one of the SDL platform.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/core/geometry.hpp"
+#include "ui/scene/scene.hpp"
+#include "ui/text/font.hpp"
+
+namespace ui {
+
+struct TextError {
+    std::string message;
+    bool operator==(const TextError&) const = default;
+};
+
+// Vertical metrics of a face at one size, in logical pixels. `descent` is positive below the
+// baseline.
+struct LineMetrics {
+    float ascent = 0;
+    float descent = 0;
+    float line_gap = 0;
+    float underline_position = 0;  // below the baseline
+    float underline_thickness = 1;
+    bool operator==(const LineMetrics&) const = default;
+};
+
+// `len` bytes of the text set in one face.
+struct FontRun {
+    std::size_t len = 0;
+    FontId font;
+    bool operator==(const FontRun&) const = default;
+};
+
+struct ShapedGlyph {
+    std::uint32_t id = 0;
+    Point position;         // pen position on the baseline, from the line's start (y: 0 on the baseline)
+    std::size_t index = 0;  // byte offset of the cluster in the line's text
+    bool is_emoji = false;  // drawn in colour (a polychrome glyph)
+    bool operator==(const ShapedGlyph&) const = default;
+};
+
+// Glyphs of one face (a fallback face gets runs of its own).
+struct ShapedRun {
+    FontId font;
+    std::vector<ShapedGlyph> glyphs;
+    bool operator==(const ShapedRun&) const = default;
+};
+
+// One shaped line of text, with no breaks inside.
+struct LineLayout {
+    float font_size = 0;
+    float width = 0;    // the advance of the whole line
+    float ascent = 0;   // the largest of the faces used
+    float descent = 0;  // the largest of the faces used
+    std::vector<ShapedRun> runs;
+    std::size_t len = 0;  // bytes of text
+
+    // The pen position before the glyph at byte `index` (the line's width at the end).
+    float x_for_index(std::size_t index) const;
+    // The byte index of the glyph boundary nearest to `x`.
+    std::size_t closest_index_for_x(float x) const;
+};
+
+class TextSystem {
+  public:
+    virtual ~TextSystem() = default;
+
+    // Adds faces from font files in memory (TrueType, OpenType; WOFF2 where supported). Either
+    // every face is added or none, with an error naming the one that failed.
+    virtual std::expected<void, TextError> add_fonts(
+        std::span<const std::shared_ptr<const std::vector<std::uint8_t>>> fonts) = 0;
+    // The families it knows, added or installed.
+    virtual std::vector<std::string> font_families() const = 0;
+    // The face closest to `font`; an unknown family falls back to the default one. Never fails.
+    virtual FontId resolve_font(const Font& font) = 0;
+    virtual LineMetrics metrics(FontId font, float font_size) = 0;
+    // Shapes one line: `runs` cover the text's bytes in order. Characters a face lacks come from
+    // fallback faces.
+    virtual LineLayout layout_line(std::string_view text, float font_size, std::span<const FontRun> runs) = 0;
+    // Where a glyph's pixels lie relative to its pen position (logical pixels), or none for a
+    // glyph without pixels (a space).
+    virtual std::optional<Bounds> glyph_raster_bounds(const GlyphSpriteKey& key) = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,89 @@
+#pragma once
+
+// Private to the window: what one frame produced, kept until the next frame replaces it. Input is
+// dispatched against the frame on screen (the last one drawn).
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/accessibility/accessibility.hpp"
+#include "ui/elements/element.hpp"
+#include "ui/input/dispatch_tree.hpp"
+#include "ui/input/hitbox.hpp"
+#include "ui/scene/scene.hpp"
+#include "ui/style/cursor.hpp"
+#include "ui/style/style.hpp"
+
+namespace ui::detail {
+
+struct MouseListenerEntry {
+    std::size_t kind;  // the PlatformInput alternative it listens to
+    std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)> listener;
+};
+
+struct TabStop {
+    WeakFocusHandle handle;
+    FocusId id;
+    int index = 0;
+    std::size_t order = 0;
+};
+
+struct HitboxCursor {
+    HitboxId hitbox;
+    CursorStyle style;
+};
+
+struct HitboxControlArea {
+    HitboxId hitbox;
+    WindowControlArea area;
+};
+
+// Content drawn after everything else, in ascending priority, with the context it was declared in.
+struct DeferredDraw {
+    AnyElement* element = nullptr;  // owned by the tree
+    unsigned priority = 0;
+    std::size_t order = 0;
+    Point offset;                     // the element offset at declaration
+    std::vector<ElementId> id_stack;  // the global id at declaration
+    TextStyle text_style;             // the inherited text style at declaration
+    std::optional<std::size_t> accessibility_parent;
+    std::vector<std::size_t> dispatch_stack;  // recorded when the declaring element paints
+};
+
+struct Frame {
+    Scene scene;
+    std::vector<Hitbox> hitboxes;
+    std::vector<HitboxCursor> cursors;
+    std::vector<HitboxControlArea> control_areas;
+    std::vector<MouseListenerEntry> mouse_listeners;
+    DispatchTree dispatch_tree;
+    std::vector<TabStop> tab_stops;
+    AccessibilityTree accessibility;
+    // The elements of keyed hitboxes (a press captures the pointer for them across frames).
+    std::vector<std::pair<HitboxId, std::shared_ptr<const GlobalElementId>>> hitbox_elements;
+    // Where each element with an id was drawn (window coordinates): input by element and queries.
+    std::vector<std::pair<std::shared_ptr<const GlobalElementId>, Bounds>> element_bounds;
+    std::unordered_map<FocusId, Bounds, FocusIdHash> focus_bounds;
+    std::vector<DeferredDraw> deferred;
+
+    void clear() {
+        scene.clear();
+        hitboxes.clear();
+        cursors.clear();
+        control_areas.clear();
+        mouse_listeners.clear();
+        dispatch_tree.clear();
+        tab_stops.clear();
+        accessibility.clear();
+        hitbox_elements.clear();
+        element_bounds.clear();
+        focus_bounds.clear();
+        deferred.clear();
+    }
+};
+
+}  // namespace ui::detail

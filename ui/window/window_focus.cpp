@@ -1,0 +1,196 @@
+#include "ui/runtime/app.hpp"
+
+// Focus: focus handles, the window's focused element, tab order, and revealing the focused element
+// in its scroll containers.
+
+#include <algorithm>
+
+namespace ui {
+
+// --- Handles -----------------------------------------------------------------------------------------
+
+FocusHandle FocusHandle::create() {
+    static std::atomic<std::uint64_t> next{1};
+    auto state = std::make_shared<detail::FocusState>();
+    state->id = FocusId{next.fetch_add(1, std::memory_order_relaxed)};
+    return FocusHandle(std::move(state));
+}
+
+const FocusHandle& FocusHandle::tab_stop(bool stop) const {
+    expect(state_ != nullptr, "tab_stop on an empty focus handle");
+    state_->tab_stop = stop;
+    return *this;
+}
+
+const FocusHandle& FocusHandle::tab_index(int index) const {
+    expect(state_ != nullptr, "tab_index on an empty focus handle");
+    state_->tab_index = index;
+    return *this;
+}
+
+void FocusHandle::focus(Window& window) const {
+    window.focus(*this);
+}
+
+bool FocusHandle::is_focused(const Window& window) const {
+    return state_ != nullptr && window.focused() == state_->id;
+}
+
+bool FocusHandle::contains_focused(const Window& window) const {
+    return state_ != nullptr && window.focus_contained_in(state_->id);
+}
+
+WeakFocusHandle FocusHandle::downgrade() const {
+    return WeakFocusHandle(state_, id());
+}
+
+std::optional<FocusHandle> WeakFocusHandle::upgrade() const {
+    auto state = state_.lock();
+    if (!state) {
+        return std::nullopt;
+    }
+    return FocusHandle(std::move(state));
+}
+
+bool FocusChange::lost(FocusId id) const {
+    return std::find(previous.begin(), previous.end(), id) != previous.end() &&
+           std::find(current.begin(), current.end(), id) == current.end();
+}
+
+bool FocusChange::gained(FocusId id) const {
+    return std::find(current.begin(), current.end(), id) != current.end() &&
+           std::find(previous.begin(), previous.end(), id) == previous.end();
+}
+
+// --- The window's focus -------------------------------------------------------------------------------
+
+std::optional<FocusId> Window::focused() const {
+    if (!focus_ || focus_->expired()) {
+        return std::nullopt;
+    }
+    return focus_->id();
+}
+
+void Window::focus(const FocusHandle& handle) {
+    if (!handle || focused() == handle.id()) {
+        return;
+    }
+    focus_ = handle.downgrade();
+    reveal_requested_ = true;
+    refresh();
+}
+
+void Window::blur() {
+    if (!focus_) {
+        return;
+    }
+    focus_.reset();
+    refresh();
+}
+
+bool Window::focus_contained_in(FocusId container) const {
+    const auto& tree = rendered_frame_.dispatch_tree;
+    const std::vector<FocusId> path = tree.focus_ids(tree.focus_path(focused()));
+    return std::find(path.begin(), path.end(), container) != path.end();
+}
+
+namespace {
+std::vector<detail::TabStop> tab_order(std::vector<detail::TabStop> stops) {
+    std::stable_sort(stops.begin(), stops.end(), [](const detail::TabStop& a, const detail::TabStop& b) {
+        return a.index != b.index ? a.index < b.index : a.order < b.order;
+    });
+    return stops;
+}
+}  // namespace
+
+void Window::focus_next() {
+    const auto stops = tab_order(rendered_frame_.tab_stops);
+    if (stops.empty()) {
+        return;
+    }
+    const auto current = focused();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        if (current && stops[i].id == *current) {
+            next = (i + 1) % stops.size();
+            break;
+        }
+    }
+    if (auto handle = stops[next].handle.upgrade()) {
+        focus(*handle);
+    }
+}
+
+void Window::focus_previous() {
+    const auto stops = tab_order(rendered_frame_.tab_stops);
+    if (stops.empty()) {
+        return;
+    }
+    const auto current = focused();
+    std::size_t previous = stops.size() - 1;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        if (current && stops[i].id == *current) {
+            previous = (i + stops.size() - 1) % stops.size();
+            break;
+        }
+    }
+    if (auto handle = stops[previous].handle.upgrade()) {
+        focus(*handle);
+    }
+}
+
+void Window::reveal_if_requested(FocusId focus, Bounds bounds) {
+    if (!reveal_requested_ || focused() != focus) {
+        return;
+    }
+    reveal_requested_ = false;
+    bool moved = false;
+    // Innermost container first; each scroll moves what the outer ones see.
+    for (auto it = scroll_containers_.rbegin(); it != scroll_containers_.rend(); ++it) {
+        const Bounds viewport = it->viewport;
+        Point offset = it->handle.offset();
+        const Point before = offset;
+        if (bounds.bottom() > viewport.bottom()) {
+            offset.y -= bounds.bottom() - viewport.bottom();
+        }
+        if (bounds.top() + (offset.y - before.y) < viewport.top()) {
+            offset.y += viewport.top() - (bounds.top() + (offset.y - before.y));
+        }
+        if (bounds.right() > viewport.right()) {
+            offset.x -= bounds.right() - viewport.right();
+        }
+        if (bounds.left() + (offset.x - before.x) < viewport.left()) {
+            offset.x += viewport.left() - (bounds.left() + (offset.x - before.x));
+        }
+        it->handle.set_offset(offset);
+        const Point applied = it->handle.offset() - before;
+        if (applied != Point{}) {
+            moved = true;
+            bounds = bounds.offset(applied);
+        }
+    }
+    if (moved) {
+        refresh();
+    }
+}
+
+// --- Scroll handles --------------------------------------------------------------------------------------
+
+void ScrollHandle::set_offset(Point offset) {
+    const Size max = state_->max_offset;
+    if (state_->horizontal_positive) {
+        offset.x = std::clamp(offset.x, 0.0f, max.width);
+    } else {
+        offset.x = std::clamp(offset.x, -max.width, 0.0f);
+    }
+    offset.y = std::clamp(offset.y, -max.height, 0.0f);
+    state_->offset = offset;
+}
+
+void ScrollHandle::update_layout(Bounds bounds, Size max_offset) {
+    state_->bounds = bounds;
+    state_->max_offset = {std::max(0.0f, max_offset.width), std::max(0.0f, max_offset.height)};
+    set_offset(state_->offset);
+}
+
+}  // namespace ui

@@ -1,0 +1,379 @@
+#include "ui/runtime/app.hpp"
+
+// The window's frame: the draw pipeline (render, layout, prepaint, paint), deferred content, the
+// element API that the phases call, and what a frame leaves behind for queries.
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/animation/compositor_layer.hpp"
+
+namespace ui {
+
+// --- The frame ---------------------------------------------------------------------------------------
+
+void Window::request_animation_frame() {
+    animation_frame_requested_ = true;
+    if (platform_window_ != nullptr && !closing_ && !drawing_) {
+        platform_window_->request_frame();
+    }
+}
+
+void Window::draw() {
+    expect(!drawing_, "a window was drawn from inside its own draw");
+    drawing_ = true;
+    begin_draw_pass();
+    // A frame with nothing notified (an animation frame) lays out the last tree again.
+    const bool render = dirty_ || rendered_.empty();
+    dirty_ = false;
+    animation_frame_requested_ = false;
+    // The tree on screen lives until the new frame replaces its frame: the listeners of that frame
+    // borrow its elements.
+    AnyElement previous_tree;
+    if (render) {
+        accessing_.clear();
+        previous_tree = std::move(rendered_);
+        rendered_ = root_view_ ? AnyElement(root_view_) : AnyElement();
+    }
+    run_phases();
+    if (render) {
+        std::sort(accessing_.begin(), accessing_.end());
+        accessing_.erase(std::unique(accessing_.begin(), accessing_.end()), accessing_.end());
+        std::swap(accessed_, accessing_);
+    }
+    std::swap(rendered_frame_, next_frame_);
+    next_frame_.clear();
+    previous_tree = AnyElement();
+    // States that this frame did not use are dropped here.
+    std::swap(rendered_states_, next_states_);
+    next_states_.clear();
+    ++frames_drawn_;
+    drawing_ = false;
+    platform_window_->draw(rendered_frame_.scene);
+    finish_frame();
+}
+
+void Window::run_phases() {
+    next_frame_.clear();
+    layout_.clear();
+    child_layout_stack_.clear();
+    line_cache_.begin_frame();
+    id_stack_.clear();
+    offsets_.assign(1, Point{});
+    const Size viewport = viewport_size();
+    masks_.assign(1, ContentMask{{{0, 0}, viewport}});
+    layers_.assign(1, LayerEntry{});
+    text_styles_.assign(1, TextStyle{});
+    views_.clear();
+    scroll_containers_.clear();
+    deferred_order_.clear();
+    next_frame_.scene.set_scale_factor(scale_factor());
+    const Direction direction =
+        layout_direction() == LayoutDirection::RightToLeft ? Direction::RightToLeft : Direction::LeftToRight;
+
+    // 1. Layout: views render as their elements ask for layout, then the tree is sized and placed.
+    phase_ = kLayout;
+    const LayoutId root = rendered_.request_layout(*this, app_);
+    if (root.is_valid()) {
+        layout_.compute_layout(root, viewport, direction);
+    }
+    // 2. Prepaint: bounds, hitboxes, scrolling and the accessibility tree; deferred content last.
+    phase_ = kPrepaint;
+    if (root.is_valid()) {
+        rendered_.prepaint(*this, app_);
+    }
+    prepaint_deferred();
+    // 3. Paint: the scene, mouse and key listeners, key contexts and tab stops; deferred content last.
+    phase_ = kPaint;
+    if (root.is_valid()) {
+        rendered_.paint(*this, app_);
+    }
+    paint_deferred();
+    phase_ = kNoPhase;
+}
+
+void Window::prepaint_deferred() {
+    // Deferred content may defer more: take each new batch in priority order.
+    std::size_t done = 0;
+    while (done < next_frame_.deferred.size()) {
+        std::vector<std::size_t> batch;
+        for (std::size_t i = done; i < next_frame_.deferred.size(); ++i) {
+            batch.push_back(i);
+        }
+        done = next_frame_.deferred.size();
+        std::stable_sort(batch.begin(), batch.end(), [&](std::size_t a, std::size_t b) {
+            return next_frame_.deferred[a].priority < next_frame_.deferred[b].priority;
+        });
+        for (const std::size_t index : batch) {
+            deferred_order_.push_back(index);
+            const detail::DeferredDraw draw = next_frame_.deferred[index];
+            id_stack_ = draw.id_stack;
+            text_styles_.assign(1, draw.text_style);
+            masks_.assign(1, ContentMask{{{0, 0}, viewport_size()}});
+            layers_.assign(1, LayerEntry{});
+            next_frame_.accessibility.set_current(draw.accessibility_parent);
+            with_absolute_element_offset(draw.offset, [&] { draw.element->prepaint(*this, app_); });
+        }
+    }
+    id_stack_.clear();
+    text_styles_.assign(1, TextStyle{});
+    next_frame_.accessibility.set_current(std::nullopt);
+}
+
+void Window::paint_deferred() {
+    const std::vector<std::size_t> root_stack = next_frame_.dispatch_tree.stack();
+    for (std::size_t i = 0; i < deferred_order_.size(); ++i) {
+        const detail::DeferredDraw draw = next_frame_.deferred[deferred_order_[i]];
+        id_stack_ = draw.id_stack;
+        text_styles_.assign(1, draw.text_style);
+        masks_.assign(1, ContentMask{{{0, 0}, viewport_size()}});
+        layers_.assign(1, LayerEntry{});
+        next_frame_.dispatch_tree.set_stack(draw.dispatch_stack.empty() ? root_stack : draw.dispatch_stack);
+        with_absolute_element_offset(draw.offset, [&] { draw.element->paint(*this, app_); });
+    }
+    next_frame_.dispatch_tree.set_stack(root_stack);
+    id_stack_.clear();
+    text_styles_.assign(1, TextStyle{});
+}
+
+void Window::finish_frame() {
+    // Focus: a handle that is gone takes the focus with it; subscribers hear of a changed path.
+    if (focus_ && focus_->expired()) {
+        focus_.reset();
+    }
+    const auto& tree = rendered_frame_.dispatch_tree;
+    std::vector<FocusId> path = tree.focus_ids(tree.focus_path(focused()));
+    if (path != focus_path_) {
+        const FocusChange change{std::move(focus_path_), path};
+        focus_path_ = std::move(path);
+        focus_listeners_.emit(0, [&](auto& callback) { return callback(change, *this, app_); });
+    }
+    // Elements may have moved under a pointer that stood still.
+    update_hover(true);
+    update_cursor();
+    if (animation_frame_requested_ && platform_window_ != nullptr && !closing_) {
+        platform_window_->request_frame();
+    }
+}
+
+void Window::expect_phase(int phase, std::string_view what) const {
+    static constexpr std::string_view names[] = {"outside a frame", "request_layout", "prepaint", "paint"};
+    if (phase_ != phase) {
+        fatal(std::string(what) + " belongs in " + std::string(names[phase]) + ", but was called in " +
+              std::string(names[phase_]));
+    }
+}
+
+// --- Ids and layout ------------------------------------------------------------------------------------
+
+GlobalElementId Window::global_id(const ElementId& child) const {
+    std::vector<ElementId> path = id_stack_;
+    path.push_back(child);
+    return GlobalElementId(std::move(path));
+}
+
+LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
+    expect_phase(kLayout, "request_layout");
+    return layout_.request_layout(style, children);
+}
+
+LayoutId Window::request_measured_layout(const Style& style, LayoutMeasure& measure) {
+    expect_phase(kLayout, "request_measured_layout");
+    return layout_.request_measured_layout(style, measure);
+}
+
+Bounds Window::layout_bounds(LayoutId id) const {
+    return layout_.bounds(id).offset(offsets_.back());
+}
+
+// --- Prepaint --------------------------------------------------------------------------------------------
+
+Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior,
+                             std::shared_ptr<const GlobalElementId> element) {
+    expect_phase(kPrepaint, "insert_hitbox");
+    Hitbox hitbox;
+    hitbox.id = HitboxId{next_hitbox_id_++};
+    hitbox.bounds = bounds;
+    hitbox.mask = masks_.back();
+    hitbox.behavior = behavior;
+    if (!layers_.back().world.is_identity()) {
+        hitbox.to_layer = layers_.back().world.inverse();
+    }
+    if (element != nullptr) {
+        next_frame_.hitbox_elements.emplace_back(hitbox.id, std::move(element));
+    }
+    next_frame_.hitboxes.push_back(hitbox);
+    return hitbox;
+}
+
+void Window::set_cursor_style(CursorStyle style, const Hitbox& hitbox) {
+    next_frame_.cursors.push_back({hitbox.id, style});
+}
+
+void Window::set_window_control_area(WindowControlArea area, const Hitbox& hitbox) {
+    next_frame_.control_areas.push_back({hitbox.id, area});
+}
+
+void Window::record_element_bounds(std::shared_ptr<const GlobalElementId> id, Bounds bounds) {
+    next_frame_.element_bounds.emplace_back(std::move(id), bounds);
+}
+
+std::size_t Window::defer_draw(AnyElement& element, unsigned priority) {
+    expect_phase(kPrepaint, "defer_draw");
+    detail::DeferredDraw draw;
+    draw.element = &element;
+    draw.priority = priority;
+    draw.order = next_frame_.deferred.size();
+    draw.offset = offsets_.back();
+    draw.id_stack = id_stack_;
+    draw.text_style = text_styles_.back();
+    draw.accessibility_parent = next_frame_.accessibility.current();
+    next_frame_.deferred.push_back(std::move(draw));
+    return next_frame_.deferred.size() - 1;
+}
+
+void Window::paint_deferred_here(std::size_t ticket) {
+    expect_phase(kPaint, "paint_deferred_here");
+    if (ticket < next_frame_.deferred.size()) {
+        next_frame_.deferred[ticket].dispatch_stack = next_frame_.dispatch_tree.stack();
+    }
+}
+
+std::shared_ptr<CompositorLayer> Window::compositor_layer(const GlobalElementId& id) {
+    return with_element_state<std::shared_ptr<CompositorLayer>>(
+        id, [] { return std::make_shared<CompositorLayer>(); },
+        [](std::shared_ptr<CompositorLayer>& layer) { return layer; });
+}
+
+// --- Paint -------------------------------------------------------------------------------------------------
+
+void Window::paint_quad(Bounds bounds, Hsla background, Edges border_widths, Hsla border_color,
+                        Corners corner_radii) {
+    expect_phase(kPaint, "paint_quad");
+    if (background.is_transparent() && (border_color.is_transparent() || border_widths.is_zero())) {
+        return;
+    }
+    Quad quad;
+    quad.layer = layers_.back().index;
+    quad.bounds = bounds;
+    quad.clip = masks_.back();
+    quad.background = background;
+    quad.border_color = border_color;
+    quad.border_widths = border_widths;
+    quad.corner_radii = corner_radii.clamped_to(bounds.size);
+    next_frame_.scene.insert(quad);
+}
+
+void Window::paint_shadows(Bounds bounds, Corners corner_radii, std::span<const BoxShadow> shadows) {
+    expect_phase(kPaint, "paint_shadows");
+    const Corners radii = corner_radii.clamped_to(bounds.size);
+    for (const BoxShadow& shadow : shadows) {
+        Shadow primitive;
+        primitive.layer = layers_.back().index;
+        const float grow = shadow.inset ? -shadow.spread_radius : shadow.spread_radius;
+        primitive.bounds = Bounds{
+            {bounds.origin.x + shadow.offset.x - grow, bounds.origin.y + shadow.offset.y - grow},
+            {std::max(0.0f, bounds.size.width + 2 * grow), std::max(0.0f, bounds.size.height + 2 * grow)}};
+        const auto adjust = [&](float r) { return std::max(0.0f, r + grow); };
+        primitive.corner_radii = {adjust(radii.top_left), adjust(radii.top_right), adjust(radii.bottom_right),
+                                  adjust(radii.bottom_left)};
+        primitive.clip = masks_.back();
+        primitive.color = shadow.color;
+        primitive.blur_radius = shadow.blur_radius;
+        primitive.inset = shadow.inset;
+        primitive.element_bounds = bounds;
+        primitive.element_corner_radii = radii;
+        next_frame_.scene.insert(primitive);
+    }
+}
+
+void Window::paint_glyph(Point origin, FontId font, std::uint32_t glyph_id, float font_size, Hsla color) {
+    expect_phase(kPaint, "paint_glyph");
+    const float scale = scale_factor();
+    // The pen snaps to device pixels vertically and to quarters of one horizontally.
+    const float device_x = origin.x * scale;
+    const float whole = std::floor(device_x);
+    const auto quarter = static_cast<std::uint8_t>(std::min(3.0f, std::floor((device_x - whole) * 4)));
+    GlyphSpriteKey key{font, glyph_id, font_size, scale, quarter};
+    const auto raster = app_.text_system().glyph_raster_bounds(key);
+    if (!raster) {
+        return;
+    }
+    const Point pen{whole / scale, std::round(origin.y * scale) / scale};
+    MonochromeSprite sprite;
+    sprite.layer = layers_.back().index;
+    sprite.bounds = raster->offset(pen);
+    sprite.clip = masks_.back();
+    sprite.color = color;
+    sprite.key = key;
+    next_frame_.scene.insert(std::move(sprite));
+}
+
+void Window::paint_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, Hsla color) {
+    expect_phase(kPaint, "paint_svg");
+    if (svg == nullptr || bounds.is_empty()) {
+        return;
+    }
+    const float scale = scale_factor();
+    MonochromeSprite sprite;
+    sprite.layer = layers_.back().index;
+    sprite.bounds = bounds;
+    sprite.clip = masks_.back();
+    sprite.color = color;
+    sprite.key =
+        SvgSpriteKey{std::move(svg), static_cast<std::uint32_t>(std::ceil(bounds.size.width * scale)),
+                     static_cast<std::uint32_t>(std::ceil(bounds.size.height * scale))};
+    next_frame_.scene.insert(std::move(sprite));
+}
+
+void Window::paint_image(Bounds bounds, Corners corner_radii, std::shared_ptr<const RenderImage> image,
+                         std::uint32_t frame, float opacity, bool grayscale) {
+    expect_phase(kPaint, "paint_image");
+    if (image == nullptr || bounds.is_empty()) {
+        return;
+    }
+    PolychromeSprite sprite;
+    sprite.layer = layers_.back().index;
+    sprite.bounds = bounds;
+    sprite.clip = masks_.back();
+    sprite.corner_radii = corner_radii.clamped_to(bounds.size);
+    sprite.image = std::move(image);
+    sprite.frame = frame;
+    sprite.opacity = opacity;
+    sprite.grayscale = grayscale;
+    next_frame_.scene.insert(std::move(sprite));
+}
+
+void Window::on_action(ActionTypeId type, DispatchPhase phase, ActionListener listener) {
+    expect_phase(kPaint, "on_action");
+    next_frame_.dispatch_tree.node(next_frame_.dispatch_tree.current())
+        .action_listeners.push_back({type, phase, std::move(listener)});
+}
+
+// --- Queries
+// --------------------------------------------------------------------------------------------------
+
+std::optional<Bounds> Window::element_bounds(const GlobalElementId& id) const {
+    for (const auto& [global, bounds] : rendered_frame_.element_bounds) {
+        if (*global == id) {
+            return bounds;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Bounds> Window::element_bounds(const ElementId& id) const {
+    for (const auto& [global, bounds] : rendered_frame_.element_bounds) {
+        if (!global->empty() && global->last() == id) {
+            return bounds;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<KeyContext> Window::focused_context_chain() const {
+    const auto& tree = rendered_frame_.dispatch_tree;
+    return tree.context_chain(tree.focus_path(focused()));
+}
+
+}  // namespace ui

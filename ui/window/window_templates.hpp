@@ -1,0 +1,214 @@
+#pragma once
+
+// The template bodies of the window's frame API. Included at the end of "ui/runtime/app.hpp"; include that
+// header, not this one.
+
+#include <utility>
+
+#include "ui/runtime/app.hpp"
+
+namespace ui {
+
+template <class F>
+decltype(auto) Window::with_element_id(const ElementId* id, F&& f) {
+    if (id == nullptr) {
+        return std::forward<F>(f)();
+    }
+    id_stack_.push_back(*id);
+    struct Pop {
+        std::vector<ElementId>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{id_stack_};
+    return std::forward<F>(f)();
+}
+
+template <class S, class Init, class F>
+decltype(auto) Window::with_element_state(const GlobalElementId& id, Init&& init, F&& f) {
+    const detail::ElementStateKeyView view{id, TypeId::of<S>()};
+    auto found = next_states_.find(view);
+    if (found == next_states_.end()) {
+        if (const auto kept = rendered_states_.find(view); kept != rendered_states_.end()) {
+            found = next_states_.insert(rendered_states_.extract(kept)).position;
+        } else {
+            detail::ElementStateEntry entry;
+            entry.value = std::make_unique<detail::ElementStateValueOf<S>>(std::forward<Init>(init)());
+            found =
+                next_states_.emplace(detail::ElementStateKey{id, TypeId::of<S>()}, std::move(entry)).first;
+        }
+    }
+    detail::ElementStateEntry& entry = found->second;
+    if (entry.leased) {
+        fatal("the element state of \"" + id.to_string() + "\" was used again while it was in use");
+    }
+    entry.leased = true;
+    struct Release {
+        detail::ElementStateEntry& entry;
+        ~Release() { entry.leased = false; }
+    } release{entry};
+    return std::forward<F>(f)(*static_cast<S*>(entry.value->get()));
+}
+
+template <class S>
+bool Window::has_element_state(const GlobalElementId& id) const {
+    const detail::ElementStateKeyView view{id, TypeId::of<S>()};
+    return next_states_.contains(view) || rendered_states_.contains(view);
+}
+
+template <class T, class Init>
+Entity<T> Window::use_keyed_state(const ElementId& key, App& app, Init&& init) {
+    return with_element_state<Entity<T>>(
+        global_id(key), [&] { return app.new_entity<T>([&](Context<T>&) -> T { return init(*this, app); }); },
+        [](Entity<T>& entity) { return entity; });
+}
+
+template <class F>
+decltype(auto) Window::with_text_style(const TextStyleRefinement& refinement, F&& f) {
+    if (refinement.is_empty()) {
+        return std::forward<F>(f)();
+    }
+    TextStyle style = text_styles_.back();
+    style.refine(refinement);
+    text_styles_.push_back(std::move(style));
+    struct Pop {
+        std::vector<TextStyle>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{text_styles_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_view(EntityId view, F&& f) {
+    views_.push_back(view);
+    struct Pop {
+        std::vector<EntityId>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{views_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_element_offset(Point offset, F&& f) {
+    if (offset == Point{}) {
+        return std::forward<F>(f)();
+    }
+    return with_absolute_element_offset(offsets_.back() + offset, std::forward<F>(f));
+}
+
+template <class F>
+decltype(auto) Window::with_absolute_element_offset(Point offset, F&& f) {
+    offsets_.push_back(offset);
+    struct Pop {
+        std::vector<Point>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{offsets_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_accessibility_node(const AccessibilityProperties& properties, Bounds bounds,
+                                               bool focused, F&& f) {
+    const std::size_t node = next_frame_.accessibility.push(properties, bounds);
+    if (focused) {
+        next_frame_.accessibility.mark_focused(node);
+    }
+    struct Pop {
+        AccessibilityTree& tree;
+        ~Pop() { tree.pop(); }
+    } pop{next_frame_.accessibility};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_scroll_container(const ScrollHandle& handle, Bounds viewport, F&& f) {
+    scroll_containers_.push_back({handle, viewport});
+    struct Pop {
+        std::vector<ScrollContainer>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{scroll_containers_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_content_mask(std::optional<ContentMask> mask, F&& f) {
+    if (!mask) {
+        return std::forward<F>(f)();
+    }
+    masks_.push_back(ContentMask{masks_.back().bounds.intersect(mask->bounds)});
+    struct Pop {
+        std::vector<ContentMask>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{masks_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_layer(const Transform2D& transform, float opacity, F&& f) {
+    LayerEntry entry;
+    entry.world = layers_.back().world * transform;
+    if (phase_ == kPaint) {
+        entry.index =
+            next_frame_.scene.add_layer(layers_.back().index, transform, opacity, masks_.back().bounds);
+    } else {
+        entry.index = layers_.back().index;
+    }
+    layers_.push_back(entry);
+    // Inside the layer, masks are in its own coordinates; the parent's mask became the layer's clip.
+    masks_.push_back(ContentMask{Bounds{{-1e9f, -1e9f}, {2e9f, 2e9f}}});
+    struct Pop {
+        std::vector<LayerEntry>& layers;
+        std::vector<ContentMask>& masks;
+        ~Pop() {
+            layers.pop_back();
+            masks.pop_back();
+        }
+    } pop{layers_, masks_};
+    return std::forward<F>(f)();
+}
+
+template <class Event, class F>
+void Window::on_mouse_event(F f) {
+    expect_phase(kPaint, "on_mouse_event");
+    constexpr std::size_t kind = detail::variant_index<Event, PlatformInput>();
+    next_frame_.mouse_listeners.push_back(
+        {kind, [f = std::move(f)](const PlatformInput& event, DispatchPhase phase, Window& window,
+                                  App& app) mutable { f(std::get<Event>(event), phase, window, app); }});
+}
+
+template <class F>
+decltype(auto) Window::with_key_dispatch(std::optional<KeyContext> context, const FocusHandle* focus, F&& f) {
+    expect_phase(kPaint, "with_key_dispatch");
+    std::optional<FocusId> focus_id;
+    if (focus != nullptr && *focus) {
+        focus_id = focus->id();
+        if (focus->is_tab_stop()) {
+            next_frame_.tab_stops.push_back(
+                {focus->downgrade(), focus->id(), focus->tab_index(), next_frame_.tab_stops.size()});
+        }
+    }
+    next_frame_.dispatch_tree.push(std::move(context), focus_id);
+    struct Pop {
+        DispatchTree& tree;
+        ~Pop() { tree.pop(); }
+    } pop{next_frame_.dispatch_tree};
+    return std::forward<F>(f)();
+}
+
+template <class Event, class F>
+void Window::on_key_event(F f) {
+    expect_phase(kPaint, "on_key_event");
+    constexpr std::size_t kind = detail::variant_index<Event, PlatformInput>();
+    next_frame_.dispatch_tree.node(next_frame_.dispatch_tree.current())
+        .key_listeners.push_back(
+            {kind, [f = std::move(f)](const PlatformInput& event, DispatchPhase phase, Window& window,
+                                      App& app) mutable { f(std::get<Event>(event), phase, window, app); }});
+}
+
+template <class F>
+Subscription Window::on_focus_change(F f) {
+    return focus_listeners_.insert(0,
+                                   [f = std::move(f)](const FocusChange& change, Window& w, App& a) mutable {
+                                       return detail::invoke_keep(f, change, w, a);
+                                   });
+}
+
+}  // namespace ui
