@@ -21,4 +21,12 @@ function(kavrel_test name)
   add_test(NAME ${name} COMMAND ${name})
   # A hung test fails after ten minutes instead of holding the whole run.
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+  # kavrel_tests_LABEL builds the test programs of one label, so a build that runs only some labels'
+  # tests (scripts/test's ThreadSanitizer build) builds only those.
+  foreach(label IN LISTS ARG_LABELS)
+    if(NOT TARGET kavrel_tests_${label})
+      add_custom_target(kavrel_tests_${label})
+    endif()
+    add_dependencies(kavrel_tests_${label} ${name})
+  endforeach()
 endfunction()

@@ -3,13 +3,27 @@
 # ensure_deb_src FROM[:TO]...
 #   For every enabled binary ("deb") entry of this machine's apt sources whose suite is FROM, adds a
 #   source ("deb-src") entry with the same URIs and the same Signed-By, for suite TO (default FROM),
-#   component main. Nothing is added for a suite that already has source entries. The URIs are copied
-#   from the machine's own configuration, so no host name lives in the repository.
+#   component main. Nothing is added for a suite that already has source entries, and a suite the
+#   machine takes no binary packages from is left out (a fresh system lists only the release); it
+#   fails only when none of the suites can be had. The URIs are copied from the machine's own
+#   configuration, so no host name lives in the repository.
 #
 # Example: ensure_deb_src bookworm bookworm-updates            # the release and its updates
 #          ensure_deb_src bookworm:trixie                      # the next release's sources only
+#
+# The source lists are the ones apt itself reads (so $APT_CONFIG can point the functions elsewhere).
 
-KAVREL_DEB_SRC_FILE=/etc/apt/sources.list.d/kavrel-deb-src.sources
+# The file the added entries go to, among apt's source parts.
+_kavrel_deb_src_file() {
+    echo "$(_kavrel_apt_path Dir::Etc::sourceparts/d)kavrel-deb-src.sources"
+}
+
+# Prints the path apt's configuration gives for item $1 (an apt-config shell item, e.g. Dir::Etc::sourcelist/f).
+_kavrel_apt_path() {
+    local path=""
+    eval "$(apt-config shell path "$1")"
+    echo "$path"
+}
 
 # Prints the suites that already have source entries, one a line.
 _kavrel_source_suites() {
@@ -18,8 +32,11 @@ _kavrel_source_suites() {
 
 # Prints a deb822 source stanza for every binary entry of suite $1, naming suite $2.
 _kavrel_deb_src_stanzas() {
-    local from="$1" to="$2" file
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    local from="$1" to="$2" file list parts own
+    list="$(_kavrel_apt_path Dir::Etc::sourcelist/f)"
+    parts="$(_kavrel_apt_path Dir::Etc::sourceparts/d)"
+    own="$(_kavrel_deb_src_file)"
+    for file in "$list" "$parts"*.list; do
         [ -f "$file" ] || continue
         # One-line form: deb [options] URI SUITE COMPONENTS...
         awk -v from="$from" -v to="$to" '
@@ -40,9 +57,9 @@ _kavrel_deb_src_stanzas() {
                 printf "\n"
             }' "$file"
     done
-    for file in /etc/apt/sources.list.d/*.sources; do
+    for file in "$parts"*.sources; do
         [ -f "$file" ] || continue
-        [ "$file" = "$KAVREL_DEB_SRC_FILE" ] && continue
+        [ "$file" = "$own" ] && continue
         # deb822 form: stanzas separated by blank lines; Signed-By may continue on indented lines.
         awk -v from="$from" -v to="$to" '
             function flush() {
@@ -74,23 +91,29 @@ _kavrel_deb_src_stanzas() {
 }
 
 ensure_deb_src() {
-    local have added=0 pair from to stanzas
+    local have added=0 found=0 pair from to stanzas
     have="$(_kavrel_source_suites)"
     for pair in "$@"; do
         from="${pair%%:*}"
         to="${pair#*:}"
         if grep -qx -- "$to" <<<"$have"; then
+            found=1
             continue
         fi
         stanzas="$(_kavrel_deb_src_stanzas "$from" "$to")"
         if [ -z "$stanzas" ]; then
-            echo "deb-src: no apt source for suite $from to copy; add a deb-src entry for $to by hand" >&2
-            return 1
+            echo "deb-src: no apt source for suite $from; $to is left out"
+            continue
         fi
         echo "deb-src: adding source entries for $to"
-        printf '%s\n\n' "$stanzas" >>"$KAVREL_DEB_SRC_FILE"
+        printf '%s\n\n' "$stanzas" >>"$(_kavrel_deb_src_file)"
         added=1
+        found=1
     done
+    if [ "$found" = 0 ]; then
+        echo "deb-src: no apt source for any of the suites $*; add a deb-src entry by hand" >&2
+        return 1
+    fi
     if [ "$added" = 1 ]; then
         apt-get update -qq
     fi

@@ -32,6 +32,11 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
 // must then be open to everyone.
 bool runs_as_other_user();
 
+// The program at `built` where the programs run here can start and read it: the file itself when they
+// run as this user, else a copy in a scratch folder open to everyone, made once per test process. The
+// build folder may lie where that user cannot enter (a checkout in root's home folder).
+std::filesystem::path reachable_program(const std::filesystem::path& built);
+
 // Polls `done` until it holds or the deadline passes, checking often; for outcomes of processes
 // that were not waited for.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30));

@@ -31,8 +31,10 @@ using testing::RunOptions;
 using testing::RunResult;
 using testing::write_text;
 
-const fs::path kProgram = KAVREL_TEST_PROGRAM;
-const fs::path kPack = KAVREL_TEST_PACK;
+// The built programs, where the programs started here can reach them (see program_runner.hpp). The app
+// is only copied by the tests themselves.
+const fs::path kProgram = testing::reachable_program(KAVREL_TEST_PROGRAM);
+const fs::path kPack = testing::reachable_program(KAVREL_TEST_PACK);
 const fs::path kApp = KAVREL_TEST_APP;
 
 constexpr std::string_view kManifest = R"(id = "demo"
@@ -402,6 +404,26 @@ TEST_F(ProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
         EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
     }
     EXPECT_FALSE(fs::exists(user_folder()));
+}
+
+TEST_F(ProgramTest, ABuiltProgramInAFolderOnlyTheTestsCanEnterRunsFromItsReachableCopy) {
+    if (!testing::runs_as_other_user()) {
+        GTEST_SKIP() << "the programs run as the tests' own user, who can enter every folder of the build";
+    }
+    // A build in root's home folder: a folder only its owner may enter.
+    const fs::path closed = scratch / "home";
+    const fs::path built = closed / "build" / kProgram.filename();
+    fs::create_directories(built.parent_path());
+    fs::copy_file(kProgram, built);
+    fs::permissions(closed, fs::perms::owner_all);
+
+    EXPECT_EQ(run(built, {"--update"}).status, 127) << "the program ran from a folder its user cannot enter";
+    const fs::path copy = testing::reachable_program(built);
+    EXPECT_NE(copy, built);
+    EXPECT_EQ(testing::reachable_program(built), copy) << "one copy for each program";
+    const RunResult result = run(copy, {"--update"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("window Empty\n")) << result.out;
 }
 
 }  // namespace
