@@ -141,8 +141,8 @@ bool copy_file_bytes(std::vector<AppFile>& files, const std::vector<ByteView>& s
             return false;
         }
     };
-    const auto threads = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(total / kBytesPerThread, 1, kMaxThreads));
+    const auto threads =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(total / kBytesPerThread, 1, kMaxThreads));
     if (threads == 1) {
         return copy_range(0, files.size());
     }
@@ -291,30 +291,16 @@ std::expected<std::optional<Bundle>, InstallError> read_bundle(ByteView file, st
     }
     const LocatedArchive& archive = **located;
 
-    std::expected<Bundle, InstallError> bundle = damaged("the bundle doesn't match its checksum");
+    // The checksum over the stored bytes holds before anything is decoded: hashing the compressed
+    // archive costs a fraction of decoding it, and a bundle that fails it gets no decoder at all.
+    if (!matches_digest(archive)) {
+        return damaged("the bundle doesn't match its checksum");
+    }
+    std::expected<Bundle, InstallError> bundle;
     if ((archive.info.flags & kFlagCompressed) == 0) {
-        if (!matches_digest(archive)) {
-            return std::unexpected(std::move(bundle.error()));
-        }
         bundle = parse_entries(archive.stored);
     } else {
-        // The checksum and the decoder each take about as long as the other, so the checksum runs
-        // beside the decoder. A mismatch still wins over whatever the decoder found, and nothing
-        // decoded is looked at before the checksum holds.
-        std::optional<bool> digest_ok;
-        std::thread hasher;
-        try {
-            hasher = std::thread([&] { digest_ok = matches_digest(archive); });
-        } catch (const std::system_error&) {
-            digest_ok = matches_digest(archive);  // no thread to be had: one after the other
-        }
         auto decoded = decode_archive(archive.stored, max_decoded);
-        if (hasher.joinable()) {
-            hasher.join();
-        }
-        if (!*digest_ok) {
-            return std::unexpected(std::move(bundle.error()));
-        }
         if (!decoded) {
             return std::unexpected(std::move(decoded.error()));
         }
