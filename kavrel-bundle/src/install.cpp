@@ -254,11 +254,14 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         }
         const auto target = folder / *relative;
         const auto mode = keys[index] == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
-        if (!unchanged_files.holds_content(index, target, *found)) {
-            if (auto written = write_file_replacing(target, file.data, when_in_use, mode, &released);
-                !written) {
-                return std::unexpected(std::move(written.error()));
+        if (unchanged_files.holds_content(index, target, *found)) {
+            // Left alone, but a file in use stops a plain install all the same, as its rename would.
+            if (when_in_use == WhenInUse::Refuse && fsops::is_in_use(target)) {
+                return std::unexpected(InstallError::InUse{path_to_utf8(target)});
             }
+        } else if (auto written = write_file_replacing(target, file.data, when_in_use, mode, &released);
+                   !written) {
+            return std::unexpected(std::move(written.error()));
         }
         new_list.push_back(file.path);
         done += file.data.size();
