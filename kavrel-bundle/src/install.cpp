@@ -279,9 +279,12 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         }
     }
 
-    const Bytes uninstaller_bytes = write_bundle(program_bytes, uninstaller_bundle(bundle));
+    // The program bytes, the small stored archive and its trailer go straight to the file.
+    const StoredBundle uninstaller_archive = store_bundle(uninstaller_bundle(bundle));
+    const ByteView uninstaller_parts[] = {program_bytes, uninstaller_archive.archive,
+                                          uninstaller_archive.trailer};
     const auto uninstaller = folder / path_from_utf8(kUninstallerName);
-    if (auto written = write_file_replacing(uninstaller, uninstaller_bytes, WhenInUse::MoveAside,
+    if (auto written = write_file_replacing(uninstaller, uninstaller_parts, WhenInUse::MoveAside,
                                             fsops::FileMode::Executable, &released);
         !written) {
         return std::unexpected(std::move(written.error()));
