@@ -80,7 +80,9 @@ std::vector<bundle::AppFile> make_app_files(const PayloadRecipe& recipe, int ver
         // Every tenth file differs in the second version.
         const bool changed = version > 1 && i % 10 == 5;
         Random content(i * 0x9E37u + (changed ? 0xABCDEFull * static_cast<unsigned>(version) : 0));
-        fill(file.data, static_cast<std::uint64_t>(std::max(1.0, raw[i] * scale)), content);
+        Bytes data;
+        fill(data, static_cast<std::uint64_t>(std::max(1.0, raw[i] * scale)), content);
+        file.data = std::move(data);
     }
     return files;
 }

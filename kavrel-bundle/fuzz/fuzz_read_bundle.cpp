@@ -29,7 +29,9 @@ Bytes behind_trailer(ByteView archive, std::uint64_t flags) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteView input(data, size);
-    static_cast<void>(kavrel::bundle::read_bundle(input, kFuzzDecodedLimit));
+    // The input outlives the call, so the bundle may view it without an owner.
+    static_cast<void>(
+        kavrel::bundle::read_bundle(kavrel::bundle::SharedBytes(nullptr, input), kFuzzDecodedLimit));
     static_cast<void>(kavrel::bundle::read_bundle(behind_trailer(input, 0), kFuzzDecodedLimit));
     static_cast<void>(kavrel::bundle::read_bundle(behind_trailer(input, kavrel::bundle::kFlagCompressed),
                                                   kFuzzDecodedLimit));

@@ -25,3 +25,39 @@ exe = "example.exe"
     entry "app/lib\\x.dll" "dll"
 } > archive.bin
 $zstd -q -f -19 --no-check -c < archive.bin > archive.zst
+
+# Larger bundles, so the parser and the decoder see many entries and real compression: app files of
+# text and of repeated bytes, a few KiB to 64 KiB in all.
+le() {  # le VALUE BYTES: VALUE little-endian in BYTES bytes
+    v=$1
+    i=0
+    while [ "$i" -lt "$2" ]; do
+        printf "\\$(printf %03o $((v % 256)))"
+        v=$((v / 256))
+        i=$((i + 1))
+    done
+}
+file_entry() {  # file_entry NAME FILE
+    le ${#1} 4
+    printf %s "$1"
+    le "$(wc -c < "$2" | tr -d ' ')" 8
+    cat "$2"
+}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+printf %s "$manifest" > "$scratch/manifest"
+for size in 4 16 60; do
+    {
+        file_entry "kavrel.toml" "$scratch/manifest"
+        n=0
+        while [ "$n" -lt "$size" ]; do
+            seq "$n" $((n + 150)) > "$scratch/part"
+            file_entry "app/lib/part$n.txt" "$scratch/part"
+            head -c 512 /dev/zero | tr '\0' 'x' > "$scratch/part"
+            file_entry "app/data/blob$n.bin" "$scratch/part"
+            n=$((n + 1))
+        done
+        file_entry "app/example.exe" "$scratch/manifest"
+    } > "archive-$size-files.bin"
+    $zstd -q -f -19 -c < "archive-$size-files.bin" > "archive-$size-files.zst"
+done

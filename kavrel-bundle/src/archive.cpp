@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <new>
-#include <system_error>
-#include <thread>
+#include <memory>
 
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/sha256.hpp"
@@ -84,16 +82,18 @@ class EntryReader {
     ByteView rest_;
 };
 
-// Puts one entry where its name says.
-// App files get their path here; their bytes are copied once every entry has been checked.
-std::expected<void, InstallError> route_entry(Bundle& bundle, std::vector<ByteView>& file_bytes,
-                                              bool& have_manifest, std::string_view name, ByteView data) {
+// Puts one entry where its name says. `archive` owns the bytes that `data` lies in.
+std::expected<void, InstallError> route_entry(Bundle& bundle, bool& have_manifest, const SharedBytes& archive,
+                                              std::string_view name, ByteView data) {
+    const auto view = [&] {
+        return archive.subview(static_cast<std::size_t>(data.data() - archive.data()), data.size());
+    };
     if (name == kIconName) {
-        bundle.icon = Bytes(data.begin(), data.end());
+        bundle.icon = view();
         return {};
     }
     if (name == kHeroPngName || name == kHeroJpegName) {
-        bundle.hero = Bytes(data.begin(), data.end());
+        bundle.hero = view();
         bundle.hero_is_jpeg = name == kHeroJpegName;
         return {};
     }
@@ -114,67 +114,15 @@ std::expected<void, InstallError> route_entry(Bundle& bundle, std::vector<ByteVi
     if (name.starts_with(kAppPrefix)) {
         const std::string_view path = name.substr(kAppPrefix.size());
         if (safe_relative_path(path)) {
-            bundle.files.push_back(AppFile{std::string(path), {}});
-            file_bytes.push_back(data);
+            bundle.files.push_back(AppFile{std::string(path), view()});
             return {};
         }
     }
     return damaged("an entry's path leaves the install folder");
 }
 
-// Fills the files from their entries. Copying into fresh memory costs mostly its first touch,
-// which spreads well over a few threads; a small bundle is copied on this one.
-bool copy_file_bytes(std::vector<AppFile>& files, const std::vector<ByteView>& sources) {
-    constexpr std::size_t kMaxThreads = 4;
-    constexpr std::uint64_t kBytesPerThread = 16 << 20;
-    std::uint64_t total = 0;
-    for (const ByteView source : sources) {
-        total += source.size();
-    }
-    const auto copy_range = [&](std::size_t first, std::size_t last) {
-        try {
-            for (std::size_t i = first; i < last; ++i) {
-                files[i].data.assign(sources[i].begin(), sources[i].end());
-            }
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    };
-    const auto threads = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(total / kBytesPerThread, 1, kMaxThreads));
-    if (threads == 1) {
-        return copy_range(0, files.size());
-    }
-    // Contiguous runs of files of about equal bytes, one a thread; this thread takes the last.
-    std::vector<std::size_t> bounds{0};
-    std::uint64_t taken = 0;
-    for (std::size_t i = 0; i < files.size() && bounds.size() < threads; ++i) {
-        taken += sources[i].size();
-        if (taken >= total / threads * bounds.size()) {
-            bounds.push_back(i + 1);
-        }
-    }
-    bounds.push_back(files.size());
-    std::vector<char> copied(bounds.size() - 1, 0);
-    std::vector<std::thread> workers;
-    for (std::size_t run = 0; run + 1 < copied.size(); ++run) {
-        try {
-            workers.emplace_back([&, run] { copied[run] = copy_range(bounds[run], bounds[run + 1]); });
-        } catch (const std::system_error&) {
-            copied[run] = copy_range(bounds[run], bounds[run + 1]);  // no thread to be had
-        }
-    }
-    copied.back() = copy_range(bounds[copied.size() - 1], bounds.back());
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    return std::ranges::all_of(copied, [](char ok) { return ok != 0; });
-}
-
-std::expected<Bundle, InstallError> parse_entries(ByteView archive) {
+std::expected<Bundle, InstallError> parse_entries(const SharedBytes& archive) {
     Bundle bundle;
-    std::vector<ByteView> file_bytes;
     bool have_manifest = false;
     std::size_t count = 0;
     EntryReader reader(archive);
@@ -206,15 +154,12 @@ std::expected<Bundle, InstallError> parse_entries(ByteView archive) {
         if (!data) {
             return damaged("an entry is cut off");
         }
-        if (auto routed = route_entry(bundle, file_bytes, have_manifest, name, *data); !routed) {
+        if (auto routed = route_entry(bundle, have_manifest, archive, name, *data); !routed) {
             return std::unexpected(std::move(routed.error()));
         }
     }
     if (!have_manifest) {
         return damaged("the bundle has no manifest");
-    }
-    if (!copy_file_bytes(bundle.files, file_bytes)) {
-        return damaged("the bundle is too large");
     }
     return bundle;
 }
@@ -281,7 +226,16 @@ std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView fi
     return (*located)->info;
 }
 
-std::expected<std::optional<Bundle>, InstallError> read_bundle(ByteView file, std::uint64_t max_decoded) {
+std::optional<TrailerInfo> trailer_fields(ByteView file) {
+    const auto located = locate_archive(file);
+    if (!located || !*located) {
+        return std::nullopt;
+    }
+    return (*located)->info;
+}
+
+std::expected<std::optional<Bundle>, InstallError> read_bundle(const SharedBytes& file,
+                                                               std::uint64_t max_decoded) {
     const auto located = locate_archive(file);
     if (!located) {
         return std::unexpected(located.error());
@@ -291,34 +245,23 @@ std::expected<std::optional<Bundle>, InstallError> read_bundle(ByteView file, st
     }
     const LocatedArchive& archive = **located;
 
-    std::expected<Bundle, InstallError> bundle = damaged("the bundle doesn't match its checksum");
+    // The checksum over the stored bytes holds before anything is decoded: hashing the compressed
+    // archive costs a fraction of decoding it, and a bundle that fails it gets no decoder at all.
+    if (!matches_digest(archive)) {
+        return damaged("the bundle doesn't match its checksum");
+    }
+    std::expected<Bundle, InstallError> bundle;
     if ((archive.info.flags & kFlagCompressed) == 0) {
-        if (!matches_digest(archive)) {
-            return std::unexpected(std::move(bundle.error()));
-        }
-        bundle = parse_entries(archive.stored);
+        bundle =
+            parse_entries(file.subview(static_cast<std::size_t>(archive.info.start), archive.stored.size()));
     } else {
-        // The checksum and the decoder each take about as long as the other, so the checksum runs
-        // beside the decoder. A mismatch still wins over whatever the decoder found, and nothing
-        // decoded is looked at before the checksum holds.
-        std::optional<bool> digest_ok;
-        std::thread hasher;
-        try {
-            hasher = std::thread([&] { digest_ok = matches_digest(archive); });
-        } catch (const std::system_error&) {
-            digest_ok = matches_digest(archive);  // no thread to be had: one after the other
-        }
         auto decoded = decode_archive(archive.stored, max_decoded);
-        if (hasher.joinable()) {
-            hasher.join();
-        }
-        if (!*digest_ok) {
-            return std::unexpected(std::move(bundle.error()));
-        }
         if (!decoded) {
             return std::unexpected(std::move(decoded.error()));
         }
-        bundle = parse_entries(decoded->bytes());
+        // The entries keep the decoded buffer alive, and nothing else does.
+        const auto owner = std::make_shared<const DecodedBuffer>(std::move(*decoded));
+        bundle = parse_entries(SharedBytes(owner, owner->bytes()));
     }
     if (!bundle) {
         return std::unexpected(std::move(bundle.error()));
@@ -348,7 +291,7 @@ std::array<std::uint8_t, kTrailerSize> make_trailer(ByteView archive, std::uint6
     return trailer;
 }
 
-Bytes write_bundle(ByteView program, const Bundle& bundle) {
+StoredBundle store_bundle(const Bundle& bundle) {
     const std::string manifest = write_manifest_toml(bundle.manifest);
     const std::string_view hero_name = bundle.hero_is_jpeg ? kHeroJpegName : kHeroPngName;
 
@@ -365,7 +308,8 @@ Bytes write_bundle(ByteView program, const Bundle& bundle) {
         archive_size += kEntryOverhead + kAppPrefix.size() + file.path.size() + file.data.size();
     }
 
-    Bytes archive;
+    StoredBundle stored;
+    Bytes& archive = stored.archive;
     archive.reserve(archive_size);
     write_entry(archive, kManifestName, as_bytes(manifest));
     if (bundle.icon) {
@@ -380,13 +324,17 @@ Bytes write_bundle(ByteView program, const Bundle& bundle) {
         name += file.path;
         write_entry(archive, name, file.data);
     }
+    stored.trailer = make_trailer(archive, 0);
+    return stored;
+}
 
-    const auto trailer = make_trailer(archive, 0);
+Bytes write_bundle(ByteView program, const Bundle& bundle) {
+    const StoredBundle stored = store_bundle(bundle);
     Bytes out;
-    out.reserve(program.size() + archive.size() + trailer.size());
+    out.reserve(program.size() + stored.archive.size() + stored.trailer.size());
     out.insert(out.end(), program.begin(), program.end());
-    out.insert(out.end(), archive.begin(), archive.end());
-    out.insert(out.end(), trailer.begin(), trailer.end());
+    out.insert(out.end(), stored.archive.begin(), stored.archive.end());
+    out.insert(out.end(), stored.trailer.begin(), stored.trailer.end());
     return out;
 }
 

@@ -11,11 +11,9 @@
 
 #include "kavrel-bundle/src/install_error.hpp"
 #include "kavrel-bundle/src/manifest.hpp"
+#include "kavrel-bundle/src/shared_bytes.hpp"
 
 namespace kavrel::bundle {
-
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
 
 inline constexpr std::size_t kTrailerSize = 56;
 inline constexpr std::uint32_t kMaxEntryNameBytes = 1024;
@@ -29,10 +27,11 @@ inline constexpr std::uint64_t kFlagCompressed = 1;
 // The first 8 bytes of the trailer: "KAVREL", 0x00, 0x01.
 inline constexpr std::array<std::uint8_t, 8> kTrailerMagic = {'K', 'A', 'V', 'R', 'E', 'L', 0x00, 0x01};
 
-// One app file: its path after "app/" exactly as stored, and its bytes.
+// One app file: its path after "app/" exactly as stored, and its bytes (read from a bundle: a view
+// into the buffer the archive lies in).
 struct AppFile {
     std::string path;
-    Bytes data;
+    SharedBytes data;
     bool operator==(const AppFile&) const = default;
 };
 
@@ -40,8 +39,8 @@ struct AppFile {
 struct Bundle {
     Manifest manifest;
     std::vector<AppFile> files;
-    std::optional<Bytes> icon;
-    std::optional<Bytes> hero;
+    std::optional<SharedBytes> icon;
+    std::optional<SharedBytes> hero;
     bool hero_is_jpeg = false;
     bool operator==(const Bundle&) const = default;
 };
@@ -56,10 +55,22 @@ struct TrailerInfo {
 // Nothing when the file carries no bundle; an error when the trailer or checksum is wrong.
 [[nodiscard]] std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView file);
 
+// The trailer's fields alone, for a file that read_bundle has read (and so checked) already: spares
+// a second pass of the checksum. Nothing when the file carries no bundle or its trailer is wrong.
+std::optional<TrailerInfo> trailer_fields(ByteView file);
+
 // Reads the whole bundle of a program file. `max_decoded` bounds a compressed archive's output
-// (tests lower it to keep fixtures small).
+// (tests lower it to keep fixtures small). The entries are views into the file's bytes (a stored
+// archive) or into the one decoded buffer (a compressed one), which they keep alive.
 [[nodiscard]] std::expected<std::optional<Bundle>, InstallError> read_bundle(
-    ByteView file, std::uint64_t max_decoded = kMaxDecodedBytes);
+    const SharedBytes& file, std::uint64_t max_decoded = kMaxDecodedBytes);
+
+// The bundle's archive stored uncompressed, and the trailer that follows it.
+struct StoredBundle {
+    Bytes archive;
+    std::array<std::uint8_t, kTrailerSize> trailer{};
+};
+StoredBundle store_bundle(const Bundle& bundle);
 
 // The program bytes, the bundle's archive stored uncompressed, and the trailer.
 Bytes write_bundle(ByteView program, const Bundle& bundle);

@@ -34,13 +34,21 @@ std::expected<void, InstallError> write_file_replacing(const std::filesystem::pa
                                                        std::span<const std::uint8_t> bytes,
                                                        WhenInUse when_in_use, fsops::FileMode mode,
                                                        fsops::BackgroundRelease* release) {
+    const ByteView parts[] = {bytes};
+    return write_file_replacing(target, parts, when_in_use, mode, release);
+}
+
+std::expected<void, InstallError> write_file_replacing(const std::filesystem::path& target,
+                                                       std::span<const ByteView> parts, WhenInUse when_in_use,
+                                                       fsops::FileMode mode,
+                                                       fsops::BackgroundRelease* release) {
     if (target.has_parent_path()) {
         if (auto created = fsops::create_directories(target.parent_path()); !created) {
             return std::unexpected(InstallError::write(target, created.error()));
         }
     }
     const auto fresh = sibling_with_suffix(target, kNewSuffix);
-    if (auto written = fsops::write_file(fresh, bytes, mode); !written) {
+    if (auto written = fsops::write_file_joined(fresh, parts, mode); !written) {
         // A cut-off sibling is of no use to anyone and may hold the last free space.
         (void)fsops::remove_file(fresh);
         return std::unexpected(InstallError::write(target, written.error()));

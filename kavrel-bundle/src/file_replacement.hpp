@@ -32,6 +32,10 @@ std::filesystem::path sibling_with_suffix(const std::filesystem::path& path, std
 [[nodiscard]] std::expected<void, InstallError> write_file_replacing(
     const std::filesystem::path& target, std::span<const std::uint8_t> bytes, WhenInUse when_in_use,
     fsops::FileMode mode, fsops::BackgroundRelease* release = nullptr);
+// The same for a file whose bytes lie in several parts, written one after the other.
+[[nodiscard]] std::expected<void, InstallError> write_file_replacing(
+    const std::filesystem::path& target, std::span<const ByteView> parts, WhenInUse when_in_use,
+    fsops::FileMode mode, fsops::BackgroundRelease* release = nullptr);
 
 // Deletes the "kavrel-old" and "kavrel-new" siblings of every listed file and, last, of
 // "Uninstall.exe". Never fails; siblings behind a link are left alone.

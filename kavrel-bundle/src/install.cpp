@@ -254,11 +254,14 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         }
         const auto target = folder / *relative;
         const auto mode = keys[index] == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
-        if (!unchanged_files.holds_content(index, target, *found)) {
-            if (auto written = write_file_replacing(target, file.data, when_in_use, mode, &released);
-                !written) {
-                return std::unexpected(std::move(written.error()));
+        if (unchanged_files.holds_content(index, target, *found)) {
+            // Left alone, but a file in use stops a plain install all the same, as its rename would.
+            if (when_in_use == WhenInUse::Refuse && fsops::is_in_use(target)) {
+                return std::unexpected(InstallError::InUse{path_to_utf8(target)});
             }
+        } else if (auto written = write_file_replacing(target, file.data, when_in_use, mode, &released);
+                   !written) {
+            return std::unexpected(std::move(written.error()));
         }
         new_list.push_back(file.path);
         done += file.data.size();
@@ -276,9 +279,12 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         }
     }
 
-    const Bytes uninstaller_bytes = write_bundle(program_bytes, uninstaller_bundle(bundle));
+    // The program bytes, the small stored archive and its trailer go straight to the file.
+    const StoredBundle uninstaller_archive = store_bundle(uninstaller_bundle(bundle));
+    const ByteView uninstaller_parts[] = {program_bytes, uninstaller_archive.archive,
+                                          uninstaller_archive.trailer};
     const auto uninstaller = folder / path_from_utf8(kUninstallerName);
-    if (auto written = write_file_replacing(uninstaller, uninstaller_bytes, WhenInUse::MoveAside,
+    if (auto written = write_file_replacing(uninstaller, uninstaller_parts, WhenInUse::MoveAside,
                                             fsops::FileMode::Executable, &released);
         !written) {
         return std::unexpected(std::move(written.error()));

@@ -268,6 +268,148 @@ Read<Manifest> read_manifest(const toml::table& root) {
     return manifest;
 }
 
+// ---- Before the reader -------------------------------------------------------------------------
+
+// The TOML reader descends once per key part, table header part, array and inline table, on the
+// calling thread's stack: a hostile document of a few thousand levels overflows a 1 MiB stack. Real
+// manifests are a few levels deep and a few KiB long, so these bounds refuse nothing real.
+constexpr std::size_t kMaxManifestBytes = std::size_t{1} << 20;
+constexpr int kMaxManifestDepth = 64;
+
+// The deepest nesting the reader could reach in `text`, counted generously: every part of a dotted
+// key or header, every array and inline table, and any dot outside strings and comments (a float's
+// point included) adds a level. Strings and comments are skipped as the reader would skip them, so
+// their content never counts. Stops counting once past `limit`.
+int nesting_depth(std::string_view text, int limit) {
+    struct Open {
+        int base;
+        int run;
+    };
+    std::vector<Open> open;  // the arrays and inline tables around the current position
+    int base = 0;            // the depth of the container being filled
+    int run = 0;             // the levels the current key or value adds to it
+    int deepest = 0;
+    bool line_start = true;
+    bool in_header = false;
+    const auto note = [&](int depth) { deepest = std::max(deepest, depth); };
+    std::size_t i = 0;
+    const auto skip_string = [&](char quote) {
+        const bool triple = text.substr(i, 3) == std::string(3, quote);
+        i += triple ? 3 : 1;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '\\' && quote == '"') {
+                i += 2;
+                continue;
+            }
+            if (c == quote && !triple) {
+                ++i;
+                return;
+            }
+            if (c == quote && text.substr(i, 3) == std::string(3, quote)) {
+                // Up to two more quotes right before the closing three belong to the string.
+                std::size_t quotes = 3;
+                while (quotes < 5 && i + quotes < text.size() && text[i + quotes] == quote) {
+                    ++quotes;
+                }
+                i += quotes;
+                return;
+            }
+            if (c == '\n' && !triple) {
+                return;  // an unterminated one-line string; the reader refuses it
+            }
+            ++i;
+        }
+    };
+    while (i < text.size() && deepest <= limit) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            skip_string(c);
+            line_start = false;
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case '#':
+                while (i < text.size() && text[i] != '\n') {
+                    ++i;
+                }
+                break;
+            case '\n':
+                if (open.empty()) {
+                    run = 0;
+                    line_start = true;
+                    in_header = false;
+                }
+                break;
+            case ' ':
+            case '\t':
+            case '\r':
+                break;
+            case '.':
+                note(base + ++run + 1);
+                break;
+            case '=':
+                ++run;  // the key's last part
+                note(base + run);
+                break;
+            case ',':
+                run = 0;
+                break;
+            case '[':
+            case '{':
+                if (c == '[' && line_start && open.empty()) {
+                    // A table header: its parts are the depth of the keys below it.
+                    in_header = true;
+                    base = 0;
+                    run = 0;
+                    if (i < text.size() && text[i] == '[') {
+                        ++i;
+                    }
+                    break;
+                }
+                open.push_back({base, run});
+                // An array's elements sit one level below it; an inline table's keys add their own.
+                base += c == '[' ? run + 1 : run;
+                run = 0;
+                note(base);
+                break;
+            case ']':
+            case '}':
+                if (in_header && c == ']') {
+                    base = run + 1;
+                    run = 0;
+                    note(base);
+                    in_header = false;
+                    break;
+                }
+                if (!open.empty()) {
+                    base = open.back().base;
+                    run = open.back().run;
+                    open.pop_back();
+                }
+                break;
+            default:
+                break;
+        }
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '#') {
+            line_start = false;
+        }
+    }
+    return deepest;
+}
+
+// A one-line reason when the text is too large or too deep to hand to the reader.
+Fault refuse_before_parsing(std::string_view text) {
+    if (text.size() > kMaxManifestBytes) {
+        return "the manifest is larger than 1 MiB";
+    }
+    if (nesting_depth(text, kMaxManifestDepth) > kMaxManifestDepth) {
+        return "the manifest is nested more than 64 levels deep";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view default_accent() {
@@ -275,6 +417,9 @@ std::string_view default_accent() {
 }
 
 std::expected<Manifest, InstallError> parse_manifest(std::string_view text) {
+    if (auto refused = refuse_before_parsing(text)) {
+        return std::unexpected(InstallError::manifest(std::move(*refused)));
+    }
     toml::parse_result document = toml::parse(text);
     if (!document) {
         const std::string_view description = document.error().description();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace kavrel::bundle {
 
@@ -15,20 +17,13 @@ class FrameOutput {
     explicit FrameOutput(DecodedBuffer& buffer) : buffer_(buffer) {}
 
     std::uint8_t* data() { return buffer_.data_.get(); }
-    std::size_t capacity() const { return buffer_.capacity_; }
     void set_size(std::size_t size) { buffer_.size_ = size; }
 
-    // Moves the block to `capacity` bytes (larger or smaller), keeping what it holds. False when
-    // there is not enough memory; the buffer is then unchanged.
-    bool resize_block(std::size_t capacity) {
-        void* moved = std::realloc(buffer_.data_.get(), capacity);
-        if (moved == nullptr) {
-            return false;
-        }
-        static_cast<void>(buffer_.data_.release());  // realloc has freed or kept it
-        buffer_.data_.reset(static_cast<std::uint8_t*>(moved));
-        buffer_.capacity_ = capacity;
-        return true;
+    // Allocates the block once, left uninitialised: the decoder writes every byte of it. False
+    // when there is not enough memory.
+    bool allocate(std::size_t capacity) {
+        buffer_.data_.reset(static_cast<std::uint8_t*>(std::malloc(capacity)));
+        return buffer_.data_ != nullptr;
     }
 
   private:
@@ -37,37 +32,100 @@ class FrameOutput {
 
 namespace {
 
-// The first output block; it doubles as data arrives.
-constexpr std::size_t kFirstCapacity = std::size_t{1} << 16;
-
 struct FreeDCtx {
     void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
 // Only a regular frame whose window fits. This also keeps out skippable frames, which carry
-// nothing, and the older formats that the library may still decode.
-bool is_acceptable_frame_header(std::span<const std::uint8_t> frame) {
+// nothing, and the older formats that the library may still decode. Yields the frame's declared
+// content size, or ZSTD_CONTENTSIZE_UNKNOWN.
+std::optional<unsigned long long> acceptable_frame_header(std::span<const std::uint8_t> frame) {
     ZSTD_frameHeader header{};
     if (ZSTD_getFrameHeader(&header, frame.data(), frame.size()) != 0) {
-        return false;  // not a frame, or its header is cut off
+        return std::nullopt;  // not a frame, or its header is cut off
     }
     if (header.frameType != ZSTD_frame) {
-        return false;
+        return std::nullopt;
     }
     // For a single-segment frame the library reports its content size as the window.
-    return header.windowSize <= (std::uint64_t{1} << kZstdWindowLogMax);
+    if (header.windowSize > (std::uint64_t{1} << kZstdWindowLogMax)) {
+        return std::nullopt;
+    }
+    return header.frameContentSize;
 }
 
-std::size_t doubled_within(std::size_t capacity, std::size_t ceiling) {
-    return capacity > ceiling / 2 ? ceiling : capacity * 2;
+// The most a frame of this many bytes can decode to: each block yields at most 128 KiB and takes at
+// least 4 bytes (a 3-byte header and one repeated byte), so a declared size above this is a lie and
+// is never used for an allocation.
+std::uint64_t most_output_of(std::size_t frame_size) {
+    constexpr std::uint64_t kMaxBlockOutput = std::uint64_t{1} << 17;
+    constexpr std::uint64_t kMinBlockInput = 4;
+    const std::uint64_t blocks = frame_size / kMinBlockInput + 1;
+    if (blocks > std::numeric_limits<std::uint64_t>::max() / kMaxBlockOutput) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return blocks * kMaxBlockOutput;
+}
+
+// Decodes the whole frame into `out` (null: only counts), which has room for `capacity` bytes.
+// Yields the bytes the frame holds; `capacity` + 1 means "more than that".
+std::expected<std::uint64_t, ZstdFrameError> run_decoder(ZSTD_DCtx* context,
+                                                         std::span<const std::uint8_t> frame,
+                                                         std::uint8_t* out, std::size_t capacity) {
+    // Counting goes through a small block that is written over again and again.
+    std::vector<std::uint8_t> scratch(out == nullptr ? ZSTD_DStreamOutSize() : 0);
+    ZSTD_inBuffer in{frame.data(), frame.size(), 0};
+    std::uint64_t total = 0;
+    std::size_t filled = 0;
+    for (;;) {
+        ZSTD_outBuffer block = out == nullptr ? ZSTD_outBuffer{scratch.data(), scratch.size(), 0}
+                                              : ZSTD_outBuffer{out, capacity, filled};
+        const std::size_t consumed_before = in.pos;
+        const std::size_t result = ZSTD_decompressStream(context, &block, &in);
+        if (ZSTD_isError(result)) {
+            return std::unexpected(ZstdFrameError::Damaged);
+        }
+        if (out == nullptr) {
+            total += block.pos;
+            if (total > capacity) {
+                return capacity + std::uint64_t{1};
+            }
+        } else {
+            filled = block.pos;
+            total = filled;
+        }
+        if (result == 0) {
+            break;  // the frame is complete
+        }
+        const bool full = block.pos == block.size;
+        if (!full && in.pos == in.size) {
+            return std::unexpected(ZstdFrameError::Damaged);  // the frame is cut off
+        }
+        if (full && out != nullptr && in.pos == consumed_before) {
+            return capacity + std::uint64_t{1};  // it wants more room than it said it needs
+        }
+    }
+    if (in.pos != in.size) {
+        return std::unexpected(ZstdFrameError::Damaged);  // a second frame or other bytes behind it
+    }
+    return total;
 }
 
 }  // namespace
 
 std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(std::span<const std::uint8_t> frame,
                                                                std::uint64_t max_output) {
-    if (!is_acceptable_frame_header(frame)) {
+    const auto declared = acceptable_frame_header(frame);
+    if (!declared) {
         return std::unexpected(ZstdFrameError::Damaged);
+    }
+    // A declared size over the limit is refused from the header alone.
+    const bool known = *declared != ZSTD_CONTENTSIZE_UNKNOWN;
+    if (known && *declared > max_output) {
+        return std::unexpected(ZstdFrameError::TooLarge);
+    }
+    if (known && *declared > most_output_of(frame.size())) {
+        return std::unexpected(ZstdFrameError::Damaged);  // more than its blocks could ever hold
     }
     const std::unique_ptr<ZSTD_DCtx, FreeDCtx> context(ZSTD_createDCtx());
     if (!context) {
@@ -79,50 +137,41 @@ std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(std::span<const s
         std::fputs("kavrel: libzstd refused its window limit\n", stderr);
         std::abort();
     }
+    const std::uint64_t addressable = std::numeric_limits<std::size_t>::max() - 1;
+    const auto limit = static_cast<std::size_t>(std::min(max_output, addressable));
 
-    // One byte of room past the limit tells "more than allowed" from "exactly allowed". A full
-    // buffer at the ceiling is past the limit (or past what any address space holds).
-    const std::uint64_t largest = std::numeric_limits<std::size_t>::max() - 1;
-    const auto ceiling = static_cast<std::size_t>(std::min(max_output, largest) + 1);
-
-    DecodedBuffer buffer;
-    FrameOutput output(buffer);
-    if (!output.resize_block(std::min(ceiling, std::max(kFirstCapacity, frame.size())))) {
-        return std::unexpected(ZstdFrameError::TooLarge);
-    }
-    ZSTD_inBuffer in{frame.data(), frame.size(), 0};
-    std::size_t produced = 0;
-    for (;;) {
-        if (produced == output.capacity()) {
-            if (output.capacity() == ceiling) {
-                return std::unexpected(ZstdFrameError::TooLarge);
-            }
-            if (!output.resize_block(doubled_within(output.capacity(), ceiling))) {
-                return std::unexpected(ZstdFrameError::TooLarge);
-            }
+    // The output is allocated once, at its final size: from the declaration, or, for a frame that
+    // declares none, from a first pass that only counts (bounded by the limit, never by memory).
+    std::uint64_t size = *declared;
+    if (!known) {
+        const auto counted = run_decoder(context.get(), frame, nullptr, limit);
+        if (!counted) {
+            return std::unexpected(counted.error());
         }
-        ZSTD_outBuffer out{output.data(), output.capacity(), produced};
-        const std::size_t result = ZSTD_decompressStream(context.get(), &out, &in);
-        produced = out.pos;
-        if (ZSTD_isError(result)) {
-            return std::unexpected(ZstdFrameError::Damaged);
-        }
-        if (produced > max_output) {
+        if (*counted > limit) {
             return std::unexpected(ZstdFrameError::TooLarge);
         }
-        if (result == 0) {
-            break;  // the frame is complete and all of it is in the buffer
-        }
-        if (in.pos == in.size && produced < output.capacity()) {
-            return std::unexpected(ZstdFrameError::Damaged);  // the frame is cut off
-        }
+        size = *counted;
+        ZSTD_DCtx_reset(context.get(), ZSTD_reset_session_only);
     }
-    if (in.pos != in.size) {
-        return std::unexpected(ZstdFrameError::Damaged);  // a second frame or other bytes behind it
+    if (size > limit) {
+        return std::unexpected(ZstdFrameError::TooLarge);
     }
-    // Give back the unused tail; a failure here only means the block stays larger.
-    static_cast<void>(output.resize_block(std::max<std::size_t>(produced, 1)));
-    output.set_size(produced);
+    DecodedBuffer buffer;
+    FrameOutput output(buffer);
+    if (!output.allocate(std::max<std::size_t>(static_cast<std::size_t>(size), 1))) {
+        return std::unexpected(ZstdFrameError::TooLarge);
+    }
+    const auto decoded = run_decoder(context.get(), frame, output.data(), static_cast<std::size_t>(size));
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    // The library checks a declared size against the frame; a frame that wants more than it
+    // declared (or than it decoded to before) is damaged.
+    if (*decoded != size) {
+        return std::unexpected(ZstdFrameError::Damaged);
+    }
+    output.set_size(static_cast<std::size_t>(size));
     return buffer;
 }
 

@@ -12,9 +12,8 @@ namespace kavrel::bundle {
 // Largest window a frame may ask for: 2^27 bytes, 128 MiB.
 inline constexpr int kZstdWindowLogMax = 27;
 
-// Bytes produced by a decoder. The block grows with std::realloc, so a large buffer can be grown by
-// remapping its pages instead of copying them (and the old and new block never both count towards
-// the peak). Move-only; owns its memory.
+// Bytes produced by a decoder, in one block allocated once at their final size. Move-only; owns its
+// memory.
 class DecodedBuffer {
   public:
     DecodedBuffer() = default;
@@ -29,7 +28,6 @@ class DecodedBuffer {
     };
     std::unique_ptr<std::uint8_t, Free> data_;
     std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
 };
 
 enum class ZstdFrameError : std::uint8_t {
@@ -42,8 +40,10 @@ enum class ZstdFrameError : std::uint8_t {
 
 // Decodes exactly one Zstandard frame. The window (for a single-segment frame, its content size)
 // may be at most 2^kZstdWindowLogMax bytes; the output at most `max_output` bytes (exactly that
-// many is accepted). The output buffer grows as data arrives: the frame's declared content size is
-// never trusted for an allocation.
+// many is accepted). A frame that declares its content size is refused from its header when that is
+// over the limit, and decoded into one block of exactly that size (the library holds the frame to
+// it); a frame that declares none is decoded twice, first only counting its bytes, so that memory
+// is never spent on output beyond the limit.
 [[nodiscard]] std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(
     std::span<const std::uint8_t> frame, std::uint64_t max_output);
 

@@ -19,7 +19,7 @@ class LaunchMode {
     // A bundle with app files, run as the installer.
     struct Install {
         std::shared_ptr<const bundle::Bundle> bundle;
-        std::shared_ptr<const bundle::Bytes> program;  // the program file in front of its archive
+        bundle::SharedBytes program;  // the program file in front of its archive
     };
     // A bundle without app files: the installed uninstaller.
     struct Uninstall {

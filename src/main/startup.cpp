@@ -45,12 +45,11 @@ std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& 
     if (!*read) {
         return LaunchMode::Empty{};
     }
-    std::size_t program_end = bytes->size();
-    if (const auto trailer = bundle::find_trailer(*bytes); trailer && *trailer) {
-        program_end = static_cast<std::size_t>(std::min<std::uint64_t>((*trailer)->start, bytes->size()));
-    }
-    auto program = std::make_shared<const bundle::Bytes>(bytes->begin(), bytes->begin() + program_end);
-    return LoadedBundle{std::make_shared<const bundle::Bundle>(std::move(**read)), std::move(program)};
+    // The program bytes are a view of the file read above, which the bundle's entries share.
+    const auto trailer = bundle::trailer_fields(bytes->view());
+    const auto end = static_cast<std::size_t>(
+        std::min<std::uint64_t>(trailer ? trailer->start : bytes->size(), bytes->size()));
+    return LoadedBundle{std::make_shared<const bundle::Bundle>(std::move(**read)), bytes->subview(0, end)};
 }
 
 int run_startup(const StartupEnvironment& environment) {
@@ -65,11 +64,11 @@ int run_startup(const StartupEnvironment& environment) {
     std::string accent = bundle.manifest.accent;
 
     if (const auto elevated = parse_elevated_args(environment.arguments)) {
-        return run_elevated_child(system, bundle, *found.program, elevated->request, elevated->report);
+        return run_elevated_child(system, bundle, found.program, elevated->request, elevated->report);
     }
     if (!bundle.files.empty()) {
         if (contains(environment.arguments, "--update")) {
-            return run_headless_update(system, bundle, *found.program,
+            return run_headless_update(system, bundle, found.program,
                                        contains(environment.arguments, "--launch"), environment.out);
         }
         return open_window(environment, std::move(accent), LaunchMode::Install{found.bundle, found.program});
@@ -78,7 +77,7 @@ int run_startup(const StartupEnvironment& environment) {
     if (const auto* exit = std::get_if<ExitWith>(&outcome)) {
         return exit->status;
     }
-    found.program.reset();
+    found.program = {};
     return open_window(
         environment, std::move(accent),
         LaunchMode::Uninstall{std::get<std::filesystem::path>(std::move(outcome)), found.bundle});

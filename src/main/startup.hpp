@@ -29,7 +29,7 @@ struct StartupEnvironment {
 // A bundle read from a program file, with the program bytes in front of its archive.
 struct LoadedBundle {
     std::shared_ptr<const bundle::Bundle> bundle;
-    std::shared_ptr<const bundle::Bytes> program;
+    bundle::SharedBytes program;
 };
 
 // Reads the bundle file whole: the bundle, or the window's `LaunchMode::Unusable` (unreadable file,

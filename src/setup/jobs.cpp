@@ -58,7 +58,7 @@ InstallOutcome run_install_job(const InstallJob& job, const ProgressSender& send
         }
         return bundle::path_from_utf8(*outcome);
     }
-    auto entry = bundle::install(*job.system, *job.bundle, *job.program, job.options, send_progress(sender));
+    auto entry = bundle::install(*job.system, *job.bundle, job.program, job.options, send_progress(sender));
     if (!entry) {
         return std::unexpected(sentence_case(entry.error().message()));
     }

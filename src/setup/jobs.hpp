@@ -39,7 +39,7 @@ using UninstallOutcome = std::expected<void, std::string>;
 struct InstallJob {
     bundle::InstallOptions options;
     std::shared_ptr<const bundle::Bundle> bundle;
-    std::shared_ptr<const bundle::Bytes> program;  // the program bytes, written as "Uninstall.exe"
+    bundle::SharedBytes program;  // the program bytes, written as "Uninstall.exe"
     std::shared_ptr<const bundle::SystemInterface> system;
     bool elevate = false;       // through the elevated child: for everyone, and no administrator
     ProgramLookup own_program;  // the program the elevated child runs

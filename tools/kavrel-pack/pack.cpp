@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/manifest.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
-#include "kavrel-bundle/src/sha256.hpp"
 
 namespace kavrel::pack {
 
@@ -22,20 +23,17 @@ using bundle::Bytes;
 
 namespace {
 
-constexpr std::uint8_t kMagic[8] = {'K', 'A', 'V', 'R', 'E', 'L', 0x00, 0x01};
+std::string shown(const fs::path& path) {
+    return bundle::path_to_utf8(path);
+}
 
-std::string shown(const fs::path& path) { return bundle::path_to_utf8(path); }
-
-std::expected<Bytes, std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+// The whole file, read once into a block of its size.
+std::expected<bundle::SharedBytes, std::string> read_file(const fs::path& path) {
+    auto bytes = bundle::fsops::read_file(path);
+    if (!bytes) {
         return std::unexpected(fmt::format("{} can't be read", shown(path)));
     }
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::unexpected(fmt::format("{} can't be read", shown(path)));
-    }
-    return bytes;
+    return std::move(*bytes);
 }
 
 struct AppEntry {
@@ -61,12 +59,12 @@ std::expected<std::vector<AppEntry>, std::string> collect_app_files(const fs::pa
         const std::u8string generic = it->path().lexically_relative(folder).generic_u8string();
         const std::string relative(generic.begin(), generic.end());
         if (!fs::is_regular_file(status)) {
-            return std::unexpected(fmt::format("{} is not a regular file; only regular files can be packed",
-                                               shown(it->path())));
+            return std::unexpected(
+                fmt::format("{} is not a regular file; only regular files can be packed", shown(it->path())));
         }
         if (!bundle::safe_relative_path(relative)) {
-            return std::unexpected(
-                fmt::format("{} can't be installed: its path is not allowed below the install folder", relative));
+            return std::unexpected(fmt::format(
+                "{} can't be installed: its path is not allowed below the install folder", relative));
         }
         entries.push_back({relative, it->path()});
     }
@@ -85,23 +83,23 @@ std::expected<Bytes, std::string> compress(const Bytes& archive, int level) {
     }
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    // One worker a core. The output is still one frame, and as the whole input is given at once it
+    // declares its content size. A library built without threads refuses this and works alone.
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers,
+                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     Bytes out(ZSTD_compressBound(archive.size()));
     const std::size_t written = ZSTD_compress2(cctx, out.data(), out.size(), archive.data(), archive.size());
     ZSTD_freeCCtx(cctx);
     if (ZSTD_isError(written)) {
-        return std::unexpected(fmt::format("the archive can't be compressed: {}", ZSTD_getErrorName(written)));
+        return std::unexpected(
+            fmt::format("the archive can't be compressed: {}", ZSTD_getErrorName(written)));
     }
     out.resize(written);
     return out;
 }
 
-void append_u64(Bytes& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
-std::expected<void, std::string> write_atomically(const fs::path& target, const Bytes& bytes) {
+std::expected<void, std::string> write_atomically(const fs::path& target,
+                                                  std::initializer_list<bundle::ByteView> parts) {
     fs::path temporary = target;
     temporary += ".kavrel-pack-tmp";
     {
@@ -109,7 +107,9 @@ std::expected<void, std::string> write_atomically(const fs::path& target, const 
         if (!out) {
             return std::unexpected(fmt::format("{} can't be written", shown(target)));
         }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        for (const bundle::ByteView part : parts) {
+            out.write(reinterpret_cast<const char*>(part.data()), static_cast<std::streamsize>(part.size()));
+        }
         out.close();
         if (!out) {
             std::error_code ignored;
@@ -118,8 +118,9 @@ std::expected<void, std::string> write_atomically(const fs::path& target, const 
         }
     }
     std::error_code ec;
-    fs::permissions(temporary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(temporary,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
                     ec);
     fs::rename(temporary, target, ec);
     if (ec) {
@@ -163,7 +164,7 @@ std::expected<void, std::string> pack(const PackOptions& options) {
                                            manifest->exe, shown(options.app_folder)));
     }
 
-    std::optional<Bytes> icon;
+    std::optional<bundle::SharedBytes> icon;
     if (options.icon) {
         auto bytes = read_file(*options.icon);
         if (!bytes) {
@@ -171,16 +172,18 @@ std::expected<void, std::string> pack(const PackOptions& options) {
         }
         icon = std::move(*bytes);
     }
-    std::optional<Bytes> hero;
+    std::optional<bundle::SharedBytes> hero;
     bool hero_is_jpeg = false;
     if (options.hero) {
         std::string extension = shown(options.hero->extension());
-        std::ranges::transform(extension, extension.begin(),
-                               [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        std::ranges::transform(extension, extension.begin(), [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        });
         if (extension == ".jpg" || extension == ".jpeg") {
             hero_is_jpeg = true;
         } else if (extension != ".png") {
-            return std::unexpected(fmt::format("{}: the hero image must be a .png or a .jpg", shown(*options.hero)));
+            return std::unexpected(
+                fmt::format("{}: the hero image must be a .png or a .jpg", shown(*options.hero)));
         }
         auto bytes = read_file(*options.hero);
         if (!bytes) {
@@ -189,8 +192,16 @@ std::expected<void, std::string> pack(const PackOptions& options) {
         hero = std::move(*bytes);
     }
 
-    // The maker's manifest text travels as written; the reader validates it again at start-up.
+    // The maker's manifest text travels as written; the reader validates it again at start-up. The
+    // archive gets room for the files as they are now; one that grows meanwhile only costs a copy.
     Bytes archive;
+    std::uint64_t expected_size =
+        manifest_bytes->size() + (icon ? icon->size() : 0) + (hero ? hero->size() : 0);
+    for (const AppEntry& entry : *app_files) {
+        std::error_code ignored;
+        expected_size += fs::file_size(entry.source, ignored) + entry.relative.size() + 16;
+    }
+    archive.reserve(static_cast<std::size_t>(expected_size + 64));
     bundle::write_entry(archive, "kavrel.toml", *manifest_bytes);
     if (icon) {
         bundle::write_entry(archive, "brand/icon.png", *icon);
@@ -216,16 +227,8 @@ std::expected<void, std::string> pack(const PackOptions& options) {
         flags = bundle::kFlagCompressed;
     }
 
-    const auto digest = bundle::sha256(archive);
-    Bytes out;
-    out.reserve(program->size() + archive.size() + bundle::kTrailerSize);
-    out.insert(out.end(), program->begin(), program->end());
-    out.insert(out.end(), archive.begin(), archive.end());
-    out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
-    append_u64(out, flags);
-    append_u64(out, archive.size());
-    out.insert(out.end(), digest.begin(), digest.end());
-    return write_atomically(options.output, out);
+    const auto trailer = bundle::make_trailer(archive, flags);
+    return write_atomically(options.output, {program->view(), archive, trailer});
 }
 
 std::expected<std::string, std::string> list(const fs::path& file) {
@@ -233,15 +236,13 @@ std::expected<std::string, std::string> list(const fs::path& file) {
     if (!bytes) {
         return std::unexpected(bytes.error());
     }
-    auto trailer = bundle::find_trailer(*bytes);
-    if (!trailer) {
-        return std::unexpected(fmt::format("{}: {}", shown(file), trailer.error().message()));
-    }
+    // The reader checks the trailer and the checksum; the fields are then taken as they stand.
     auto parsed = bundle::read_bundle(*bytes);
     if (!parsed) {
         return std::unexpected(fmt::format("{}: {}", shown(file), parsed.error().message()));
     }
-    if (!*trailer || !*parsed) {
+    const auto trailer = bundle::trailer_fields(bytes->view());
+    if (!trailer || !*parsed) {
         return std::unexpected(fmt::format("{} carries no bundle", shown(file)));
     }
     const bundle::Bundle& b = **parsed;
@@ -249,9 +250,9 @@ std::expected<std::string, std::string> list(const fs::path& file) {
     std::string out;
     out += fmt::format("app: {} {} ({})\n", m.name, m.version, m.id);
     out += fmt::format("exe: {}\n", m.exe);
-    out += fmt::format("program bytes: {}\n", (*trailer)->start);
-    out += fmt::format("archive: {} bytes, {}\n", (*trailer)->end - (*trailer)->start,
-                       ((*trailer)->flags & bundle::kFlagCompressed) ? "compressed" : "stored");
+    out += fmt::format("program bytes: {}\n", trailer->start);
+    out += fmt::format("archive: {} bytes, {}\n", trailer->end - trailer->start,
+                       (trailer->flags & bundle::kFlagCompressed) ? "compressed" : "stored");
     if (b.icon) {
         out += fmt::format("brand/icon.png {}\n", b.icon->size());
     }

@@ -20,8 +20,11 @@
 namespace kavrel::bundle::fsops::backend {
 
 Result create_directories(const std::filesystem::path& path);
-Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode);
-std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path);
+Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode);
+std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);
+
+// The error of a file whose size changed while it was read.
+SystemError changed_while_read();
 Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                         BackgroundRelease* release);
 Result remove_file(const std::filesystem::path& path);

@@ -57,6 +57,10 @@ SystemError fault_error(Fault fault) {
     return backend::fault_error(fault);
 }
 
+SystemError backend::changed_while_read() {
+    return SystemError::with_message(SystemError::Kind::Other, "the file changed size while it was read");
+}
+
 Result create_directories(const std::filesystem::path& path) {
     if (const auto fault = forced_fault(Operation::CreateDirectories, path)) {
         return std::unexpected(fault_error(*fault));
@@ -65,21 +69,35 @@ Result create_directories(const std::filesystem::path& path) {
 }
 
 Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode) {
+    const ByteView parts[] = {bytes};
+    return write_file_joined(path, parts, mode);
+}
+
+Result write_file_joined(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode) {
     if (const auto fault = forced_fault(Operation::WriteFile, path)) {
         if (*fault == Fault::DiskFull) {
             // A full disk stops a write part-way: leave the first half behind, as it would.
-            (void)backend::write_file(path, bytes.first(bytes.size() / 2), mode);
+            std::size_t total = 0;
+            for (const ByteView part : parts) {
+                total += part.size();
+            }
+            std::vector<ByteView> half;
+            for (std::size_t left = total / 2; const ByteView part : parts) {
+                half.push_back(part.first(std::min(left, part.size())));
+                left -= half.back().size();
+            }
+            (void)backend::write_file(path, half, mode);
         }
         return std::unexpected(fault_error(*fault));
     }
-    return backend::write_file(path, bytes, mode);
+    return backend::write_file(path, parts, mode);
 }
 
 Result write_file(const std::filesystem::path& path, std::string_view text, FileMode mode) {
     return write_file(path, text_bytes(text), mode);
 }
 
-std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path) {
+std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path) {
     if (const auto fault = forced_fault(Operation::ReadFile, path)) {
         return std::unexpected(fault_error(*fault));
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavrel-bundle/src/shared_bytes.hpp"
 #include "kavrel-bundle/src/system_error.hpp"
 
 namespace kavrel::bundle::fsops {
@@ -51,10 +52,13 @@ struct Metadata {
 [[nodiscard]] Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                 FileMode mode);
 [[nodiscard]] Result write_file(const std::filesystem::path& path, std::string_view text, FileMode mode);
+// The same for bytes that lie in several places: the file holds the parts one after the other.
+[[nodiscard]] Result write_file_joined(const std::filesystem::path& path, std::span<const ByteView> parts,
+                                       FileMode mode);
 
-// The whole content of a file.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, SystemError> read_file(
-    const std::filesystem::path& path);
+// The whole content of a file, read once into a block of exactly its size (never zero-filled or
+// copied). A file that changes size while it is read is an error, never a short or torn result.
+[[nodiscard]] std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);
 
 // Moves `from` onto `to`, replacing an existing file there. Fails with the in-use kind when `to` is a
 // file in use; `from` may be in use (that is how a running program is moved aside). Given a

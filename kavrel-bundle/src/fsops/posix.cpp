@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -149,7 +152,7 @@ Result create_directories(const std::filesystem::path& path) {
     return {};
 }
 
-Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode mode) {
+Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode) {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     // A new file needs no checks; an existing one is opened without truncating first, so a file in
     // use is refused before its content is touched.
@@ -182,16 +185,18 @@ Result write_file(const std::filesystem::path& path, std::span<const std::uint8_
     if (regular && ::fchmod(fd.get(), permission_bits(mode)) != 0) {
         return last_error();
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
+    for (const ByteView bytes : parts) {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return last_error();
             }
-            return last_error();
+            written += static_cast<std::size_t>(count);
         }
-        written += static_cast<std::size_t>(count);
     }
     // A delayed write error (a full disk on some file systems) shows only here.
     if (::close(fd.release()) != 0) {
@@ -200,7 +205,7 @@ Result write_file(const std::filesystem::path& path, std::span<const std::uint8_
     return {};
 }
 
-std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path) {
+std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         return last_error();
@@ -212,26 +217,59 @@ std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::files
     if (S_ISDIR(status.st_mode)) {
         return std::unexpected(SystemError::from_errno(EISDIR));
     }
-    // Read straight into the result; a file that grows meanwhile is read to its end all the same.
-    std::vector<std::uint8_t> bytes(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
-    std::size_t filled = 0;
-    while (true) {
-        if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + (1 << 16));
-        }
-        const ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
+    const auto read_some = [&](std::uint8_t* into,
+                               std::size_t size) -> std::expected<std::size_t, SystemError> {
+        for (;;) {
+            const ssize_t count = ::read(fd.get(), into, size);
+            if (count >= 0) {
+                return static_cast<std::size_t>(count);
             }
-            return last_error();
+            if (errno != EINTR) {
+                return last_error();
+            }
         }
-        if (count == 0) {
-            bytes.resize(filled);
-            return bytes;
+    };
+    if (!S_ISREG(status.st_mode)) {
+        // A pipe or a device has no size to go by: read it to its end.
+        Bytes bytes;
+        std::uint8_t chunk[1 << 16];
+        for (;;) {
+            const auto count = read_some(chunk, sizeof chunk);
+            if (!count) {
+                return std::unexpected(count.error());
+            }
+            if (*count == 0) {
+                return SharedBytes(std::move(bytes));
+            }
+            bytes.insert(bytes.end(), chunk, chunk + *count);
         }
-        filled += static_cast<std::size_t>(count);
     }
+    // One block of exactly the file's size, left uninitialised: the reads fill all of it.
+    const auto size = static_cast<std::size_t>(status.st_size);
+    std::shared_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    if (!block) {
+        return std::unexpected(SystemError::from_errno(ENOMEM));
+    }
+    std::size_t filled = 0;
+    while (filled < size) {
+        const auto count = read_some(block.get() + filled, size - filled);
+        if (!count) {
+            return std::unexpected(count.error());
+        }
+        if (*count == 0) {
+            return std::unexpected(changed_while_read());  // it shrank
+        }
+        filled += *count;
+    }
+    std::uint8_t beyond = 0;
+    const auto more = read_some(&beyond, 1);
+    if (!more) {
+        return std::unexpected(more.error());
+    }
+    if (*more != 0) {
+        return std::unexpected(changed_while_read());  // it grew
+    }
+    return SharedBytes(std::shared_ptr<const void>(block, block.get()), ByteView(block.get(), size));
 }
 
 Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,

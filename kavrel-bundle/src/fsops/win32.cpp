@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "kavrel-bundle/src/fsops/backend.hpp"
@@ -153,7 +155,7 @@ Result create_directories(const std::filesystem::path& path) {
     return {};
 }
 
-Result write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, FileMode) {
+Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode) {
     // Opened without truncating and without following a link at the path, so that a file in use is
     // refused before its content is touched and a link is refused, not written through.
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
@@ -171,17 +173,18 @@ Result write_file(const std::filesystem::path& path, std::span<const std::uint8_
     if (!SetEndOfFile(file.get())) {
         return last_error();
     }
-    std::span<const std::uint8_t> rest = bytes;
-    while (!rest.empty()) {
-        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), kChunk));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), rest.data(), size, &written, nullptr)) {
-            return last_error();
+    for (std::span<const std::uint8_t> rest : parts) {
+        while (!rest.empty()) {
+            const DWORD size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), kChunk));
+            DWORD written = 0;
+            if (!WriteFile(file.get(), rest.data(), size, &written, nullptr)) {
+                return last_error();
+            }
+            if (written == 0) {
+                return error(ERROR_DISK_FULL);
+            }
+            rest = rest.subspan(written);
         }
-        if (written == 0) {
-            return error(ERROR_DISK_FULL);
-        }
-        rest = rest.subspan(written);
     }
     if (!CloseHandle(file.release())) {
         return last_error();
@@ -189,35 +192,44 @@ Result write_file(const std::filesystem::path& path, std::span<const std::uint8_
     return {};
 }
 
-std::expected<std::vector<std::uint8_t>, SystemError> read_file(const std::filesystem::path& path) {
+std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path) {
     // A running program may be read (the loader shares its image for reading).
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) {
         return last_error();
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) {
+    LARGE_INTEGER file_size{};
+    if (!GetFileSizeEx(file.get(), &file_size)) {
         return last_error();
     }
-    // Read straight into the result; a file that grew meanwhile is read to its new end.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+    // One block of exactly the file's size, left uninitialised: the reads fill all of it.
+    const auto size = static_cast<std::size_t>(file_size.QuadPart);
+    std::shared_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    if (!block) {
+        return error(ERROR_NOT_ENOUGH_MEMORY);
+    }
     std::size_t filled = 0;
-    while (true) {
-        if (filled == bytes.size()) {
-            bytes.resize(filled + (1u << 16));
-        }
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, kChunk));
+    while (filled < size) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - filled, kChunk));
         DWORD count = 0;
-        if (!ReadFile(file.get(), bytes.data() + filled, wanted, &count, nullptr)) {
+        if (!ReadFile(file.get(), block.get() + filled, wanted, &count, nullptr)) {
             return last_error();
         }
         if (count == 0) {
-            bytes.resize(filled);
-            return bytes;
+            return std::unexpected(changed_while_read());  // it shrank
         }
         filled += count;
     }
+    std::uint8_t beyond = 0;
+    DWORD more = 0;
+    if (!ReadFile(file.get(), &beyond, 1, &more, nullptr)) {
+        return last_error();
+    }
+    if (more != 0) {
+        return std::unexpected(changed_while_read());  // it grew
+    }
+    return SharedBytes(std::shared_ptr<const void>(block, block.get()), ByteView(block.get(), size));
 }
 
 // Windows frees a replaced file's clusters without making the caller wait, so nothing is handed to

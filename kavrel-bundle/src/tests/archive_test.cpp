@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <expected>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kavrel-bundle/src/tests/byte_fixture.hpp"
+#include "kavrel-bundle/src/tests/small_stack.hpp"
 
 namespace kavrel::bundle {
 namespace {
@@ -173,6 +177,75 @@ TEST(BundleReader, DamagedBundlesGiveTheirReason) {
         EXPECT_EQ(bundle.error(), damaged(c.reason));
         EXPECT_EQ(bundle.error().message(),
                   "the setup file is damaged: " + std::string(c.reason) + ". Download it again.");
+    }
+}
+
+// A frame of repeated-byte blocks holding `size` zero bytes, with its content size declared or not:
+// about 4 bytes per 128 KiB, so a small frame can claim or hold gigabytes.
+Bytes repeated_byte_frame(std::uint64_t size, std::optional<std::uint64_t> declared) {
+    constexpr std::uint32_t kBlock = 1u << 17;
+    Bytes frame = {0x28, 0xB5, 0x2F, 0xFD};
+    frame.push_back(declared ? 0xC0 : 0x00);  // 8-byte content size or none; not single-segment
+    frame.push_back(0x38);                    // a window of 128 KiB
+    if (declared) {
+        const Bytes field = le64(*declared);
+        frame.insert(frame.end(), field.begin(), field.end());
+    }
+    std::uint64_t left = size;
+    do {
+        const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kBlock));
+        left -= length;
+        const std::uint32_t header = (length << 3) | (1u << 1) | (left == 0 ? 1u : 0u);
+        frame.insert(frame.end(), {static_cast<std::uint8_t>(header), static_cast<std::uint8_t>(header >> 8),
+                                   static_cast<std::uint8_t>(header >> 16), 0x00});
+    } while (left > 0);
+    return frame;
+}
+
+TEST(BundleReader, HostileFramesAreRefusedWithoutTheirOutput) {
+    constexpr std::uint64_t kOverLimit = kMaxDecodedBytes + 1;
+    Bytes wrong_checksum = file_of(repeated_byte_frame(kOverLimit, std::nullopt), kFlagCompressed);
+    wrong_checksum[wrong_checksum.size() - 1] ^= 0x01;
+    const struct {
+        const char* what;
+        Bytes file;
+        std::string_view reason;
+    } cases[] = {
+        // Refused from the header, before any output exists.
+        {"declares one byte over 4 GiB",
+         file_of(repeated_byte_frame(kOverLimit, kOverLimit), kFlagCompressed), "the bundle is too large"},
+        {"declares more than its blocks could hold",
+         file_of(repeated_byte_frame(1000, std::uint64_t{1} << 30), kFlagCompressed),
+         "the bundle can't be decompressed"},
+        {"declares less than it holds", file_of(repeated_byte_frame(1000, 999), kFlagCompressed),
+         "the bundle can't be decompressed"},
+        // Counted through without keeping its output.
+        {"holds one byte over 4 GiB and declares nothing",
+         file_of(repeated_byte_frame(kOverLimit, std::nullopt), kFlagCompressed), "the bundle is too large"},
+        // Refused by the checksum before the decoder starts.
+        {"wrong checksum", wrong_checksum, "the bundle doesn't match its checksum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<std::expected<std::optional<Bundle>, InstallError>> read;
+        testing::run_on_stack(testing::kWindowsMainStack, [&] { read = read_bundle(c.file); });
+        ASSERT_FALSE(read->has_value());
+        EXPECT_EQ(read->error(), damaged(c.reason));
+    }
+}
+
+TEST(BundleReader, AManifestNestedTooDeeplyIsRefusedOnAOneMebibyteStack) {
+    std::string deep;
+    for (int i = 0; i < 20'000; ++i) {
+        deep += i == 0 ? "k" : ".k";
+    }
+    const std::string manifest = std::string(kManifest) + deep + " = 1\n";
+    const Bytes archive = archive_of({{"kavrel.toml", bytes_of(manifest)}});
+    for (const Bytes& file : {file_of(archive), file_of(compressed(archive), kFlagCompressed)}) {
+        std::optional<std::expected<std::optional<Bundle>, InstallError>> read;
+        testing::run_on_stack(testing::kWindowsMainStack, [&] { read = read_bundle(file); });
+        ASSERT_FALSE(read->has_value());
+        EXPECT_EQ(read->error(), InstallError::manifest("the manifest is nested more than 64 levels deep"));
     }
 }
 

@@ -39,6 +39,48 @@ TEST(FsopsWrite, AFullDiskIsAnErrorNotAShorterFile) {
     EXPECT_EQ(written.error().code(), ENOSPC);
 }
 
+// Files whose size says something else than their content, as a file changing while it is read:
+// /proc reports 0 bytes for text it has, /sys 4096 for a line.
+TEST(FsopsRead, AFileThatChangesSizeWhileReadIsAnError) {
+    for (const char* path : {"/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        SCOPED_TRACE(path);
+        if (!fs::exists(path)) {
+            continue;
+        }
+        const auto read = fsops::read_file(path);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().display(), "the file changed size while it was read");
+    }
+}
+
+TEST(FsopsRead, ReadsExactlyTheFileAndPipesToTheirEnd) {
+    TempFolder temp;
+    const std::vector<std::uint8_t> big((3 << 20) + 7, 0x5A);
+    ASSERT_TRUE(fsops::write_file(temp / "big.bin", big, fsops::FileMode::Regular));
+    EXPECT_EQ(fsops::read_file(temp / "big.bin"), big);
+    ASSERT_TRUE(fsops::write_file(temp / "empty.bin", std::string_view(), fsops::FileMode::Regular));
+    EXPECT_EQ(fsops::read_file(temp / "empty.bin"), std::vector<std::uint8_t>());
+    const auto directory = fsops::read_file(temp.path());
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().code(), EISDIR);
+}
+
+TEST(FsopsWrite, WritesPartsOneAfterTheOther) {
+    TempFolder temp;
+    const std::string_view first = "program ", second = "archive ", third = "trailer";
+    const auto bytes = [](std::string_view text) {
+        return ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    const ByteView parts[] = {bytes(first), {}, bytes(second), bytes(third)};
+    ASSERT_TRUE(fsops::write_file_joined(temp / "joined.exe", parts, fsops::FileMode::Executable));
+    EXPECT_EQ(read_text(temp / "joined.exe"), "program archive trailer");
+
+    // A full disk leaves the first half of all the parts, as for one.
+    fsops::ScopedFaultHook hook([](const fsops::Call&) { return fsops::Fault::DiskFull; });
+    EXPECT_FALSE(fsops::write_file_joined(temp / "half.exe", parts, fsops::FileMode::Executable));
+    EXPECT_EQ(read_text(temp / "half.exe"), "program arc");
+}
+
 TEST(FsopsWrite, NeverWritesThroughALinkAtThePath) {
     TempFolder temp;
     write_text(temp / "outside.txt", "keep");

@@ -135,5 +135,27 @@ TEST(FsopsWin32, NamesCompareWithoutLetterCase) {
     EXPECT_EQ(fsops::current_process_id(), GetCurrentProcessId());
 }
 
+// Files whose size says something else than their content, as a file changing while it is read:
+// the host's /proc reports 0 bytes for text it has, /sys 4096 for a line.
+TEST(FsopsWin32, AFileThatChangesSizeWhileReadIsAnError) {
+    for (const wchar_t* path :
+         {L"Z:\\proc\\self\\status", L"Z:\\sys\\kernel\\mm\\transparent_hugepage\\enabled"}) {
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+            continue;  // not under Wine on Linux
+        }
+        const auto read = fsops::read_file(path);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().display(), "the file changed size while it was read");
+    }
+}
+
+TEST(FsopsWin32, WritesPartsOneAfterTheOther) {
+    TempFolder temp;
+    const std::vector<std::uint8_t> first(70'000, 'a'), second(5, 'b');
+    const ByteView parts[] = {first, {}, second};
+    ASSERT_TRUE(fsops::write_file_joined(temp / L"joined.exe", parts, fsops::FileMode::Executable));
+    EXPECT_EQ(read_text(temp / L"joined.exe"), std::string(70'000, 'a') + "bbbbb");
+}
+
 }  // namespace
 }  // namespace kavrel::bundle

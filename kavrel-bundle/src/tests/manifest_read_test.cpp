@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "kavrel-bundle/src/manifest.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/tests/manifest_fixture.hpp"
+#include "kavrel-bundle/src/tests/small_stack.hpp"
 
 namespace kavrel::bundle {
 namespace {
@@ -353,6 +356,88 @@ TEST(ParseManifest, BrokenDocumentsFailWithAMessage) {
     for (const char* text : {"[#", "[[#", "[ #", "[a.#]", "x = {#", "x = { a = 1, #", "\"a\".#= 1"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(reason(text).starts_with("Error while parsing ")) << reason(text);
+    }
+}
+
+// A document nested `depth` levels deep in one of the ways the reader descends.
+enum class Nesting : std::uint8_t { DottedKey, TableHeader, Arrays, InlineTables };
+
+constexpr std::array<Nesting, 4> kNestings = {Nesting::DottedKey, Nesting::TableHeader, Nesting::Arrays,
+                                              Nesting::InlineTables};
+
+std::string nested(Nesting how, int depth) {
+    std::string text;
+    switch (how) {
+        case Nesting::DottedKey:  // k.k.….k = 1: one level per part
+            for (int i = 0; i < depth; ++i) {
+                text += i == 0 ? "k" : ".k";
+            }
+            return text + " = 1\n";
+        case Nesting::TableHeader:  // [t.t.….t]
+            text = "[";
+            for (int i = 0; i < depth; ++i) {
+                text += i == 0 ? "t" : ".t";
+            }
+            return text + "]\n";
+        case Nesting::Arrays:  // data = [[…[1]…]]: the key, then one level per array
+            return "data = " + std::string(depth - 1, '[') + "1" + std::string(depth - 1, ']') + "\n";
+        case Nesting::InlineTables:  // x = {a = {a = … 1}}: the key, then one level per table
+            text = "x = ";
+            for (int i = 1; i < depth; ++i) {
+                text += "{a = ";
+            }
+            return text + "1" + std::string(depth - 1, '}') + "\n";
+    }
+    return text;
+}
+
+constexpr std::string_view kTooDeep = "the manifest is nested more than 64 levels deep";
+
+TEST(ParseManifest, NestingIsBoundedBeforeTheReader) {
+    for (const Nesting how : kNestings) {
+        SCOPED_TRACE(static_cast<int>(how));
+        // At the limit the reader gets the text and gives its own verdict.
+        const std::string at_limit = reason(with("", nested(how, 64)));
+        EXPECT_NE(at_limit, kTooDeep);
+        EXPECT_NE(at_limit, "<ok>");
+        EXPECT_EQ(reason(with("", nested(how, 65))), kTooDeep);
+    }
+    // Strings and comments don't nest, however many brackets and dots they hold.
+    const std::string brackets(200, '[');
+    const std::string dots(200, '.');
+    for (const std::string& text :
+         {with("tagline = \"" + brackets + dots + "\""), with("tagline = '" + brackets + "'"),
+          with("tagline = \"\"\"" + brackets + "\n" + dots + "\"\"\""), with("tagline = '''x''''"),
+          with("# " + brackets + dots)}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(reason(text), kTooDeep);
+    }
+    // Quotes that close a multi-line string don't hide what follows it.
+    const std::string deep_arrays = std::string(70, '[') + std::string(70, ']');
+    EXPECT_EQ(reason("x = [\"\"\"a\"\"\"\", " + deep_arrays + "]"), kTooDeep);
+    EXPECT_EQ(reason("x = ['''a''''', " + deep_arrays + "]"), kTooDeep);
+}
+
+TEST(ParseManifest, AManifestOverOneMebibyteIsRefusedBeforeTheReader) {
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    std::string text = with("");
+    const std::string filler = "# " + std::string(1021, 'x') + "\n";
+    while (text.size() + filler.size() <= kLimit) {
+        text += filler;
+    }
+    text.resize(kLimit, '\n');
+    EXPECT_EQ(reason(text), "<ok>");
+    text += '\n';
+    EXPECT_EQ(reason(text), "the manifest is larger than 1 MiB");
+}
+
+TEST(ParseManifest, HostileNestingIsRefusedOnAOneMebibyteStack) {
+    for (const Nesting how : kNestings) {
+        SCOPED_TRACE(static_cast<int>(how));
+        const std::string text = with("", nested(how, 20'000));
+        std::string refused;
+        testing::run_on_stack(testing::kWindowsMainStack, [&] { refused = reason(text); });
+        EXPECT_EQ(refused, kTooDeep);
     }
 }
 

@@ -91,6 +91,21 @@ class UpdateFastPathsTest : public ::testing::Test {
         return install(system, bundle, testing::program_bytes(), options(update), {});
     }
 
+    // A plain install of version 2 stops at the held file: the changed files before it are replaced,
+    // nothing from it on is touched.
+    void expect_stopped_at(int held, const std::vector<std::optional<ino_t>>& before) {
+        const auto result = run(version_bundle(2), false);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), InstallError(InstallError::InUse{(folder / file_name(held)).string()}));
+        const auto after = inodes_of(folder);
+        for (int i = 0; i < kFiles; ++i) {
+            SCOPED_TRACE(file_name(i));
+            const bool replaced = i < held && changes_in(i, 2);
+            EXPECT_EQ(read_text(folder / file_name(i)), content(i, replaced ? 2 : 1));
+            EXPECT_EQ(after[i] != before[i], replaced);
+        }
+    }
+
     TempFolder temp;
     RecordingSystem system{temp / "system"};
     fs::path folder = temp / "programs/Demo";
@@ -136,17 +151,23 @@ TEST_F(UpdateFastPathsTest, AFileInUseStopsAnInstallAfterTheFilesBeforeItAndTouc
     const auto before = inodes_of(folder);
     HeldFile held(folder / file_name(kHeld));
 
-    const auto result = run(version_bundle(2), false);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), InstallError(InstallError::InUse{(folder / file_name(kHeld)).string()}));
-    const auto after = inodes_of(folder);
-    for (int i = 0; i < kFiles; ++i) {
-        SCOPED_TRACE(file_name(i));
-        const bool replaced = i < kHeld && changes_in(i, 2);
-        EXPECT_EQ(read_text(folder / file_name(i)), content(i, replaced ? 2 : 1));
-        EXPECT_EQ(after[i] != before[i], replaced);
-    }
+    expect_stopped_at(kHeld, before);
     EXPECT_FALSE(exists_here(sibling_with_suffix(folder / file_name(kHeld), kNewSuffix)));
+}
+
+TEST_F(UpdateFastPathsTest, AnUnchangedFileInUseStopsAPlainInstallButNotAnUpdate) {
+    ASSERT_TRUE(run(version_bundle(1), false));
+    constexpr int kHeld = 12;  // an unchanged file in the middle, after changed ones
+    ASSERT_FALSE(changes_in(kHeld, 2));
+    const auto before = inodes_of(folder);
+    HeldFile held(folder / file_name(kHeld));
+
+    expect_stopped_at(kHeld, before);
+
+    // An update may move files in use aside; one that is already right needs nothing at all.
+    ASSERT_TRUE(run(version_bundle(2), true));
+    EXPECT_EQ(inode_of(folder / file_name(kHeld)), before[kHeld]);
+    EXPECT_FALSE(exists_here(sibling_with_suffix(folder / file_name(kHeld), kOldSuffix)));
 }
 
 TEST_F(UpdateFastPathsTest, AComparisonThatCantReadTheFileRewritesIt) {

@@ -137,5 +137,18 @@ TEST_F(WindowsEngineTest, AnotherFileInUseStopsAPlainInstall) {
     EXPECT_FALSE(exists_here(folder / L"lib\\core.dll.kavrel-new"));
 }
 
+TEST_F(WindowsEngineTest, AnUnchangedFileInUseStillStopsAPlainInstall) {
+    // A holder that lets others read: the comparison sees the same bytes and would leave the file
+    // alone, yet the file is in use.
+    ASSERT_TRUE(install(system, bundle, program, options(false), {}));
+    HeldFile held(folder / L"lib\\core.dll", FILE_SHARE_READ);
+    const auto refused = install(system, bundle, program, options(false), {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), InstallError(InstallError::InUse{(folder / L"lib\\core.dll").string()}))
+        << refused.error().message();
+    // As an update the unchanged file is left where it is, in use or not.
+    EXPECT_TRUE(install(system, bundle, program, options(true), {}));
+}
+
 }  // namespace
 }  // namespace kavrel::bundle

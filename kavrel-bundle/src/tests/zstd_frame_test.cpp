@@ -163,15 +163,21 @@ TEST(ZstdFrame, StopsAtTheOutputLimitAndAcceptsExactlyIt) {
 }
 
 TEST(ZstdFrame, DoesNotTrustTheDeclaredContentSize) {
-    // The tool's frame from standard input carries no content size; declare 1 TiB in its header.
-    // A decoder that allocated from it would fail for want of memory (too large); this one decodes
-    // until the content ends short of the declared size, which is a damaged frame.
+    // The tool's frame from standard input carries no content size; declare 4 GiB, the limit, in its
+    // header. A decoder that allocated from it would spend 4 GiB (or fail for want of memory: too
+    // large); this one sees that no frame of its length can hold that much, which makes it a
+    // damaged frame. A declaration over the limit is refused as too large from the header alone.
     Bytes frame = read_fixture("text-1-no-check-stdin.zst");
     ASSERT_EQ(frame[4] & 0xE0, 0x00);  // no content size, not single-segment
     frame[4] |= 0xC0;                  // an 8-byte content size follows the window descriptor
-    const Bytes declared = {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
-    frame.insert(frame.begin() + 6, declared.begin(), declared.end());
-    EXPECT_EQ(decode_zstd_frame(frame, kNoLimit).error(), ZstdFrameError::Damaged);
+    Bytes declared = {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    Bytes claiming = frame;
+    claiming.insert(claiming.begin() + 6, declared.begin(), declared.end());
+    EXPECT_EQ(decode_zstd_frame(claiming, kNoLimit).error(), ZstdFrameError::Damaged);
+    declared[0] = 0x01;
+    claiming = frame;
+    claiming.insert(claiming.begin() + 6, declared.begin(), declared.end());
+    EXPECT_EQ(decode_zstd_frame(claiming, kNoLimit).error(), ZstdFrameError::TooLarge);
 }
 
 }  // namespace

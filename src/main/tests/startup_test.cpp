@@ -77,6 +77,24 @@ TEST(LoadBundle, AMissingFileIsUnusableWithTheSystemsText) {
     EXPECT_TRUE(unusable->message.ends_with("(os error 2)")) << unusable->message;
 }
 
+TEST(LoadBundle, AFileThatChangesSizeWhileReadIsUnusable) {
+    // The host's /proc reports 0 bytes for text it has, as a file that grows while it is read.
+#ifdef _WIN32
+    const std::filesystem::path changing = L"Z:\\proc\\self\\status";
+#else
+    const std::filesystem::path changing = "/proc/self/status";
+#endif
+    if (!std::filesystem::exists(changing)) {
+        GTEST_SKIP() << "no /proc here";
+    }
+    const auto loaded = load_bundle(changing);
+    const auto* mode = std::get_if<LaunchMode>(&loaded);
+    ASSERT_TRUE(mode);
+    const auto* unusable = mode->get<LaunchMode::Unusable>();
+    ASSERT_TRUE(unusable);
+    EXPECT_EQ(unusable->message, "Kavrel can't read itself: the file changed size while it was read");
+}
+
 TEST(LoadBundle, ATruncatedBundleIsDamaged) {
     ScratchFolder scratch;
     write_program(scratch / "setup.exe", notes_bundle());
@@ -106,7 +124,7 @@ TEST(LoadBundle, TheProgramBytesAreWhatLiesInFrontOfTheArchive) {
     const auto loaded = load_bundle(scratch / "setup.exe");
     const auto* found = std::get_if<LoadedBundle>(&loaded);
     ASSERT_TRUE(found);
-    EXPECT_EQ(std::string(found->program->begin(), found->program->end()), kProgram);
+    EXPECT_EQ(std::string(found->program.begin(), found->program.end()), kProgram);
     EXPECT_EQ(found->bundle->manifest.name, "Notes");
     EXPECT_EQ(found->bundle->files.size(), 2u);
 }
@@ -133,7 +151,7 @@ TEST_F(StartupTest, TheInstallerWindowCarriesTheBundleTheProgramAndTheAccent) {
         const auto* install = window.mode.get<LaunchMode::Install>();
         ASSERT_TRUE(install);
         EXPECT_EQ(install->bundle->manifest.id, "notes");
-        EXPECT_EQ(std::string(install->program->begin(), install->program->end()), kProgram);
+        EXPECT_EQ(std::string(install->program.begin(), install->program.end()), kProgram);
         EXPECT_EQ(window.accent, "violet");
         EXPECT_EQ(window.system, system);
     }
@@ -151,7 +169,7 @@ TEST_F(StartupTest, TheBundleFileFromTheEnvironmentGivesBundleAndProgramBytes) {
     ASSERT_EQ(windows.size(), 1u);
     const auto* install = windows[0].mode.get<LaunchMode::Install>();
     ASSERT_TRUE(install);
-    EXPECT_EQ(std::string(install->program->begin(), install->program->end()), kProgram);
+    EXPECT_EQ(std::string(install->program.begin(), install->program.end()), kProgram);
 }
 
 TEST_F(StartupTest, AHeadlessUpdateWithoutAProgramsFolderSaysSoAlone) {

@@ -221,7 +221,7 @@ TEST(ElevatedInstallJob, AsksTheChildForTheChoicesAndTakesItsTextAsTheProgram) {
                     .desktop = true,
                     .update = false},
         .bundle = std::make_shared<const bundle::Bundle>(),
-        .program = std::make_shared<const bundle::Bytes>(),
+        .program = bundle::SharedBytes(),
         .system = system,
         .elevate = true,
         .own_program = [] { return std::expected<fs::path, bundle::SystemError>("/built/kavrel"); }};

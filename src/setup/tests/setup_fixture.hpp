@@ -157,7 +157,7 @@ class SetupTest : public ::testing::Test {
         for (const fs::path& folder : {root, temp}) {
             fs::create_directories(folder);
         }
-        const bundle::Bytes file = bundle::write_bundle(*program, *app);
+        const bundle::Bytes file = bundle::write_bundle(program, *app);
         write_text(bundle_file, std::string(file.begin(), file.end()));
         ::setenv("KAVREL_HOST_ROOT", root.c_str(), 1);
         ::setenv("KAVREL_BUNDLE", bundle_file.c_str(), 1);  // what the elevated child carries
@@ -250,8 +250,7 @@ class SetupTest : public ::testing::Test {
     fs::path temp = scratch / "temp";
     fs::path bundle_file = scratch / "notes-setup.exe";
     std::shared_ptr<const bundle::Bundle> app = make_bundle();
-    std::shared_ptr<const bundle::Bytes> program =
-        std::make_shared<const bundle::Bytes>(bundle::Bytes{'p', 'r', 'o', 'g', 'r', 'a', 'm'});
+    bundle::SharedBytes program = bundle::Bytes{'p', 'r', 'o', 'g', 'r', 'a', 'm'};
     std::shared_ptr<TestHost> system = std::make_shared<TestHost>();
     std::unique_ptr<ui::testing::HeadlessApp> h = std::make_unique<ui::testing::HeadlessApp>();
     ui::WindowHandle<SetupHolder> window;

@@ -71,7 +71,7 @@ TEST_F(SetupTest, InstallModeStartsFromTheManifestOrTheRegisteredInstallation) {
     EXPECT_EQ(fresh.system, system);
 
     const bundle::InstallOptions earlier{.folder = root / "elsewhere" / "Notes", .per_machine = false};
-    ASSERT_TRUE(bundle::install(*system, *app, *program, earlier, nullptr).has_value());
+    ASSERT_TRUE(bundle::install(*system, *app, program, earlier, nullptr).has_value());
     const SetupState again(install_mode(), system);
     ASSERT_TRUE(again.installed.has_value());
     EXPECT_EQ(again.installed->install_location, earlier.folder);
@@ -225,7 +225,7 @@ class UninstallTest : public SetupTest {
     void install_first(Scope scope) {
         const fs::path folder = bundle::is_per_machine(scope) ? machine_folder() : user_folder();
         const bundle::InstallOptions options{.folder = folder, .per_machine = bundle::is_per_machine(scope)};
-        ASSERT_TRUE(bundle::install(*system, *app, *program, options, nullptr).has_value());
+        ASSERT_TRUE(bundle::install(*system, *app, program, options, nullptr).has_value());
         write_text(folder / "data" / "cache.bin", "cache");
         write_text(roaming_data() / "notes.db", "notes");
         open(uninstall_mode(folder));
