@@ -8,6 +8,12 @@ if(KAVREL_SANITIZE)
   add_link_options(-fsanitize=${KAVREL_SANITIZE})
 endif()
 
+# The Windows Release programs are what ships: linked without their symbol tables (about half of
+# the file).
+if(WIN32)
+  add_link_options($<$<CONFIG:Release>:-s>)
+endif()
+
 function(kavrel_target_settings target)
   target_compile_features(${target} PUBLIC cxx_std_23)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

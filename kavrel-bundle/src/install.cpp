@@ -8,6 +8,7 @@
 
 #include "kavrel-bundle/src/file_list.hpp"
 #include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/folder_security.hpp"
 #include "kavrel-bundle/src/fsops/background_release.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
@@ -17,6 +18,21 @@
 namespace kavrel::bundle {
 
 namespace {
+
+// Folders made for everyone below the programs folder inherit its protection. Anywhere else (a
+// new folder at a drive's root, say) they would inherit permissions that let every user replace
+// what an administrator will run, so each folder made there gets its own.
+fsops::Result create_install_folder(const SystemInterface& system, const std::filesystem::path& folder,
+                                    bool per_machine) {
+    if (!per_machine) {
+        return fsops::create_directories(folder);
+    }
+    const auto programs = system.programs_dir(Scope::PerMachine);
+    if (programs && is_within(folder, *programs)) {
+        return fsops::create_directories(folder);
+    }
+    return create_directories_for_everyone(folder);
+}
 
 constexpr std::string_view kNoProgram = "the bundle doesn't hold the app's program";
 constexpr std::string_view kPathLeaves = "an entry's path leaves the install folder";
@@ -213,7 +229,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         return std::unexpected(InstallError::Open{manifest.name});
     }
 
-    if (auto created = fsops::create_directories(folder); !created) {
+    if (auto created = create_install_folder(system, folder, options.per_machine); !created) {
         return std::unexpected(InstallError::Folder{path_to_utf8(folder) + ": " + created.error().display()});
     }
     remove_leftovers(folder);

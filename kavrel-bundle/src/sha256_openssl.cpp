@@ -7,6 +7,10 @@
 
 namespace kavrel::bundle {
 
+std::expected<void, SystemError> sha256_ready() {
+    return {};
+}
+
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
     Sha256Digest digest{};
     unsigned int size = 0;

@@ -4,6 +4,7 @@
 
 #include "kavrel-bundle/src/file_list.hpp"
 #include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/folder_security.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/install_options.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
@@ -115,10 +116,25 @@ std::optional<std::filesystem::path> copy_uninstaller_to_temp(const SystemInterf
     if (!is_within(running_program, folder) || same_path(running_program, folder)) {
         return std::nullopt;
     }
-    const std::string name = "kavrel-uninstall-" + std::to_string(fsops::current_process_id()) + ".exe";
-    const auto copy = system.temp_dir() / path_from_utf8(name);
-    (void)fsops::create_directories(system.temp_dir());
-    if (!fsops::copy_file(running_program, copy, fsops::FileMode::Executable)) {
+    // For an installation for everyone this copy may be what runs as administrator, and anyone may
+    // write to the temporary folder: the copy goes into a folder nobody could have prepared, that
+    // only this user (and SYSTEM and Administrators) can change, as a file made there from nothing.
+    const std::filesystem::path temp = system.temp_dir();
+    (void)fsops::create_directories(temp);
+    const auto random = random_hex_128();
+    if (!random) {
+        return std::nullopt;
+    }
+    const auto copy_folder = temp / path_from_utf8(std::string(kUninstallerCopyPrefix) + *random);
+    if (!create_private_directory(copy_folder)) {
+        return std::nullopt;
+    }
+    const auto copy = copy_folder / path_from_utf8(std::string(kUninstallerCopyPrefix) +
+                                                   std::to_string(fsops::current_process_id()) + ".exe");
+    const auto bytes = fsops::read_file(running_program);
+    if (!bytes || !write_new_file(copy, *bytes, fsops::FileMode::Executable)) {
+        (void)fsops::remove_file(copy);
+        (void)fsops::remove_empty_directory(copy_folder);
         return std::nullopt;
     }
     return copy;

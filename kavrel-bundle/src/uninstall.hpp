@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "kavrel-bundle/src/app_data.hpp"
 #include "kavrel-bundle/src/install_error.hpp"
@@ -28,8 +29,13 @@ using UninstallProgress = std::function<void(float fraction)>;
 bool installed_per_machine(const SystemInterface& system, const Manifest& manifest,
                            const std::filesystem::path& folder);
 
-// When the running program lies inside the install folder: a fresh copy of it in the temporary
-// folder, named "kavrel-uninstall-<process id>.exe"; nothing otherwise or when the copy fails.
+// How the uninstaller's temporary copy and the folder that holds it are named.
+inline constexpr std::string_view kUninstallerCopyPrefix = "kavrel-uninstall-";
+
+// When the running program lies inside the install folder: a fresh copy of it, named
+// "kavrel-uninstall-<process id>.exe", in a new folder "kavrel-uninstall-<128 random bits in hex>"
+// under the temporary folder that only this user, SYSTEM and Administrators can change; nothing
+// otherwise or when the copy fails (the new folder is then removed again).
 std::optional<std::filesystem::path> copy_uninstaller_to_temp(const SystemInterface& system,
                                                               const std::filesystem::path& running_program,
                                                               const std::filesystem::path& folder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kavrel-bundle/src/paths.hpp"
+#include "src/elevate/own_bundle.hpp"
 
 namespace kavrel {
 
@@ -73,16 +74,24 @@ std::optional<ElevatedArguments> parse_elevated_args(Arguments arguments) {
     if (!report) {
         return std::nullopt;
     }
+    const auto digest_option = std::find(tail.begin(), tail.end(), "--digest");
+    if (digest_option == tail.end() || digest_option + 1 == tail.end()) {
+        return std::nullopt;
+    }
+    const auto digest = digest_from_hex(*(digest_option + 1));
+    if (!digest) {
+        return std::nullopt;
+    }
     const std::string& word = tail.front();
     if (word == "install") {
         return ElevatedArguments{ElevatedRequest::Install{.folder = *folder,
                                                           .start_menu = !contains(tail, "--no-start-menu"),
                                                           .desktop = contains(tail, "--desktop"),
                                                           .update = contains(tail, "--update")},
-                                 *report};
+                                 *report, *digest};
     }
     if (word == "uninstall") {
-        return ElevatedArguments{ElevatedRequest::Uninstall{*folder}, *report};
+        return ElevatedArguments{ElevatedRequest::Uninstall{*folder}, *report, *digest};
     }
     return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "kavrel-bundle/src/sha256.hpp"
+
 namespace kavrel {
 
 // What the elevated child is asked to do.
@@ -47,12 +49,14 @@ class ElevatedRequest {
 struct ElevatedArguments {
     ElevatedRequest request;
     std::filesystem::path report;
+    bundle::Sha256Digest digest{};  // the archive digest of the bundle the parent read
     bool operator==(const ElevatedArguments&) const = default;
 };
 
-// The request and report path when the arguments (without the program path) hold the complete
-// grammar: the first "--elevated", directly followed by "install" or "uninstall", with "--dir" and
-// "--report" after it, each followed by an absolute path. Nothing otherwise: an ordinary start.
+// The request, report path and digest when the arguments (without the program path) hold the
+// complete grammar: the first "--elevated", directly followed by "install" or "uninstall", with
+// "--dir" and "--report" after it, each followed by an absolute path, and "--digest" followed by 64
+// lower-case hexadecimal digits. Nothing otherwise: an ordinary start.
 std::optional<ElevatedArguments> parse_elevated_args(std::span<const std::string> arguments);
 
 // Whether a command-line value names an absolute path on this platform: in the Windows sense on

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <system_error>
 
 #include "src/elevate/report_lines.hpp"
 
@@ -76,6 +78,14 @@ std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::f
         ::close(fd);
         return std::unexpected(bundle::SystemError::with_message(bundle::SystemError::Kind::PermissionDenied,
                                                                  "the report file is not a plain file"));
+    }
+    // A link on a folder above it leads the open elsewhere: the file reached must be the one named.
+    std::error_code error;
+    const auto reached = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (error || reached != path.lexically_normal()) {
+        ::close(fd);
+        return std::unexpected(bundle::SystemError::with_message(
+            bundle::SystemError::Kind::PermissionDenied, "the report file is not where its path says"));
     }
     return ReportWriter(fd);
 }

@@ -21,6 +21,51 @@ HANDLE handle_of(std::intptr_t handle) {
 
 constexpr std::intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 
+// The text a Windows call writes into a buffer, with a buffer as large as it asks for; empty when
+// the call fails. `fill` returns the length written, or the size needed when the buffer was short.
+template <class Fill>
+std::wstring filled(Fill fill) {
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = fill(text.data(), static_cast<DWORD>(text.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(length);
+    }
+}
+
+// A path in the form both sides are compared in: full, with long names for short ones, without
+// the "\\?\" prefix ("\\?\UNC\" becomes "\\"). Empty when the system can't tell.
+std::wstring comparable(const std::wstring& path) {
+    const std::wstring full = filled(
+        [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
+    std::wstring result =
+        filled([&](wchar_t* buffer, DWORD size) { return ::GetLongPathNameW(full.c_str(), buffer, size); });
+    if (result.starts_with(L"\\\\?\\UNC\\")) {
+        result = L"\\\\" + result.substr(8);
+    } else if (result.starts_with(L"\\\\?\\")) {
+        result = result.substr(4);
+    }
+    return result;
+}
+
+// Whether the open file is the one at the path it was opened by, and not one that a junction or a
+// link on a folder above it led to.
+bool opened_where_named(HANDLE file, const std::filesystem::path& named) {
+    const std::wstring reached = comparable(filled([&](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }));
+    const std::wstring expected = comparable(named.wstring());
+    return !reached.empty() && !expected.empty() &&
+           ::CompareStringOrdinal(reached.data(), static_cast<int>(reached.size()), expected.data(),
+                                  static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::expected<void, bundle::SystemError> create_new_file(const std::filesystem::path& path) {
@@ -74,6 +119,13 @@ std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::f
         ::CloseHandle(file);
         return std::unexpected(bundle::SystemError::with_message(bundle::SystemError::Kind::PermissionDenied,
                                                                  "the report file is not a plain file"));
+    }
+    // A junction on a folder above it leads the open elsewhere: the file reached must be the one
+    // named.
+    if (!opened_where_named(file, path)) {
+        ::CloseHandle(file);
+        return std::unexpected(bundle::SystemError::with_message(
+            bundle::SystemError::Kind::PermissionDenied, "the report file is not where its path says"));
     }
     return ReportWriter(reinterpret_cast<std::intptr_t>(file));
 }

@@ -8,6 +8,7 @@
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/paths.hpp"
+#include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/process/process.hpp"
 
@@ -62,6 +63,7 @@ class ReportRemoval {
 }  // namespace
 
 std::vector<std::string> elevated_child_arguments(const ElevatedRequest& request,
+                                                  const bundle::Sha256Digest& digest,
                                                   const std::filesystem::path& report) {
     std::vector<std::string> arguments = {"--elevated", request.is_install() ? "install" : "uninstall",
                                           "--dir", bundle::path_to_utf8(request.folder())};
@@ -76,6 +78,8 @@ std::vector<std::string> elevated_child_arguments(const ElevatedRequest& request
             arguments.emplace_back("--update");
         }
     }
+    arguments.emplace_back("--digest");
+    arguments.push_back(digest_to_hex(digest));
     arguments.emplace_back("--report");
     arguments.push_back(bundle::path_to_utf8(report));
     return arguments;
@@ -98,6 +102,10 @@ ElevatedOutcome outcome_of_last_line(std::string_view last_line) {
 ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
                                          const ElevatedRequest& request, const ReportLineHandler& handler,
                                          const ProgramLookup& own_program) {
+    const auto digest = own_bundle_digest();
+    if (!digest) {
+        return std::unexpected(std::string("this program carries no bundle"));
+    }
     const std::filesystem::path temp = system.temp_dir();
     (void)bundle::fsops::create_directories(temp);
     const auto report =
@@ -111,7 +119,7 @@ ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
     if (!program) {
         return std::unexpected(program.error().display());
     }
-    const std::vector<std::string> arguments = elevated_child_arguments(request, *report);
+    const std::vector<std::string> arguments = elevated_child_arguments(request, *digest, *report);
 
     ChildWait wait;
     ReportReader reader{.path = *report, .offset = 0, .last_line = {}};

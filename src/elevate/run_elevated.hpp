@@ -22,8 +22,9 @@ using ElevatedOutcome = std::expected<std::string, std::string>;
 inline constexpr auto kReportPollInterval = std::chrono::milliseconds(80);
 
 // The child's arguments: "--elevated", the request's word, "--dir" and the folder, the install
-// flags, "--report" and the report path.
+// flags, "--digest" and the bundle's archive digest, "--report" and the report path.
 std::vector<std::string> elevated_child_arguments(const ElevatedRequest& request,
+                                                  const bundle::Sha256Digest& digest,
                                                   const std::filesystem::path& report);
 
 // The outcome that the last complete report line gives once the child has ended normally.
@@ -33,11 +34,11 @@ ElevatedOutcome outcome_of_last_line(std::string_view last_line);
 // the elevation at a built program.
 using ProgramLookup = std::function<std::expected<std::filesystem::path, bundle::SystemError>()>;
 
-// Runs this program again as administrator (`SystemInterface::run_elevated`) for the request and
-// follows it through a fresh report file: a scoped thread waits for the child while the calling
-// thread reads the file every 80 ms (at once when the child ends) and hands each complete line to
-// `handler`, always on the calling thread. Returns after the child has ended, the file has been
-// read to its end and deleted.
+// Runs this program again as administrator (`SystemInterface::run_elevated`) for the request, with
+// the digest of the bundle this process read (`own_bundle_digest`), and follows it through a fresh report
+// file: a scoped thread waits for the child while the calling thread reads the file every 80 ms (at once when
+// the child ends) and hands each complete line to `handler`, always on the calling thread. Returns after the
+// child has ended, the file has been read to its end and deleted.
 ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
                                          const ElevatedRequest& request, const ReportLineHandler& handler,
                                          const ProgramLookup& own_program = own_program_path);

@@ -2,13 +2,17 @@
 
 #include <string>
 
+#include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/install.hpp"
 #include "kavrel-bundle/src/install_options.hpp"
+#include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/uninstall.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/elevate/report_lines.hpp"
 #include "src/elevate/run_elevated.hpp"
+#include "src/main/self_removal.hpp"
 #include "src/process/launch_app.hpp"
 
 namespace kavrel {
@@ -85,9 +89,17 @@ std::expected<std::string, std::string> child_install(const bundle::SystemInterf
 std::expected<std::string, std::string> child_uninstall(const bundle::SystemInterface& system,
                                                         const bundle::Bundle& bundle,
                                                         const ElevatedRequest::Uninstall& request,
+                                                        const std::filesystem::path& own_program,
                                                         ReportWriter& writer) {
     auto removed = bundle::uninstall(system, bundle.manifest, request.folder, /*remove_data=*/false,
                                      [&](float fraction) { writer.write_line(progress_line(fraction)); });
+    // Started as the installed "Uninstall.exe" (an uninstall for everyone runs in place), this
+    // program's file and the folder can go only once it and its parent have ended.
+    if (!own_program.empty() &&
+        bundle::same_path(own_program, request.folder / bundle::path_from_utf8(bundle::kUninstallerName)) &&
+        bundle::fsops::metadata(own_program)) {
+        remove_self_later(own_program);
+    }
     if (!removed) {
         return std::unexpected(removed.error().message());
     }
@@ -98,7 +110,7 @@ std::expected<std::string, std::string> child_uninstall(const bundle::SystemInte
 
 int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                        bundle::ByteView program, const ElevatedRequest& request,
-                       const std::filesystem::path& report) {
+                       const std::filesystem::path& report, const std::filesystem::path& own_program) {
     auto writer = ReportWriter::open(report);
     if (!writer) {
         return kExitNoReportFile;
@@ -107,8 +119,8 @@ int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bund
     if (const auto* install = std::get_if<ElevatedRequest::Install>(&request.value())) {
         result = child_install(system, bundle, program, *install, *writer);
     } else {
-        result =
-            child_uninstall(system, bundle, std::get<ElevatedRequest::Uninstall>(request.value()), *writer);
+        result = child_uninstall(system, bundle, std::get<ElevatedRequest::Uninstall>(request.value()),
+                                 own_program, *writer);
     }
     if (!result) {
         writer->write_line("error " + result.error());
@@ -119,13 +131,13 @@ int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bund
     return kExitSuccess;
 }
 
-int refuse_elevated_child(const std::filesystem::path& report, std::string_view message) {
+int refuse_elevated_child(const std::filesystem::path& report, std::string_view message, int status) {
     auto writer = ReportWriter::open(report);
     if (!writer) {
         return kExitNoReportFile;
     }
     writer->write_line("error " + std::string(message));
-    return kExitFailure;
+    return status;
 }
 
 int run_headless_update(const bundle::SystemInterface& system, const bundle::Bundle& bundle,

@@ -18,19 +18,24 @@ inline constexpr int kExitNoReportFile = 2;
 
 // The message an elevated child gives when its program carries no app to work with.
 inline constexpr std::string_view kNoAppToInstall = "this program carries no app to install";
+// The message of an elevated child whose own bundle is not the one its parent read.
+inline constexpr std::string_view kNotTheParentsBundle =
+    "the administrator part found another setup file than the one that was started";
 
 // The elevated child: opens the report file (status 2 when it can't), installs for everyone or
 // uninstalls, writes "progress" lines and one final "done" or "error" line; status 0 or 1. An install
 // request is refused when the bundle has no app files: an uninstaller must never install nothing
-// over an installation, which would delete every file of it.
+// over an installation, which would delete every file of it. An uninstall run by the folder's own
+// "Uninstall.exe" (`own_program`) schedules that file's removal, and then the folder's.
 int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                        bundle::ByteView program, const ElevatedRequest& request,
-                       const std::filesystem::path& report);
+                       const std::filesystem::path& report, const std::filesystem::path& own_program = {});
 
-// An elevated child whose own bundle is missing or can't be used: tells its parent through the
-// report file ("error " + message) instead of opening a window nobody would see. Status 1, or 2 when
-// the report file can't be opened.
-int refuse_elevated_child(const std::filesystem::path& report, std::string_view message);
+// An elevated child whose own bundle is missing, can't be used or is not its parent's: tells its
+// parent through the report file ("error " + message) instead of opening a window nobody would see,
+// and changes nothing. `status`, or 2 when the report file can't be opened.
+int refuse_elevated_child(const std::filesystem::path& report, std::string_view message,
+                          int status = kExitFailure);
 
 // Installs or updates the app silently into the registered folder, else the default one, through
 // the elevated child when the installation is for everyone and the user is no administrator.

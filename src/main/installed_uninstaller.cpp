@@ -47,7 +47,12 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
     const std::filesystem::path folder = install_folder(system, bundle, arguments, own_program);
 
     const bool from = contains(arguments, "--from");
-    if (!from) {
+    // An uninstall that needs an administrator stays in place: what runs as administrator is then
+    // this program, in a folder only administrators can change, never a copy in the user's
+    // temporary folder. The elevated child removes this file and the folder once both have ended.
+    const bool elevates =
+        bundle::installed_per_machine(system, bundle.manifest, folder) && !system.is_admin();
+    if (!from && !elevates) {
         if (const auto copy = bundle::copy_uninstaller_to_temp(system, own_program, folder)) {
             return ExitWith{relaunch_from_temp(*copy, arguments, folder)};
         }

@@ -22,7 +22,10 @@ using UninstallerOutcome = std::variant<ExitWith, std::filesystem::path>;
 // The installed uninstaller (a bundle without app files). The install folder is the value of
 // "--from", else the registered installation's, else the folder of the program file. Started from
 // inside that folder without "--from", it copies itself to the temporary folder, starts the copy with
-// its arguments plus "--from" and the folder, and ends. A temporary copy schedules its own deletion.
+// its arguments plus "--from" and the folder, and ends; unless the uninstall needs an administrator
+// (an installation for everyone, a user who is not one): it then works in place, so the elevated
+// child is this program and not a copy the user could change. A temporary copy schedules its own
+// deletion.
 // Then "--quiet" uninstalls without output; otherwise the window opens.
 UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
                                              const bundle::Bundle& bundle,

@@ -10,6 +10,7 @@
 #include "src/process/process.hpp"
 
 #ifdef _WIN32
+#include "kavrel-bundle/src/dll_search.hpp"
 #include "kavrel-bundle/src/windows_system.hpp"
 #else
 #include "kavrel-bundle/src/host_system.hpp"
@@ -37,6 +38,7 @@ int run(std::vector<std::string> arguments) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
+    kavrel::bundle::restrict_dll_search_to_system_folder();
     return run(kavrel::arguments_from_wide(argc, argv));
 }
 #else

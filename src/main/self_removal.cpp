@@ -21,6 +21,16 @@ bool is_digits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "kavrel-uninstall-" and 32 lower-case hexadecimal digits: the folder a copy is made in.
+bool is_copy_folder_name(std::string_view name) {
+    if (!name.starts_with(kCopyPrefix) || name.size() != kCopyPrefix.size() + 32) {
+        return false;
+    }
+    const std::string_view digits = name.substr(kCopyPrefix.size());
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string quoted_for_powershell(std::string_view text) {
     std::string quoted;
     while (!text.empty()) {
@@ -47,18 +57,21 @@ bool is_temporary_uninstaller_copy(const std::filesystem::path& program,
     }
     const std::string_view digits = std::string_view(name).substr(
         kCopyPrefix.size(), name.size() - kCopyPrefix.size() - kCopySuffix.size());
-    if (!is_digits(digits)) {
+    const std::filesystem::path folder = program.parent_path();
+    if (!is_digits(digits) || !is_copy_folder_name(bundle::path_to_utf8(folder.filename()))) {
         return false;
     }
     // The same folder by identity, so a link or a short name in either path doesn't matter.
     std::error_code error;
-    return std::filesystem::equivalent(program.parent_path(), temp_folder, error) && !error;
+    return std::filesystem::equivalent(folder.parent_path(), temp_folder, error) && !error;
 }
 
-std::string powershell_removal_script(std::string_view path_text) {
-    return "$p='" + quoted_for_powershell(path_text) +
+std::string powershell_removal_script(std::string_view path_text, std::string_view folder_text) {
+    // The folder goes once the file has; Directory.Delete removes only an empty folder.
+    return "$p='" + quoted_for_powershell(path_text) + "'; $d='" + quoted_for_powershell(folder_text) +
            "'; $t=0; while ((Test-Path -LiteralPath $p) -and $t -lt 600) { Start-Sleep 1; "
-           "Remove-Item -LiteralPath $p -Force -ErrorAction SilentlyContinue; $t++ }";
+           "Remove-Item -LiteralPath $p -Force -ErrorAction SilentlyContinue; $t++ }; "
+           "if (-not (Test-Path -LiteralPath $p)) { try { [IO.Directory]::Delete($d) } catch {} }";
 }
 
 ProcessStart powershell_removal_process(const std::filesystem::path& system_folder,
@@ -66,7 +79,8 @@ ProcessStart powershell_removal_process(const std::filesystem::path& system_fold
     return ProcessStart{
         .program = system_folder / "WindowsPowerShell" / "v1.0" / "powershell.exe",
         .arguments = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
-                      powershell_removal_script(bundle::path_to_utf8(file))},
+                      powershell_removal_script(bundle::path_to_utf8(file),
+                                                bundle::path_to_utf8(file.parent_path()))},
         .working_folder = std::nullopt,
         .console = ConsoleWindow::None,
     };
@@ -77,8 +91,10 @@ ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint6
         .program = "/bin/sh",
         .arguments = {"-c",
                       "p=$1; t=0; while [ -e \"$p\" ] && [ \"$t\" -lt 600 ]; do sleep 1; "
-                      "kill -0 \"$2\" 2>/dev/null || rm -f -- \"$p\"; t=$((t + 1)); done",
-                      "kavrel-remove", bundle::path_to_utf8(file), std::to_string(holder)},
+                      "kill -0 \"$2\" 2>/dev/null || rm -f -- \"$p\"; t=$((t + 1)); done; "
+                      "[ -e \"$p\" ] || rmdir -- \"$3\" 2>/dev/null",
+                      "kavrel-remove", bundle::path_to_utf8(file), std::to_string(holder),
+                      bundle::path_to_utf8(file.parent_path())},
         .working_folder = std::filesystem::path("/"),
         .console = ConsoleWindow::None,
     };

@@ -8,29 +8,32 @@
 #include "src/process/process.hpp"
 
 // The uninstaller's temporary copy can't delete its own file while it runs, so it leaves that to a
-// hidden process that keeps trying once a second, at most 600 times, until the file is gone.
+// hidden process that keeps trying once a second, at most 600 times, until the file is gone, and
+// then removes the copy's folder.
 namespace kavrel {
 
-// Whether `program` is a temporary uninstaller copy: directly in `temp_folder` and named
-// "kavrel-uninstall-" + digits + ".exe". Only such a file is ever scheduled for removal.
+// Whether `program` is a temporary uninstaller copy: named "kavrel-uninstall-" + digits + ".exe",
+// directly in a folder named "kavrel-uninstall-" + 32 hexadecimal digits that lies directly in
+// `temp_folder`. Only such a file (and then its folder) is ever scheduled for removal.
 bool is_temporary_uninstaller_copy(const std::filesystem::path& program,
                                    const std::filesystem::path& temp_folder);
 
-// The PowerShell script that deletes the file: the path inside a single-quoted string, with every
-// character PowerShell reads as a single quote doubled.
-std::string powershell_removal_script(std::string_view path_text);
+// The PowerShell script that deletes the file and then its folder when empty: each path inside a
+// single-quoted string, with every character PowerShell reads as a single quote doubled.
+std::string powershell_removal_script(std::string_view path_text, std::string_view folder_text);
 
 // The hidden PowerShell process, started by its full path under the system folder.
 ProcessStart powershell_removal_process(const std::filesystem::path& system_folder,
                                         const std::filesystem::path& file);
 
-// The host's equivalent: a fixed `sh` loop that receives the path as its first argument, so the path
-// is never part of any script text. POSIX lets a running program's file be deleted, so the loop also
-// waits for the process `holder` to end, as Windows would make it wait.
+// The host's equivalent: a fixed `sh` loop that receives the path as its first argument (and the
+// folder to remove after it as its third), so no path is ever part of any script text. POSIX lets a running
+// program's file be deleted, so the loop also waits for the process `holder` to end, as Windows would make it
+// wait.
 ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint64_t holder);
 
-// Starts this platform's removal process for the file. A failure to start is not reported: the file
-// then stays in the temporary folder.
+// Starts this platform's removal process for the file and its folder. A failure to start is not
+// reported: the copy then stays in the temporary folder.
 void remove_self_later(const std::filesystem::path& file);
 
 }  // namespace kavrel

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/sha256.hpp"
 #include "src/elevate/elevated_request.hpp"
+#include "src/elevate/own_bundle.hpp"
 #include "src/main/headless.hpp"
 #include "src/main/installed_uninstaller.hpp"
 
@@ -38,6 +40,9 @@ std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& 
     if (!bytes) {
         return LaunchMode::Unusable{"Kavrel can't read itself: " + bytes.error().display()};
     }
+    if (const auto ready = bundle::sha256_ready(); !ready) {
+        return LaunchMode::Unusable{"Kavrel can't check itself: " + ready.error().display()};
+    }
     auto read = bundle::read_bundle(*bytes);
     if (!read) {
         return LaunchMode::Unusable{read.error().message()};
@@ -49,11 +54,18 @@ std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& 
     const auto trailer = bundle::trailer_fields(bytes->view());
     const auto end = static_cast<std::size_t>(
         std::min<std::uint64_t>(trailer ? trailer->start : bytes->size(), bytes->size()));
-    return LoadedBundle{std::make_shared<const bundle::Bundle>(std::move(**read)), bytes->subview(0, end)};
+    // A bundle was read, so the file ends in its trailer, and the trailer in the archive's digest.
+    bundle::Sha256Digest digest{};
+    std::copy(bytes->end() - static_cast<std::ptrdiff_t>(digest.size()), bytes->end(), digest.begin());
+    return LoadedBundle{std::make_shared<const bundle::Bundle>(std::move(**read)), bytes->subview(0, end),
+                        digest};
 }
 
 int run_startup(const StartupEnvironment& environment) {
-    const std::filesystem::path file = environment.bundle_file.value_or(environment.own_program);
+    // The elevated child runs as administrator: it trusts no file named by the environment.
+    const auto elevated = parse_elevated_args(environment.arguments);
+    const std::filesystem::path file =
+        elevated ? environment.own_program : environment.bundle_file.value_or(environment.own_program);
     auto loaded = load_bundle(file);
     if (auto* mode = std::get_if<LaunchMode>(&loaded)) {
         return run_without_bundle(environment, std::move(*mode));
@@ -63,9 +75,14 @@ int run_startup(const StartupEnvironment& environment) {
     const bundle::Bundle& bundle = *found.bundle;
     std::string accent = bundle.manifest.accent;
 
-    if (const auto elevated = parse_elevated_args(environment.arguments)) {
-        return run_elevated_child(system, bundle, found.program, elevated->request, elevated->report);
+    if (elevated) {
+        if (found.digest != elevated->digest) {
+            return refuse_elevated_child(elevated->report, kNotTheParentsBundle, kExitNoReportFile);
+        }
+        return run_elevated_child(system, bundle, found.program, elevated->request, elevated->report,
+                                  environment.own_program);
     }
+    record_own_bundle_digest(found.digest);
     if (!bundle.files.empty()) {
         if (contains(environment.arguments, "--update")) {
             return run_headless_update(system, bundle, found.program,

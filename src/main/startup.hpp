@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/sha256.hpp"
 #include "kavrel-bundle/src/system_interface.hpp"
 #include "src/main/launch_mode.hpp"
 #include "src/main/output.hpp"
@@ -20,16 +21,19 @@ namespace kavrel {
 struct StartupEnvironment {
     std::vector<std::string> arguments;                // without the program path
     std::filesystem::path own_program;                 // empty when the system can't tell
-    std::optional<std::filesystem::path> bundle_file;  // "KAVREL_BUNDLE" when it is set
+    std::optional<std::filesystem::path> bundle_file;  // "KAVREL_BUNDLE" when it is set; never for the
+                                                       // elevated child, which reads its own file
     std::shared_ptr<const bundle::SystemInterface> system;
     RunWindow run_window;
     LineSink out;  // the headless update's lines
 };
 
-// A bundle read from a program file, with the program bytes in front of its archive.
+// A bundle read from a program file, with the program bytes in front of its archive and the
+// archive digest its trailer states.
 struct LoadedBundle {
     std::shared_ptr<const bundle::Bundle> bundle;
     bundle::SharedBytes program;
+    bundle::Sha256Digest digest{};
 };
 
 // Reads the bundle file whole: the bundle, or the window's `LaunchMode::Unusable` (unreadable file,
@@ -37,7 +41,10 @@ struct LoadedBundle {
 std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& file);
 
 // Picks the run mode, in this order: the elevated child, the installer (headless update or window),
-// the installed uninstaller; without a usable bundle the window. Returns the exit status.
+// the installed uninstaller; without a usable bundle the window. Returns the exit status. The
+// elevated child reads the bundle of its own program file, whatever "KAVREL_BUNDLE" says, and works
+// only when its archive digest is the one its parent passed; every other mode records the digest of
+// the bundle it read for the elevated runs it may start.
 int run_startup(const StartupEnvironment& environment);
 
 }  // namespace kavrel

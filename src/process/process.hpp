@@ -29,7 +29,7 @@ struct ProcessStart {
 };
 
 // Starts the program with this process's environment and doesn't wait for it; its handles are
-// released at once.
+// released at once. Of this process's handles (descriptors) only the standard ones reach it.
 [[nodiscard]] std::expected<void, bundle::SystemError> start_detached(const ProcessStart& start);
 
 }  // namespace kavrel

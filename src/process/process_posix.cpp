@@ -54,6 +54,8 @@ std::expected<void, bundle::SystemError> start_detached(const ProcessStart& star
                                              fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
         }
     }
+    // Only the standard descriptors reach the new program, also one opened without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions_, STDERR_FILENO + 1);
     // This program ignores SIGPIPE (its output may go nowhere); the started one gets the default.
     sigset_t defaults;
     sigemptyset(&defaults);

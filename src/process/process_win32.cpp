@@ -2,12 +2,35 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/win32_text.hpp"
 #include "kavrel-bundle/src/windows_command_line.hpp"
 #include "kavrel-bundle/src/windows_error.hpp"
 
 namespace kavrel {
+
+namespace {
+
+// This process's standard handles that a started program can inherit, each once.
+std::vector<HANDLE> inheritable_standard_handles() {
+    std::vector<HANDLE> handles;
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = ::GetStdHandle(which);
+        DWORD information = 0;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+            !::GetHandleInformation(handle, &information) || (information & HANDLE_FLAG_INHERIT) == 0 ||
+            std::find(handles.begin(), handles.end(), handle) != handles.end()) {
+            continue;
+        }
+        handles.push_back(handle);
+    }
+    return handles;
+}
+
+}  // namespace
 
 std::expected<std::filesystem::path, bundle::SystemError> own_program_path() {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -38,15 +61,42 @@ std::expected<void, bundle::SystemError> start_detached(const ProcessStart& star
         bundle::append_quoted_argument(command_line, argument);
     }
     std::wstring wide_command_line = bundle::wide_from_utf8(command_line);
-    const DWORD flags = start.console == ConsoleWindow::None ? CREATE_NO_WINDOW : 0;
+    DWORD flags = start.console == ConsoleWindow::None ? CREATE_NO_WINDOW : 0;
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    // Only the standard handles may reach the new process: every other handle this process holds
+    // (the report file, the bundle, an open key) stays here, even one made inheritable by a
+    // library. Windows passes exactly the handles of the list, and none without one.
+    std::vector<HANDLE> inherited = inheritable_standard_handles();
+    std::vector<unsigned char> attributes_buffer;
+    LPPROC_THREAD_ATTRIBUTE_LIST attributes = nullptr;
+    if (!inherited.empty()) {
+        SIZE_T size = 0;
+        (void)::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes_buffer.resize(size);
+        attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_buffer.data());
+        if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+            return std::unexpected(bundle::last_windows_error());
+        }
+        if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                         inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            auto error = bundle::last_windows_error();
+            ::DeleteProcThreadAttributeList(attributes);
+            return std::unexpected(std::move(error));
+        }
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = attributes != nullptr ? sizeof startup : sizeof startup.StartupInfo;
+    startup.lpAttributeList = attributes;
     PROCESS_INFORMATION process{};
-    // Handles are inherited so the standard handles reach the new process.
-    const BOOL started = ::CreateProcessW(
-        start.program.c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-        start.working_folder ? start.working_folder->c_str() : nullptr, &startup, &process);
+    const BOOL started = ::CreateProcessW(start.program.c_str(), wide_command_line.data(), nullptr, nullptr,
+                                          attributes != nullptr ? TRUE : FALSE, flags, nullptr,
+                                          start.working_folder ? start.working_folder->c_str() : nullptr,
+                                          &startup.StartupInfo, &process);
+    if (attributes != nullptr) {
+        ::DeleteProcThreadAttributeList(attributes);
+    }
     if (!started) {
         return std::unexpected(bundle::last_windows_error());
     }

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/sha256.hpp"
 #include "tools/kavrel-pack/pack.hpp"
+
+#ifdef _WIN32
+#include "kavrel-bundle/src/dll_search.hpp"
+#endif
 
 namespace {
 
@@ -24,7 +29,13 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    kavrel::bundle::restrict_dll_search_to_system_folder();
+#endif
     using kavrel::bundle::path_from_utf8;
+    if (const auto ready = kavrel::bundle::sha256_ready(); !ready) {
+        return fail("SHA-256 is not available: " + ready.error().display());
+    }
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
@@ -37,8 +48,9 @@ int main(int argc, char** argv) {
          have_level = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        const bool takes_value = arg == "--program" || arg == "--app" || arg == "--manifest" || arg == "--icon" ||
-                                 arg == "--hero" || arg == "--level" || arg == "-o" || arg == "--list";
+        const bool takes_value = arg == "--program" || arg == "--app" || arg == "--manifest" ||
+                                 arg == "--icon" || arg == "--hero" || arg == "--level" || arg == "-o" ||
+                                 arg == "--list";
         if (!takes_value) {
             if (arg == "--stored") {
                 stored = true;

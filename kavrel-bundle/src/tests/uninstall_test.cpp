@@ -242,11 +242,46 @@ TEST_F(UninstallTest, TheUninstallerIsCopiedOutOnlyFromInsideTheFolder) {
     const auto copy = copy_uninstaller_to_temp(system, folder / "Uninstall.exe", folder);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->filename().string(), "kavrel-uninstall-" + std::to_string(::getpid()) + ".exe");
-    EXPECT_EQ(copy->parent_path(), temp / "system/temp");
+    // In a folder of its own: "kavrel-uninstall-" and 32 hexadecimal digits, for this user alone.
+    const std::string name = copy->parent_path().filename().string();
+    EXPECT_EQ(copy->parent_path().parent_path(), temp / "system/temp");
+    ASSERT_EQ(name.size(), std::string_view("kavrel-uninstall-").size() + 32) << name;
+    EXPECT_TRUE(name.starts_with("kavrel-uninstall-"));
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 17), std::string::npos) << name;
+    EXPECT_EQ(std::filesystem::status(copy->parent_path()).permissions(), std::filesystem::perms::owner_all);
     EXPECT_EQ(read_text(*copy), "uninstaller");
 
-    // A program that isn't there can't be copied.
+    // A program that isn't there can't be copied, and no folder is left behind.
+    const auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(temp / "system/temp"),
+                             std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(entries(), 1);
     EXPECT_EQ(copy_uninstaller_to_temp(system, folder / "Missing.exe", folder), std::nullopt);
+    EXPECT_EQ(entries(), 1);
+}
+
+// Anyone can write to the temporary folder. Files, links and second names of other files put at
+// every name an earlier scheme used ("kavrel-uninstall-<process id>.exe" there) change nothing.
+TEST_F(UninstallTest, ThingsPlantedInTheTemporaryFolderAreNeverWrittenThrough) {
+    lay_out({"app.exe"});
+    const auto temp_folder = temp / "system/temp";
+    std::filesystem::create_directories(temp_folder);
+    write_text(temp / "precious.txt", "keep");
+    const std::string old_name = "kavrel-uninstall-" + std::to_string(::getpid()) + ".exe";
+    std::filesystem::create_hard_link(temp / "precious.txt", temp_folder / old_name);
+    std::filesystem::create_symlink(temp / "precious.txt", temp_folder / (old_name + ".link"));
+    write_text(temp_folder / "kavrel-uninstall-1.exe", "planted");
+
+    const auto first = copy_uninstaller_to_temp(system, folder / "Uninstall.exe", folder);
+    const auto second = copy_uninstaller_to_temp(system, folder / "Uninstall.exe", folder);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->parent_path(), second->parent_path());
+    EXPECT_NE(first->parent_path(), temp_folder);
+    EXPECT_EQ(read_text(*first), "uninstaller");
+    EXPECT_EQ(read_text(temp / "precious.txt"), "keep");
+    EXPECT_EQ(read_text(temp_folder / "kavrel-uninstall-1.exe"), "planted");
+    EXPECT_EQ(std::filesystem::hard_link_count(*first), 1u);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "kavrel-bundle/src/paths.hpp"
+#include "src/elevate/own_bundle.hpp"
 #include "src/tests/program_runner.hpp"
 #include "src/tests/scratch_folder.hpp"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "kavrel-bundle/src/windows_system.hpp"
 #else
 #include <stdlib.h>
@@ -161,6 +164,16 @@ class ProgramTest : public ::testing::Test {
     fs::path temp = scratch / "temp";
 };
 
+// The archive digest that the installer's trailer ends in, as the elevated grammar carries it.
+std::string digest_of(const fs::path& installer) {
+    const std::string whole = read_text(installer);
+    bundle::Sha256Digest digest{};
+    if (whole.size() >= digest.size()) {
+        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
+    }
+    return digest_to_hex(digest);
+}
+
 // Splits standard output into its lines.
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -234,8 +247,9 @@ TEST_F(ProgramTest, TheElevatedChildReportsThroughTheFileItWasGiven) {
     write_text(report, "");
     fs::permissions(report, fs::perms::all);
 
-    const RunResult child = run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()),
-                                            "--report", path_to_utf8(report)});
+    const RunResult child =
+        run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report",
+                        path_to_utf8(report), "--digest", digest_of(installer)});
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "");
     expect_install_output(with_end(read_text(report)),
@@ -247,8 +261,9 @@ TEST_F(ProgramTest, TheElevatedChildReportsThroughTheFileItWasGiven) {
 
 TEST_F(ProgramTest, TheElevatedChildWithoutItsReportFileDoesNothing) {
     const fs::path installer = make_installer("Demo-Setup");
-    const RunResult child = run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()),
-                                            "--report", path_to_utf8(temp / "gone.txt")});
+    const RunResult child =
+        run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report",
+                        path_to_utf8(temp / "gone.txt"), "--digest", digest_of(installer)});
     EXPECT_EQ(child.status, 2);
     EXPECT_EQ(child.out, "");
     EXPECT_FALSE(fs::exists(machine_folder()));
@@ -258,8 +273,9 @@ TEST_F(ProgramTest, TheElevatedChildWithoutItsReportFileDoesNothing) {
 
 TEST_F(ProgramTest, ARelativeReportPathIsAnOrdinaryStart) {
     const fs::path installer = make_installer("Demo-Setup");
-    const RunResult result = run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()),
-                                             "--report", "kavrel-report-1-1.txt"});
+    const RunResult result =
+        run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report",
+                        "kavrel-report-1-1.txt", "--digest", digest_of(installer)});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.starts_with("window Install\ntitle Demo Setup\n")) << result.out;
     EXPECT_FALSE(fs::exists(machine_folder()));
@@ -346,14 +362,25 @@ TEST_F(ProgramTest, TheInstalledUninstallerWorksFromATemporaryCopyThatRemovesIts
     EXPECT_EQ(temp_entries("kavrel-uninstall-"), std::vector<std::string>{});
 
     if (self_removal_works()) {
-        // A copy named as the temporary copy is, in the temporary folder: that one deletes itself.
-        const fs::path copy = temp / "kavrel-uninstall-1.exe";
+        // A copy named as the temporary copy is, in a folder named as its folder is, in the temporary
+        // folder: that one deletes itself and then the folder.
+        const fs::path folder = temp / "kavrel-uninstall-0123456789abcdef0123456789abcdef";
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::all);
+        const fs::path copy = folder / "kavrel-uninstall-1.exe";
         fs::copy_file(uninstaller, copy);
         fs::permissions(copy, fs::perms::all);
+        // The same copy where copies used to go, directly in the temporary folder, stays.
+        const fs::path old_place = temp / "kavrel-uninstall-2.exe";
+        fs::copy_file(uninstaller, old_place);
+        fs::permissions(old_place, fs::perms::all);
         EXPECT_EQ(run(copy, {"--from"}).out, in_place.out);
-        ASSERT_TRUE(eventually([&] { return !fs::exists(copy); }));
-        // Any deletion scheduled by the first start would have run by now.
+        EXPECT_EQ(run(old_place, {"--from"}).out, in_place.out);
+        ASSERT_TRUE(eventually([&] { return !fs::exists(folder); }));
+        // Any deletion scheduled by the other starts would have run by now.
         EXPECT_TRUE(fs::exists(uninstaller));
+        EXPECT_TRUE(fs::exists(old_place));
+        fs::remove(old_place);
     }
 
     // Started from the install folder it relaunches a copy, which uninstalls.
@@ -425,6 +452,88 @@ TEST_F(ProgramTest, ABuiltProgramInAFolderOnlyTheTestsCanEnterRunsFromItsReachab
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.starts_with("window Empty\n")) << result.out;
 }
+
+// The elevated child runs as administrator: the environment must not choose what it installs.
+TEST_F(ProgramTest, AnElevatedChildInstallsItsOwnBundleWhateverKavrelBundleSays) {
+    const fs::path installer = make_installer("Demo-Setup");
+    const fs::path other = make_installer("Other-Setup", "publisher = \"Someone Else\"\n");
+    const fs::path report = temp / "kavrel-report-1-1.txt";
+    write_text(report, "");
+    fs::permissions(report, fs::perms::all);
+    const std::vector<std::string> arguments = {
+        "--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report", path_to_utf8(report)};
+
+    // Pointed at another bundle and given that bundle's digest: refused, nothing installed.
+    auto with_digest = [&](const fs::path& of) {
+        auto all = arguments;
+        all.insert(all.end(), {"--digest", digest_of(of)});
+        return all;
+    };
+    RunResult child = run(installer, with_digest(other), {{"KAVREL_BUNDLE", path_to_utf8(other)}});
+    EXPECT_EQ(child.status, 2);
+    EXPECT_FALSE(fs::exists(machine_folder()));
+    EXPECT_FALSE(registered());
+
+    child = run(installer, with_digest(installer), {{"KAVREL_BUNDLE", path_to_utf8(other)}});
+    EXPECT_EQ(child.status, 0);
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(registered()->publisher, std::nullopt) << "the other bundle was installed";
+    EXPECT_EQ(read_text(machine_folder() / "Uninstall.exe").find("Someone Else"), std::string::npos);
+}
+
+#ifdef _WIN32
+// A DLL planted beside the downloaded installer, in the install folder or in the temporary folder
+// is never loaded: Wine is told to prefer such a copy over its own, as Windows would for a DLL that
+// is not one of its known DLLs.
+TEST_F(ProgramTest, APlantedSystemDllNeverRuns) {
+    const fs::path planted = KAVREL_TEST_PLANTED_DLL;
+    const fs::path downloads = scratch / "downloads";
+    fs::create_directories(downloads);
+    const fs::path installer = downloads / "Demo-Setup.exe";
+    fs::copy_file(make_installer("Demo-Setup"), installer);
+    std::vector<fs::path> plants = {downloads / "bcrypt.dll", temp / "bcrypt.dll"};
+    for (const fs::path& plant : plants) {
+        fs::copy_file(planted, plant);
+    }
+    // The stand-in works: loaded on purpose (under a name Wine has no DLL of its own for), it
+    // leaves its mark.
+    fs::copy_file(planted, scratch / "control.dll");
+    const HMODULE loaded = LoadLibraryW((scratch / "control.dll").c_str());
+    ASSERT_NE(loaded, nullptr);
+    FreeLibrary(loaded);
+    ASSERT_TRUE(fs::exists(scratch / "control.dll.ran"));
+
+    const std::map<std::string, std::string> prefer_native = {
+        {"WINEDLLOVERRIDES", "bcrypt=n,b;mscoree,mshtml="}};
+    const auto marks = [&] {
+        std::vector<std::string> found;
+        for (const fs::path& plant : plants) {
+            if (fs::exists(fs::path(plant) += ".ran")) {
+                found.push_back(path_to_utf8(plant));
+            }
+        }
+        return found;
+    };
+
+    RunResult result = run(installer, {"--update"}, prefer_native);
+    EXPECT_EQ(result.status, 0) << result.out;
+    plants.push_back(user_folder() / "bcrypt.dll");
+    fs::copy_file(planted, plants.back());
+
+    const fs::path report = temp / "kavrel-report-1-1.txt";
+    write_text(report, "");
+    result = run(installer,
+                 {"--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report",
+                  path_to_utf8(report), "--digest", digest_of(installer)},
+                 prefer_native);
+    EXPECT_EQ(result.status, 0) << read_text(report);
+
+    result = run(user_folder() / "Uninstall.exe", {"--quiet"}, prefer_native);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder() / "bin"); }));
+    EXPECT_EQ(marks(), std::vector<std::string>{});
+}
+#endif
 
 }  // namespace
 }  // namespace kavrel

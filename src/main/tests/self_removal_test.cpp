@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kavrel-bundle/src/paths.hpp"
 #include "src/tests/scratch_folder.hpp"
 
 namespace kavrel {
@@ -43,16 +44,17 @@ TEST(PowerShellRemovalScript, DoublesEverySingleQuoteCharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(
-            powershell_removal_script(c.path),
-            std::string("$p='") + c.quoted +
-                "'; $t=0; while ((Test-Path -LiteralPath $p) -and $t -lt 600) { Start-Sleep 1; Remove-Item "
-                "-LiteralPath $p -Force -ErrorAction SilentlyContinue; $t++ }");
+            powershell_removal_script(c.path, std::string(c.path) + "-folder"),
+            std::string("$p='") + c.quoted + "'; $d='" + c.quoted +
+                "-folder'; $t=0; while ((Test-Path -LiteralPath $p) -and $t -lt 600) { Start-Sleep 1; "
+                "Remove-Item -LiteralPath $p -Force -ErrorAction SilentlyContinue; $t++ }; "
+                "if (-not (Test-Path -LiteralPath $p)) { try { [IO.Directory]::Delete($d) } catch {} }");
     }
 }
 
 TEST(PowerShellRemovalProcess, IsStartedByFullPathWithoutAWindow) {
-    const auto start =
-        powershell_removal_process(R"(C:\Windows\System32)", R"(C:\Temp\kavrel-uninstall-1.exe)");
+    const std::filesystem::path copy = R"(C:\Temp\kavrel-uninstall-0123\kavrel-uninstall-1.exe)";
+    const auto start = powershell_removal_process(R"(C:\Windows\System32)", copy);
     EXPECT_EQ(start.program, std::filesystem::path(R"(C:\Windows\System32)") / "WindowsPowerShell" / "v1.0" /
                                  "powershell.exe");
     ASSERT_EQ(start.arguments.size(), 5u);
@@ -60,41 +62,52 @@ TEST(PowerShellRemovalProcess, IsStartedByFullPathWithoutAWindow) {
     EXPECT_EQ(start.arguments[1], "-WindowStyle");
     EXPECT_EQ(start.arguments[2], "Hidden");
     EXPECT_EQ(start.arguments[3], "-Command");
-    EXPECT_EQ(start.arguments[4], powershell_removal_script(R"(C:\Temp\kavrel-uninstall-1.exe)"));
+    EXPECT_EQ(start.arguments[4], powershell_removal_script(bundle::path_to_utf8(copy),
+                                                            bundle::path_to_utf8(copy.parent_path())));
     EXPECT_EQ(start.console, ConsoleWindow::None);
 }
 
 TEST(ShellRemovalProcess, ThePathIsAnArgumentNeverScriptText) {
-    const std::string path = "/tmp/it's \"$(touch x)\" `y`.exe";
+    const std::string folder = "/tmp/it's \"$(touch x)\"";
+    const std::string path = folder + "/`y`.exe";
     const auto start = shell_removal_process(path, 4242);
     EXPECT_EQ(start.program, "/bin/sh");
-    ASSERT_EQ(start.arguments.size(), 5u);
+    ASSERT_EQ(start.arguments.size(), 6u);
     EXPECT_EQ(start.arguments[0], "-c");
     EXPECT_EQ(start.arguments[1].find("/tmp"), std::string::npos);
     EXPECT_NE(start.arguments[1].find("$1"), std::string::npos);
     EXPECT_EQ(start.arguments[3], path);
     EXPECT_EQ(start.arguments[4], "4242");
+    EXPECT_EQ(start.arguments[5], folder);
     EXPECT_EQ(start.console, ConsoleWindow::None);
 }
 
-TEST(TemporaryUninstallerCopy, OnlyADigitNamedCopyDirectlyInTheTemporaryFolder) {
+TEST(TemporaryUninstallerCopy, OnlyADigitNamedCopyDirectlyInACopyFolderOfTheTemporaryFolder) {
     ScratchFolder scratch;
     const auto temp = scratch / "temp";
-    std::filesystem::create_directories(temp / "sub");
+    const std::string random = "0123456789abcdef0123456789abcdef";
+    const auto folder = temp / ("kavrel-uninstall-" + random);
+    std::filesystem::create_directories(folder / "sub");
     struct Case {
         std::filesystem::path program;
         bool copy;
     };
     const Case cases[] = {
-        {temp / "kavrel-uninstall-4242.exe", true},
-        {temp / "kavrel-uninstall-0.exe", true},
-        {temp / "kavrel-uninstall-.exe", false},
-        {temp / "kavrel-uninstall-42a.exe", false},
-        {temp / "kavrel-uninstall-42.exe.bak", false},
-        {temp / "Uninstall.exe", false},
-        {temp / "sub" / "kavrel-uninstall-42.exe", false},
+        {folder / "kavrel-uninstall-4242.exe", true},
+        {folder / "kavrel-uninstall-0.exe", true},
+        {folder / "kavrel-uninstall-.exe", false},
+        {folder / "kavrel-uninstall-42a.exe", false},
+        {folder / "kavrel-uninstall-42.exe.bak", false},
+        {folder / "Uninstall.exe", false},
+        {folder / "sub" / "kavrel-uninstall-42.exe", false},
+        // Where the copy used to go, directly in the temporary folder.
+        {temp / "kavrel-uninstall-42.exe", false},
+        {temp / ("kavrel-uninstall-" + random.substr(1)) / "kavrel-uninstall-42.exe", false},
+        {temp / ("kavrel-uninstall-" + random + "0") / "kavrel-uninstall-42.exe", false},
+        {temp / ("kavrel-uninstall-0123456789ABCDEF0123456789ABCDEF") / "kavrel-uninstall-42.exe", false},
+        {temp / ("other-" + random) / "kavrel-uninstall-42.exe", false},
+        {scratch / ("kavrel-uninstall-" + random) / "kavrel-uninstall-42.exe", false},
         {scratch / "programs" / "Notes" / "kavrel-uninstall-42.exe", false},
-        {scratch / "kavrel-uninstall-42.exe", false},
         {"", false},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kavrel-bundle/src/paths.hpp"
+#include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/main/headless.hpp"
 #include "src/tests/fake_system.hpp"
@@ -37,11 +38,22 @@ void write_program(const std::filesystem::path& path, const bundle::Bundle& bund
     write_text(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
+// The archive digest that a program file's trailer ends in, as the elevated grammar carries it.
+std::string digest_of(const std::filesystem::path& program) {
+    const std::string whole = read_text(program);
+    bundle::Sha256Digest digest{};
+    if (whole.size() >= digest.size()) {
+        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
+    }
+    return digest_to_hex(digest);
+}
+
 class StartupTest : public ::testing::Test {
   protected:
     StartupTest() : system(std::make_shared<FakeSystem>(scratch / "world")) {
         std::filesystem::create_directories(system->temp_dir());
     }
+    ~StartupTest() override { record_own_bundle_digest(std::nullopt); }
 
     // Runs start-up on the program file with the arguments; the window, if any, is recorded.
     int start(const std::filesystem::path& file, Lines arguments) {
@@ -209,8 +221,8 @@ TEST_F(StartupTest, AnElevatedChildWithoutAUsableBundleAnswersThroughTheReport) 
         SCOPED_TRACE(c.program.string());
         const auto path = report();
         const auto folder = bundle::path_to_utf8(scratch / "apps" / "Notes");
-        EXPECT_EQ(start(c.program,
-                        {"--elevated", "install", "--dir", folder, "--report", bundle::path_to_utf8(path)}),
+        EXPECT_EQ(start(c.program, {"--elevated", "install", "--dir", folder, "--report",
+                                    bundle::path_to_utf8(path), "--digest", digest_of(c.program)}),
                   1);
         EXPECT_TRUE(read_text(path).starts_with(c.line)) << read_text(path);
         std::filesystem::remove(path);
@@ -218,7 +230,8 @@ TEST_F(StartupTest, AnElevatedChildWithoutAUsableBundleAnswersThroughTheReport) 
     EXPECT_TRUE(windows.empty());
     const auto folder = bundle::path_to_utf8(scratch / "apps" / "Notes");
     EXPECT_EQ(start(scratch / "kavrel.exe", {"--elevated", "uninstall", "--dir", folder, "--report",
-                                             bundle::path_to_utf8(scratch / "gone.txt")}),
+                                             bundle::path_to_utf8(scratch / "gone.txt"), "--digest",
+                                             digest_of(scratch / "kavrel.exe")}),
               2);
     EXPECT_TRUE(windows.empty());
 }
@@ -233,16 +246,24 @@ TEST_F(StartupTest, AReportFileThatIsNotAPlainFileCountsAsOneThatCantBeOpened) {
 #ifndef _WIN32
     std::filesystem::create_symlink(scratch / "precious.txt", scratch / "soft.txt");
     reports.push_back(scratch / "soft.txt");
+    // A link on a folder above the report (where Windows would have a junction): the open reaches
+    // a file elsewhere. Wine makes neither links nor junctions, so only the host tries this.
+    write_text(scratch / "elsewhere" / "report.txt", "");
+    std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "linked");
+    reports.push_back(scratch / "linked" / "report.txt");
 #endif
     const auto folder = scratch / "apps" / "Notes";
     for (const auto& path : reports) {
         SCOPED_TRACE(path.string());
-        EXPECT_EQ(
-            start(scratch / "setup.exe", {"--elevated", "install", "--dir", bundle::path_to_utf8(folder),
-                                          "--report", bundle::path_to_utf8(path)}),
-            2);
+        EXPECT_EQ(start(scratch / "setup.exe",
+                        {"--elevated", "install", "--dir", bundle::path_to_utf8(folder), "--report",
+                         bundle::path_to_utf8(path), "--digest", digest_of(scratch / "setup.exe")}),
+                  2);
     }
     EXPECT_EQ(read_text(scratch / "precious.txt"), "keep");
+#ifndef _WIN32
+    EXPECT_EQ(read_text(scratch / "elsewhere" / "report.txt"), "");
+#endif
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
@@ -252,7 +273,7 @@ TEST_F(StartupTest, AnUninstallerRefusesAnElevatedInstallRequest) {
     const auto path = report();
     EXPECT_EQ(start(scratch / "app" / "Uninstall.exe",
                     {"--elevated", "install", "--dir", bundle::path_to_utf8(scratch / "app"), "--report",
-                     bundle::path_to_utf8(path)}),
+                     bundle::path_to_utf8(path), "--digest", digest_of(scratch / "app" / "Uninstall.exe")}),
               1);
     EXPECT_EQ(read_text(path), "error this program carries no app to install\n");
     EXPECT_EQ(read_text(scratch / "app" / "Notes.exe"), "the installed app");
@@ -263,8 +284,9 @@ TEST_F(StartupTest, TheElevatedChildReportsStepsAndTheInstalledProgram) {
     write_program(scratch / "setup.exe", notes_bundle());
     const auto path = report();
     const auto folder = scratch / "apps" / "Notes";
-    EXPECT_EQ(start(scratch / "setup.exe", {"--elevated", "install", "--dir", bundle::path_to_utf8(folder),
-                                            "--no-start-menu", "--report", bundle::path_to_utf8(path)}),
+    EXPECT_EQ(start(scratch / "setup.exe",
+                    {"--elevated", "install", "--dir", bundle::path_to_utf8(folder), "--no-start-menu",
+                     "--report", bundle::path_to_utf8(path), "--digest", digest_of(scratch / "setup.exe")}),
               0);
     EXPECT_EQ(read_text(path),
               "progress 0.000 Getting ready\nprogress 0.621 Copying files\n"
@@ -274,6 +296,46 @@ TEST_F(StartupTest, TheElevatedChildReportsStepsAndTheInstalledProgram) {
     const auto entry = system->read_uninstall_entry("notes");
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->per_machine);
+}
+
+// The child runs as administrator: a file named by the environment must not choose what it installs,
+// and its own file must hold the bundle its parent read.
+TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    bundle::Bundle other = notes_bundle();
+    other.files = {{"Notes.exe", bundle::Bytes{'e', 'v', 'i', 'l'}}, {"planted.dll", bundle::Bytes{'x'}}};
+    write_program(scratch / "other.exe", other);
+    const auto folder = scratch / "apps" / "Notes";
+    const auto elevated = [&](const std::string& digest) {
+        const auto path = report();
+        StartupEnvironment environment;
+        environment.arguments = {"--elevated", "install",
+                                 "--dir",      bundle::path_to_utf8(folder),
+                                 "--report",   bundle::path_to_utf8(path),
+                                 "--digest",   digest};
+        environment.own_program = scratch / "setup.exe";
+        environment.bundle_file = scratch / "other.exe";
+        environment.system = system;
+        environment.run_window = [](WindowStart) { ADD_FAILURE() << "the child opened a window"; };
+        const int status = run_startup(environment);
+        const std::string lines = read_text(path);
+        std::filesystem::remove(path);
+        return std::pair(status, lines);
+    };
+
+    for (const std::string& digest : {digest_of(scratch / "other.exe"), std::string(64, '0')}) {
+        SCOPED_TRACE(digest);
+        const auto [status, lines] = elevated(digest);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(lines, "error " + std::string(kNotTheParentsBundle) + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder));
+        EXPECT_FALSE(system->read_uninstall_entry("notes"));
+    }
+
+    EXPECT_EQ(elevated(digest_of(scratch / "setup.exe")).first, 0);
+    EXPECT_EQ(read_text(folder / "Notes.exe"), "notes");
+    EXPECT_EQ(read_text(folder / "docs" / "readme.txt"), "hi");
+    EXPECT_FALSE(std::filesystem::exists(folder / "planted.dll"));
 }
 
 TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
@@ -307,6 +369,7 @@ TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
     EXPECT_EQ(child_arguments[0], "--elevated");
     EXPECT_EQ(child_arguments[1], "install");
     EXPECT_EQ(child_arguments[4], "--update");
+    EXPECT_EQ(child_arguments[6], digest_of(scratch / "setup.exe"));
     EXPECT_EQ(out, (Lines{"progress 0.000 Getting ready", "progress 0.621 Copying files",
                           "progress 0.850 Copying files", "progress 0.900 Adding shortcuts",
                           "progress 0.950 Finishing up", "progress 1.000 Finishing up",

@@ -12,6 +12,7 @@
 #include "kavrel-bundle/src/app_data.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/tests/fake_system.hpp"
+#include "src/tests/recorded_digest.hpp"
 #include "src/tests/scratch_folder.hpp"
 
 namespace kavrel::setup {
@@ -125,6 +126,8 @@ class ElevatedUninstallJob : public ::testing::Test {
         write_text(roaming_data / "notes.db", "x");
     }
 
+    kavrel::testing::RecordedDigest digest;
+
     UninstallOutcome run(bool remove_data) {
         const UninstallJob job{
             .folder = folder,
@@ -205,6 +208,7 @@ TEST_F(ElevatedUninstallJob, FailuresOfTheElevationBecomeSentences) {
 }
 
 TEST(ElevatedInstallJob, AsksTheChildForTheChoicesAndTakesItsTextAsTheProgram) {
+    const kavrel::testing::RecordedDigest digest;
     ScratchFolder scratch;
     auto system = std::make_shared<FakeSystem>(scratch / "world");
     Arguments seen;

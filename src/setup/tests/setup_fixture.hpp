@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/host_system.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "src/setup/running_jobs.hpp"
 #include "src/setup/setup.hpp"
+#include "src/tests/recorded_digest.hpp"
 #include "src/tests/scratch_folder.hpp"
 #include "ui/testing/headless_app.hpp"
 
@@ -157,11 +159,8 @@ class SetupTest : public ::testing::Test {
         for (const fs::path& folder : {root, temp}) {
             fs::create_directories(folder);
         }
-        const bundle::Bytes file = bundle::write_bundle(program, *app);
-        write_text(bundle_file, std::string(file.begin(), file.end()));
         ::setenv("KAVREL_HOST_ROOT", root.c_str(), 1);
-        ::setenv("KAVREL_BUNDLE", bundle_file.c_str(), 1);  // what the elevated child carries
-        ::setenv("TMPDIR", temp.c_str(), 1);                // where the report files go
+        ::setenv("TMPDIR", temp.c_str(), 1);  // where the report files go
         ::unsetenv("KAVREL_HOST_ADMIN");
         ::unsetenv("KAVREL_HOST_ELEVATION");
     }
@@ -170,7 +169,7 @@ class SetupTest : public ::testing::Test {
         setup_entity = {};
         // The App ends its tasks and threads before the world goes.
         h.reset();
-        for (const char* name : {"KAVREL_HOST_ROOT", "KAVREL_BUNDLE", "TMPDIR", "KAVREL_HOST_ELEVATION"}) {
+        for (const char* name : {"KAVREL_HOST_ROOT", "TMPDIR", "KAVREL_HOST_ELEVATION"}) {
             ::unsetenv(name);
         }
     }
@@ -196,13 +195,37 @@ class SetupTest : public ::testing::Test {
             .bundle = std::make_shared<const bundle::Bundle>(bundle::uninstaller_bundle(*app))};
     }
 
-    // Opens the window with a new Setup for the mode; its elevated jobs run the built program.
+    // The built program with the app's bundle appended: the setup file whose elevated child the
+    // jobs start. The child reads only its own file, so the bundle must be in it. Made once, since
+    // the program is large.
+    static const fs::path& setup_file() {
+        static const ScratchFolder shared;
+        static const fs::path file = [] {
+            const fs::path path = shared / "notes-setup.exe";
+            const auto built = bundle::fsops::read_file(KAVREL_TEST_PROGRAM);
+            EXPECT_TRUE(built.has_value());
+            const bundle::Bytes packed =
+                bundle::write_bundle(built.value_or(bundle::Bytes()), *make_bundle());
+            write_text(path, std::string(packed.begin(), packed.end()));
+            fs::permissions(path, fs::perms::owner_exec, fs::perm_options::add);
+            return path;
+        }();
+        return file;
+    }
+
+    // The archive digest in the setup file's trailer, as start-up records it.
+    static bundle::Sha256Digest setup_file_digest() {
+        const auto bytes = bundle::fsops::read_file(setup_file()).value_or(bundle::Bytes(32));
+        bundle::Sha256Digest digest{};
+        std::copy(bytes.end() - static_cast<std::ptrdiff_t>(digest.size()), bytes.end(), digest.begin());
+        return digest;
+    }
+
+    // Opens the window with a new Setup for the mode; its elevated jobs run the setup file.
     void open(LaunchMode mode) {
         auto opened = h->app.open_window({}, [&](ui::Window&, ui::App& a) {
             SetupState state(std::move(mode), system);
-            state.own_program = [] {
-                return std::expected<fs::path, bundle::SystemError>(KAVREL_TEST_PROGRAM);
-            };
+            state.own_program = [] { return std::expected<fs::path, bundle::SystemError>(setup_file()); };
             setup_entity = a.new_entity(std::move(state));
             weak = setup_entity.downgrade();
             return a.new_entity(SetupHolder{setup_entity});
@@ -248,7 +271,7 @@ class SetupTest : public ::testing::Test {
     ScratchFolder scratch;
     fs::path root = scratch / "world";
     fs::path temp = scratch / "temp";
-    fs::path bundle_file = scratch / "notes-setup.exe";
+    kavrel::testing::RecordedDigest digest{setup_file_digest()};
     std::shared_ptr<const bundle::Bundle> app = make_bundle();
     bundle::SharedBytes program = bundle::Bytes{'p', 'r', 'o', 'g', 'r', 'a', 'm'};
     std::shared_ptr<TestHost> system = std::make_shared<TestHost>();

@@ -1,6 +1,6 @@
 // The Setup's initial state and its two jobs, in-process on the headless platform against the
-// host's world under a scratch root. Elevated jobs run the built program as their child, which
-// finds the app's bundle through "KAVREL_BUNDLE".
+// host's world under a scratch root. Elevated jobs run the built program with the app's bundle
+// appended as their child.
 
 #include "src/setup/setup.hpp"
 
