@@ -1,7 +1,7 @@
 #include "src/setup/sentence_case.hpp"
 
 #include "kavrel-bundle/src/paths.hpp"
-#include "src/setup/upper_case.hpp"
+#include "ui/unicode/upper_case.hpp"
 
 namespace kavrel::setup {
 
@@ -47,7 +47,7 @@ std::string capitalize_first(std::string_view first, std::string_view rest) {
     if (!decoded || !character.empty()) {
         out.append(first);
     } else {
-        const UpperCase upper = upper_case(*decoded);
+        const ui::UpperCase upper = ui::upper_case(*decoded);
         for (std::uint8_t i = 0; i < upper.length; ++i) {
             append_utf8(out, upper.characters[i]);
         }

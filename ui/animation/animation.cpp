@@ -21,6 +21,18 @@ void AnimationClock::set_speed(float speed) {
     speed_ = speed;
 }
 
+std::optional<Duration> AnimationClock::remaining_until(Instant target) const {
+    if (!(speed_ > 0)) {
+        return std::nullopt;
+    }
+    const Duration left = target - now();
+    if (left <= Duration::zero()) {
+        return Duration::zero();
+    }
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::nano>(
+        static_cast<double>(left.count()) / static_cast<double>(speed_)));
+}
+
 AnimationElement::AnimationElement(ElementId id, Div child, Animation animation, Animator animator)
     : id_(std::move(id)),
       child_(std::move(child)),

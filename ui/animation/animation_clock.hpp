@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ui/tasks/clock.hpp"
 #include "ui/tasks/time.hpp"
 
@@ -14,6 +16,9 @@ class AnimationClock {
     float speed() const { return speed_; }
     // From now on, animation time passes `speed` times as fast as the platform's.
     void set_speed(float speed);
+    // The platform time until animation time reaches `target`: zero once it has, none while the
+    // clock stands still or runs backwards (speed 0 or below), since it never will.
+    std::optional<Duration> remaining_until(Instant target) const;
 
   private:
     Clock& clock_;

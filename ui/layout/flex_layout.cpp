@@ -80,6 +80,14 @@ FlexLayout::FlexLayout(LayoutEngine& engine, std::uint32_t node, const Input& in
     max_width_ = style_.max_width.resolve(input.parent_width);
     min_height_ = style_.min_height.resolve(input.parent_height);
     max_height_ = style_.max_height.resolve(input.parent_height);
+    if (input.unclamped_width) {
+        min_width_.reset();
+        max_width_.reset();
+    }
+    if (input.unclamped_height) {
+        min_height_.reset();
+        max_height_.reset();
+    }
     const Length style_width = input.content_sizing ? auto_length() : style_.width;
     const Length style_height = input.content_sizing ? auto_length() : style_.height;
     width_ = input.known_width
@@ -194,7 +202,12 @@ void FlexLayout::collect_items() {
         item.margin = layout::margins(cs, inner_width_, item.direction, mirror_);
         const layout::Sides pb = layout::padding_border(cs, inner_width_, false);
         const auto& m = item.margin;
+        const layout::AutoSides a = layout::auto_margins(cs, item.direction, mirror_);
         if (is_row_) {
+            item.auto_main_start = reverse_ ? a.right : a.left;
+            item.auto_main_end = reverse_ ? a.left : a.right;
+            item.auto_cross_start = wrap_reverse ? a.bottom : a.top;
+            item.auto_cross_end = wrap_reverse ? a.top : a.bottom;
             item.margin_main_start = reverse_ ? m.right : m.left;
             item.margin_main = m.horizontal();
             item.margin_cross_start = wrap_reverse ? m.bottom : m.top;
@@ -208,6 +221,10 @@ void FlexLayout::collect_items() {
             item.style_cross =
                 layout::clamp_optional(cs.height.resolve(inner_height_), item.min_cross, item.max_cross);
         } else {
+            item.auto_main_start = reverse_ ? a.bottom : a.top;
+            item.auto_main_end = reverse_ ? a.top : a.bottom;
+            item.auto_cross_start = wrap_reverse ? a.right : a.left;
+            item.auto_cross_end = wrap_reverse ? a.left : a.right;
             item.margin_main_start = reverse_ ? m.bottom : m.top;
             item.margin_main = m.vertical();
             item.margin_cross_start = wrap_reverse ? m.right : m.left;
@@ -233,6 +250,11 @@ void FlexLayout::collect_items() {
         }
         if (item.align == AlignSelf::Baseline && !is_row_) {
             item.align = AlignSelf::Start;  // baselines align along a horizontal main axis only
+        }
+        // An auto cross margin places the item itself: it is neither stretched nor baseline-aligned.
+        if ((item.auto_cross_start || item.auto_cross_end) &&
+            (item.align == AlignSelf::Stretch || item.align == AlignSelf::Baseline)) {
+            item.align = AlignSelf::Start;
         }
     }
 }
@@ -261,9 +283,10 @@ void FlexLayout::determine_base_sizes() {
             const AvailableSpace main_space = container_main.kind == AvailableSpace::Kind::MinContent
                                                   ? AvailableSpace::min_content()
                                                   : AvailableSpace::max_content();
-            const Output measured = engine_.compute(
-                item.node, item_input(item, std::nullopt, known_cross, main_space, cross_space_for(item)),
-                false);
+            // The item's own min and max main sizes clamp the hypothetical main size, not this.
+            Input input = item_input(item, std::nullopt, known_cross, main_space, cross_space_for(item));
+            (is_row_ ? input.unclamped_width : input.unclamped_height) = true;
+            const Output measured = engine_.compute(item.node, input, false);
             item.base = main_of(measured.size);
             item.content_measured = true;
         }
@@ -590,12 +613,25 @@ void FlexLayout::position_main(const Line& line) {
     for (std::size_t i = line.begin; i < line.end; ++i) {
         used += items_[i].target + items_[i].margin_main;
     }
-    const FreeSpace space = distribute_free_space(style_.justify_content, inner_main_ - used, count);
+    float free = inner_main_ - used;
+    // Auto margins take positive free space first, in equal shares; justify-content gets the rest.
+    int auto_margins = 0;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        auto_margins += (items_[i].auto_main_start ? 1 : 0) + (items_[i].auto_main_end ? 1 : 0);
+    }
+    float share = 0;
+    if (auto_margins > 0 && free > 0) {
+        share = free / static_cast<float>(auto_margins);
+        free = 0;
+    }
+    const FreeSpace space = distribute_free_space(style_.justify_content, free, count);
     float position = space.offset;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& item = items_[i];
-        item.main_position = position + item.margin_main_start;
-        position += item.target + item.margin_main + main_gap_ + space.between;
+        const float start = item.auto_main_start ? share : 0;
+        const float end = item.auto_main_end ? share : 0;
+        item.main_position = position + item.margin_main_start + start;
+        position += item.target + item.margin_main + start + end + main_gap_ + space.between;
         if (reverse_) {
             item.main_position = inner_main_ - item.main_position - item.target;
         }
@@ -607,19 +643,28 @@ void FlexLayout::position_cross(const Line& line) {
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& item = items_[i];
         const float outer = item.cross + item.margin_cross;
+        const float free = line.cross - outer;
         float position = item.margin_cross_start;
-        switch (item.align) {
-            case AlignSelf::End:
-                position = line.cross - outer + item.margin_cross_start;
-                break;
-            case AlignSelf::Center:
-                position = (line.cross - outer) / 2 + item.margin_cross_start;
-                break;
-            case AlignSelf::Baseline:
-                position = line.max_above - item.baseline.value_or(item.cross);
-                break;
-            default:
-                break;
+        if (item.auto_cross_start || item.auto_cross_end) {
+            // Overflowing, the start one is 0 (only a single line can be smaller than an item, and
+            // wrap-reverse always makes several).
+            if (free > 0) {
+                position += item.auto_cross_start ? (item.auto_cross_end ? free / 2 : free) : 0;
+            }
+        } else {
+            switch (item.align) {
+                case AlignSelf::End:
+                    position = free + item.margin_cross_start;
+                    break;
+                case AlignSelf::Center:
+                    position = free / 2 + item.margin_cross_start;
+                    break;
+                case AlignSelf::Baseline:
+                    position = line.max_above - item.baseline.value_or(item.cross);
+                    break;
+                default:
+                    break;
+            }
         }
         item.cross_position = line.position + position;
         if (wrap_reverse) {

@@ -23,6 +23,11 @@ struct FlexItem {
     float margin_main = 0;        // both main-axis margins
     float margin_cross_start = 0;
     float margin_cross = 0;
+    // Auto margins: 0 in `margin`, they take the free space left when the items are placed.
+    bool auto_main_start = false;
+    bool auto_main_end = false;
+    bool auto_cross_start = false;
+    bool auto_cross_end = false;
     float pb_main = 0;
     float pb_cross = 0;
     std::optional<float> min_main, max_main, min_cross, max_cross;

@@ -89,4 +89,28 @@ inline Sides margins(const LayoutStyle& style, std::optional<float> parent_width
     return sides;
 }
 
+// Which of an item's margins are auto, with the sides placed as `margins` places them.
+struct AutoSides {
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+    bool left = false;
+};
+
+inline AutoSides auto_margins(const LayoutStyle& style, Direction own, bool mirror) {
+    AutoSides sides{style.margin_top.is_auto(), style.margin_right.is_auto(), style.margin_bottom.is_auto(),
+                    style.margin_left.is_auto()};
+    const bool rtl = own == Direction::RightToLeft;
+    if (style.margin_inline_start) {
+        (rtl ? sides.right : sides.left) = style.margin_inline_start->is_auto();
+    }
+    if (style.margin_inline_end) {
+        (rtl ? sides.left : sides.right) = style.margin_inline_end->is_auto();
+    }
+    if (mirror) {
+        std::swap(sides.left, sides.right);
+    }
+    return sides;
+}
+
 }  // namespace ui::layout

@@ -137,7 +137,8 @@ LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& giv
         const Input& kept = entry.input;
         return entry.valid && kept.known_width == given.known_width &&
                kept.known_height == given.known_height && kept.available_width == given.available_width &&
-               kept.content_sizing == given.content_sizing &&
+               kept.content_sizing == given.content_sizing && kept.unclamped_width == given.unclamped_width &&
+               kept.unclamped_height == given.unclamped_height &&
                (node.ignores_available_height || kept.available_height == given.available_height) &&
                (!node.uses_parent_size ||
                 (kept.parent_width == given.parent_width && kept.parent_height == given.parent_height));
@@ -188,10 +189,10 @@ LayoutEngine::Output LayoutEngine::compute(std::uint32_t index, const Input& giv
 LayoutEngine::Output LayoutEngine::compute_leaf(Node& node, const Input& input) {
     const LayoutStyle& style = node.style;
     const layout::Sides pb = layout::padding_border(style, input.parent_width, false);
-    const auto min_w = style.min_width.resolve(input.parent_width);
-    const auto max_w = style.max_width.resolve(input.parent_width);
-    const auto min_h = style.min_height.resolve(input.parent_height);
-    const auto max_h = style.max_height.resolve(input.parent_height);
+    const auto min_w = input.unclamped_width ? std::nullopt : style.min_width.resolve(input.parent_width);
+    const auto max_w = input.unclamped_width ? std::nullopt : style.max_width.resolve(input.parent_width);
+    const auto min_h = input.unclamped_height ? std::nullopt : style.min_height.resolve(input.parent_height);
+    const auto max_h = input.unclamped_height ? std::nullopt : style.max_height.resolve(input.parent_height);
     const Length style_width = input.content_sizing ? auto_length() : style.width;
     const Length style_height = input.content_sizing ? auto_length() : style.height;
     const std::optional<float> width =

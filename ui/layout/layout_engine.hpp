@@ -10,9 +10,11 @@
 // Sizing follows CSS with box-sizing border-box: the flex base size and hypothetical main size,
 // lines, the resolution of flexible lengths with min/max clamping and freezing (an item's automatic
 // minimum size is its min-content size unless it clips), cross sizes with stretch and baseline
-// alignment, justify-content and align-content, gaps, reverse directions, and absolutely positioned
-// children placed in the padding box by their insets (or at their static position). A right-to-left
-// container lays its children out mirrored.
+// alignment, auto margins on both axes (they take the positive free space before justify-content
+// and cross alignment, and turn off stretch and baseline), justify-content and align-content, gaps,
+// reverse directions, and absolutely positioned children placed in the padding box by their insets
+// (or at their static position; their auto margins count as 0). A right-to-left container lays its
+// children out mirrored.
 //
 // Results are cached per node for the inputs it was sized with, so nested content is measured once
 // per distinct question.
@@ -85,8 +87,9 @@ struct LayoutStyle {
 #define UI_LAYOUT_STYLE_FIELDS(X)                                                                            \
     X(BoxDisplay, display)                                                                                   \
     X(Position, position)                                                                                    \
-    X(Direction, direction) X(FlexDirection, flex_direction) X(FlexWrap, flex_wrap) X(float, flex_grow)      \
-        X(float, flex_shrink) X(Length, flex_basis) X(AlignItems, align_items) X(AlignSelf, align_self)      \
+    X(Direction, direction)                                                                                  \
+    X(FlexDirection, flex_direction) X(FlexWrap, flex_wrap) X(float, flex_grow) X(float, flex_shrink)        \
+        X(Length, flex_basis) X(AlignItems, align_items) X(AlignSelf, align_self)                            \
             X(AlignContent, align_content) X(JustifyContent, justify_content) X(Length, width)               \
                 X(Length, height) X(Length, min_width) X(Length, min_height) X(Length, max_width)            \
                     X(Length, max_height) X(Length, padding_top) X(Length, padding_right)                    \
@@ -144,6 +147,10 @@ class LayoutEngine {
         // Size the content: the node's own width and height are taken as auto (the content size
         // suggestion of an automatic minimum size).
         bool content_sizing = false;
+        // Leave the node's own min and max on that axis out: a flex base size measured from the
+        // content is not clamped (the hypothetical main size is).
+        bool unclamped_width = false;
+        bool unclamped_height = false;
         bool operator==(const Input&) const = default;
     };
     struct Output {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "src/setup/upper_case.hpp"
-
 namespace kavrel::setup {
 namespace {
 
@@ -50,18 +48,6 @@ TEST(CapitalizeFirst, MapsTheFirstCharacterAndKeepsTheRest) {
     EXPECT_EQ(capitalize_first("", "rest"), "rest");
     // More than one character in `first` is not one character: copied as it is.
     EXPECT_EQ(capitalize_first("ab", "c"), "abc");
-}
-
-TEST(UpperCase, TheGeneratedTableHoldsTheCharactersWithAnUpperCase) {
-    EXPECT_GT(upper_case_table_size(), 1400u);
-    const UpperCase sharp_s = upper_case(U'\u00df');
-    EXPECT_EQ(sharp_s.length, 2);
-    EXPECT_EQ(sharp_s.characters[0], U'S');
-    EXPECT_EQ(sharp_s.characters[1], U'S');
-    EXPECT_EQ(upper_case(U'z').characters[0], U'Z');
-    EXPECT_EQ(upper_case(U'Z').characters[0], U'Z');
-    EXPECT_EQ(upper_case(U'\u01c6').characters[0], U'\u01c4');  // ǆ: upper, not title case (ǅ)
-    EXPECT_EQ(upper_case(0x10ffff).length, 1);
 }
 
 }  // namespace

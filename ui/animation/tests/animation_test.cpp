@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/tasks/manual_clock.hpp"
 #include "ui/testing/element_harness.hpp"
 
 namespace ui {
@@ -72,6 +73,32 @@ TEST(Animation, TheAnimationClockRunsAtItsSpeed) {
     clock.set_speed(0.5f);
     t.h.platform.advance_clock(100ms);
     EXPECT_EQ(clock.now() - start, 50ms);
+}
+
+TEST(Animation, TheAnimationClockSaysHowLongUntilAnInstant) {
+    struct Case {
+        float speed;
+        Duration ahead;  // the target, from the animation clock's now
+        std::optional<Duration> remaining;
+    };
+    const Case cases[] = {
+        {1, 100ms, 100ms},
+        {2, 100ms, 50ms},
+        {0.5f, 100ms, 200ms},
+        {0, 100ms, std::nullopt},
+        {-1, 100ms, std::nullopt},
+        {-1, -100ms, std::nullopt},
+        {1, -30ms, Duration::zero()},
+        {2, Duration::zero(), Duration::zero()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "speed " << c.speed << ", " << c.ahead.count() << " ns ahead");
+        ManualClock platform;
+        AnimationClock clock(platform);
+        platform.advance(1s);
+        clock.set_speed(c.speed);
+        EXPECT_EQ(clock.remaining_until(clock.now() + c.ahead), c.remaining);
+    }
 }
 
 TEST(CompositorLayer, ChannelsMoveTheChildAndItsHitboxWithoutARender) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kavrel::setup {
+namespace ui {
 
 // The full upper-case mapping of one character, from the Unicode Character Database's unconditional
 // rules: one to three characters ("ß" gives "SS"), or the character itself when it has none.
@@ -18,4 +18,4 @@ UpperCase upper_case(char32_t c);
 // How many characters the built-in table maps (every one that has an upper-case form).
 std::size_t upper_case_table_size();
 
-}  // namespace kavrel::setup
+}  // namespace ui

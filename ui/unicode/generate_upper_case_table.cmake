@@ -1,4 +1,4 @@
-# Writes the table of full upper-case mappings that sentence_case reads, from the Unicode Character
+# Writes the table of full upper-case mappings that upper_case reads, from the Unicode Character
 # Database as Debian's unicode-data package ships it:
 #   cmake -DUNICODE_DATA=.../UnicodeData.txt -DSPECIAL_CASING=.../SpecialCasing.txt -DOUTPUT=... -P this
 # The simple mappings come from UnicodeData.txt (field 12); the unconditional entries of

@@ -1,9 +1,9 @@
-#include "src/setup/upper_case.hpp"
+#include "ui/unicode/upper_case.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-namespace kavrel::setup {
+namespace ui {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::size_t upper_case_table_size() {
     return kUpperCaseRowCount;
 }
 
-}  // namespace kavrel::setup
+}  // namespace ui
