@@ -50,7 +50,13 @@ LayoutId AnimationElement::request_layout(Window& window, App& app) {
     const double duration = static_cast<double>(animation_.duration.count());
     double progress = 1;
     bool running = false;
-    if (duration > 0) {
+    if (app.reduced_motion()) {
+        if (animation_.repeat) {
+            div_->animation_style() = StyleRefinement{};
+            animator_(div_->animation_style(), animation_.resting_progress.value_or(0.0f));
+            return child_.request_layout(window, app);
+        }
+    } else if (duration > 0) {
         const double elapsed = static_cast<double>((now - start).count());
         if (animation_.repeat) {
             progress = std::fmod(elapsed, duration) / duration;

@@ -6,7 +6,8 @@
 // debugging change it); element animations and compositor layers read it. An element animation
 // restyles a div from the eased progress every frame while it runs, without rendering its view
 // again: its frames lay out the last tree anew (see Window::request_animation_frame). It is keyed
-// by its id: a new id starts it afresh.
+// by its id: a new id starts it afresh. While App::reduced_motion() holds, nothing moves and no
+// frame is asked for.
 
 #include <functional>
 #include <optional>
@@ -22,6 +23,9 @@ struct Animation {
     bool repeat = false;
     // Maps linear progress 0..1 to eased progress; none: linear.
     std::function<float(float)> easing;
+    // Under reduced motion a repeating animation stands still at this progress (handed to the
+    // animator as it is, not eased); none: 0. A one-shot one shows its end at once.
+    std::optional<float> resting_progress;
 };
 
 class AnimationElement final : public Element {

@@ -94,16 +94,17 @@ void Anchored::paint(Bounds, Window& window, App& app) {
 
 LayoutId CustomElement::request_layout(Window& window, App& app) {
     LayoutId id;
-    around_(ElementPhase::RequestLayout, window, app, [&] { id = child_.request_layout(window, app); });
+    around_(ElementPhase::RequestLayout, std::nullopt, window, app,
+            [&] { id = child_.request_layout(window, app); });
     return id;
 }
 
-void CustomElement::prepaint(Bounds, Window& window, App& app) {
-    around_(ElementPhase::Prepaint, window, app, [&] { child_.prepaint(window, app); });
+void CustomElement::prepaint(Bounds bounds, Window& window, App& app) {
+    around_(ElementPhase::Prepaint, bounds, window, app, [&] { child_.prepaint(window, app); });
 }
 
-void CustomElement::paint(Bounds, Window& window, App& app) {
-    around_(ElementPhase::Paint, window, app, [&] { child_.paint(window, app); });
+void CustomElement::paint(Bounds bounds, Window& window, App& app) {
+    around_(ElementPhase::Paint, bounds, window, app, [&] { child_.paint(window, app); });
 }
 
 // --- Images
@@ -118,7 +119,8 @@ LayoutId Img::request_layout(Window& window, App& app) {
     }
     style_.refine(base_);
     frame_ = 0;
-    if (image_ != nullptr && image_->frames.size() > 1 && id_) {
+    // Under reduced motion an animated image shows its first frame.
+    if (image_ != nullptr && image_->frames.size() > 1 && id_ && !app.reduced_motion()) {
         // Play the frames from when the image first appeared under its id.
         struct Started {
             Instant at;

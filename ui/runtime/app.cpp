@@ -359,6 +359,9 @@ void App::free_slot(EntityId id) {
 // --- Globals ---------------------------------------------------------------------------------------
 
 App::GlobalValue* App::find_global(TypeId type) const {
+    if (drawing_window_ != nullptr) {
+        drawing_window_->record_global_read(type);  // a read of a missing global counts too
+    }
     const auto found = globals_.find(type);
     return found != globals_.end() ? found->second.get() : nullptr;
 }
@@ -384,10 +387,24 @@ std::unique_ptr<App::GlobalValue> App::take_global(TypeId type, bool for_update)
     return std::move(node.mapped());
 }
 
+void App::global_changed(TypeId type) {
+    // A change made while a window draws is a provider swapping a global in and back around its
+    // content: it redraws nothing (else two windows with providers would draw each other forever).
+    if (drawing_window_ != nullptr) {
+        return;
+    }
+    for (auto& window : windows_) {
+        if (!window->dirty_ && window->depends_on_global(type)) {
+            window->refresh();
+        }
+    }
+}
+
 void App::put_global(TypeId type, std::unique_ptr<GlobalValue> value, bool after_update) {
     std::erase(leased_globals_, type);
     globals_[type] = std::move(value);
     if (after_update) {
+        global_changed(type);
         Effect effect;
         effect.kind = Effect::Kind::GlobalChanged;
         effect.type = type;

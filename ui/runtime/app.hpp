@@ -101,6 +101,8 @@ class App final : private PlatformHandler {
     void emit(EntityId emitter, Event event);
 
     // --- Globals -----------------------------------------------------------------------------
+    // A window whose last frame read a global (present or not) draws again when it is set, updated
+    // or removed, once per update cycle; a change made while a window draws redraws nothing.
     // Stores the one value of type G; returns the value it replaces. Observers are told.
     template <class G>
     std::optional<G> set_global(G value);
@@ -321,6 +323,8 @@ class App final : private PlatformHandler {
     GlobalValue* find_global(TypeId type) const;
     std::unique_ptr<GlobalValue> take_global(TypeId type, bool for_update);
     void put_global(TypeId type, std::unique_ptr<GlobalValue> value, bool after_update);
+    // Windows whose last frame read the global draw again.
+    void global_changed(TypeId type);
     Subscription insert_global_observer(TypeId type, std::function<bool(App&)> callback);
 
     // Actions (window dispatch calls these around its focus path)

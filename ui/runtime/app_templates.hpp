@@ -260,6 +260,7 @@ std::optional<G> App::remove_global() {
     if (!value) {
         return std::nullopt;
     }
+    global_changed(TypeId::of<G>());
     return std::optional<G>(std::move(static_cast<GlobalValueOf<G>*>(value.get())->value));
 }
 

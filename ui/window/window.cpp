@@ -39,6 +39,10 @@ bool Window::depends_on(EntityId entity) const {
     return root_view_.entity_id() == entity || std::binary_search(accessed_.begin(), accessed_.end(), entity);
 }
 
+bool Window::depends_on_global(TypeId type) const {
+    return std::find(accessed_globals_.begin(), accessed_globals_.end(), type) != accessed_globals_.end();
+}
+
 void Window::add_task(TaskCore& task) {
     std::erase_if(tasks_, [](const TaskRef& t) { return t->is_completed() || t->is_cancelled(); });
     tasks_.emplace_back(&task);
@@ -96,7 +100,7 @@ void Window::on_frame() {
             callback(*this, app_);
         }
     });
-    if ((dirty_ || animation_frame_requested_) && !closing_) {
+    if ((dirty_ || render_requested_ || animation_frame_requested_) && !closing_) {
         app_.draw_window(*this);
     }
 }

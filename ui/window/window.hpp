@@ -7,8 +7,9 @@
 //
 // A window has a root view, rendered afresh for every frame it draws. It draws when it is dirty:
 // when its root view, or an entity that a view read during the window's last frame, is notified,
-// or when refresh() asks. Its state comes from the platform window; its subscriptions are told
-// after each change, at the end of the update in which the platform reported it.
+// when a global read during that frame changes, or when refresh() asks. Its state comes from the platform
+// window; its subscriptions are told after each change, at the end of the update in which the platform
+// reported it.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "ui/accessibility/accessibility.hpp"
 #include "ui/core/callback.hpp"
 #include "ui/core/contract.hpp"
+#include "ui/core/type_id.hpp"
 #include "ui/elements/element.hpp"
 #include "ui/elements/element_state.hpp"
 #include "ui/elements/scroll_handle.hpp"
@@ -97,9 +99,14 @@ class Window final : private PlatformWindowEvents {
     // animations and compositor layers move); the window stops drawing once nothing asks.
     void request_animation_frame();
     bool animation_frame_requested() const { return animation_frame_requested_; }
+    // Asks for the next frame to render the views again, from any phase or handler: what a view
+    // samples while it renders (a value in motion) moves only in frames that render it.
+    void request_render_frame();
     // Whether notifying `entity` makes this window draw again: it is the root view or was read by
     // a view during the last frame.
     bool depends_on(EntityId entity) const;
+    // Whether a change of the global of `type` makes this window draw again: the last frame read it.
+    bool depends_on_global(TypeId type) const;
     // The element tree of the last frame.
     const AnyElement& rendered() const { return rendered_; }
 
@@ -111,8 +118,9 @@ class Window final : private PlatformWindowEvents {
     GlobalElementId current_global_id() const { return GlobalElementId(id_stack_); }
     GlobalElementId global_id(const ElementId& child) const;
     // Runs `f(S&)` on the state of type S kept for `id`, made with `init()` on first use. The state
-    // lives while every frame uses it and is dropped after a frame that did not. Using the same
-    // state again from inside `f` stops the program.
+    // lives while every frame that renders the views uses it and is dropped after one that did not;
+    // frames that render nothing (hover, compositor motion) keep every state. Using the same state
+    // again from inside `f` stops the program.
     template <class S, class Init, class F>
     decltype(auto) with_element_state(const GlobalElementId& id, Init&& init, F&& f);
     // An entity kept as the state of the child `key` of the current element, made with
@@ -178,6 +186,9 @@ class Window final : private PlatformWindowEvents {
     decltype(auto) with_scroll_container(const ScrollHandle& handle, Bounds viewport, F&& f);
     // The focused element (prepaint): scrolls the enclosing containers so that `bounds` shows.
     void reveal_if_requested(FocusId focus, Bounds bounds);
+    // Scrolls the focused element into view in the next frame, keeping `margin` pixels around it
+    // where the containers allow (focusing an element asks this with no margin).
+    void request_reveal_focused(float margin);
 
     // The compositor layer record kept for `id` (see compositor_layer.hpp).
     std::shared_ptr<CompositorLayer> compositor_layer(const GlobalElementId& id);
@@ -304,6 +315,8 @@ class Window final : private PlatformWindowEvents {
     void prepaint_deferred();
     void paint_deferred();
     void finish_frame();
+    void record_global_read(TypeId type);
+    static void add_reads(std::vector<EntityId>& reads, std::vector<EntityId>& into);
     void update_hover(bool dispatch);
     void update_cursor();
     // Input (window_input.cpp, window_keyboard.cpp).
@@ -352,6 +365,10 @@ class Window final : private PlatformWindowEvents {
     // Entities read during the last frame (sorted), and those read during the frame being drawn.
     std::vector<EntityId> accessed_;
     std::vector<EntityId> accessing_;
+    // Globals read during the last frame, and during the frame being drawn (few: searched in order).
+    std::vector<TypeId> accessed_globals_;
+    std::vector<TypeId> accessing_globals_;
+    bool render_requested_ = false;
     std::vector<std::function<void(Window&, App&)>> next_frame_callbacks_;
     std::vector<TaskRef> tasks_;  // tasks spawned in this window; cancelled when it closes
 
@@ -405,6 +422,7 @@ class Window final : private PlatformWindowEvents {
     std::optional<WeakFocusHandle> focus_;
     std::vector<FocusId> focus_path_;  // as of the last frame
     bool reveal_requested_ = false;
+    float reveal_margin_ = 0;
     SubscriberSet<int, std::function<bool(const FocusChange&, Window&, App&)>> focus_listeners_;
     WindowCallbacks activation_;
     SubscriberSet<int, std::function<bool(bool, Window&, App&)>> visibility_;

@@ -4,6 +4,7 @@
 // in its scroll containers.
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -77,6 +78,7 @@ void Window::focus(const FocusHandle& handle) {
     }
     focus_ = handle.downgrade();
     reveal_requested_ = true;
+    reveal_margin_ = 0;
     refresh();
 }
 
@@ -139,11 +141,20 @@ void Window::focus_previous() {
     }
 }
 
+void Window::request_reveal_focused(float margin) {
+    reveal_requested_ = true;
+    reveal_margin_ = std::isfinite(margin) ? std::max(0.0f, margin) : 0.0f;
+    // Revealing happens in prepaint: a frame that renders nothing is enough to reach it.
+    request_animation_frame();
+}
+
 void Window::reveal_if_requested(FocusId focus, Bounds bounds) {
     if (!reveal_requested_ || focused() != focus) {
         return;
     }
     reveal_requested_ = false;
+    const float m = reveal_margin_;
+    bounds = bounds.inset(-m, -m, -m, -m);
     bool moved = false;
     // Innermost container first; each scroll moves what the outer ones see.
     for (auto it = scroll_containers_.rbegin(); it != scroll_containers_.rend(); ++it) {

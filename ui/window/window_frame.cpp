@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "ui/animation/compositor_layer.hpp"
 
@@ -19,19 +20,48 @@ void Window::request_animation_frame() {
     }
 }
 
+void Window::request_render_frame() {
+    render_requested_ = true;
+    if (platform_window_ != nullptr && !closing_ && !drawing_) {
+        platform_window_->request_frame();
+    }
+}
+
+void Window::add_reads(std::vector<EntityId>& reads, std::vector<EntityId>& into) {
+    std::sort(reads.begin(), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    const bool known = std::all_of(reads.begin(), reads.end(), [&](EntityId id) {
+        return std::binary_search(into.begin(), into.end(), id);
+    });
+    if (!known) {
+        std::vector<EntityId> merged;
+        std::set_union(into.begin(), into.end(), reads.begin(), reads.end(), std::back_inserter(merged));
+        into = std::move(merged);
+    }
+    reads.clear();
+}
+
+void Window::record_global_read(TypeId type) {
+    if (std::find(accessing_globals_.begin(), accessing_globals_.end(), type) == accessing_globals_.end()) {
+        accessing_globals_.push_back(type);
+    }
+}
+
 void Window::draw() {
     expect(!drawing_, "a window was drawn from inside its own draw");
     drawing_ = true;
     begin_draw_pass();
     // A frame with nothing notified (an animation frame) lays out the last tree again.
-    const bool render = dirty_ || rendered_.empty();
+    const bool render = dirty_ || render_requested_ || rendered_.empty();
     dirty_ = false;
+    render_requested_ = false;
     animation_frame_requested_ = false;
     // The tree on screen lives until the new frame replaces its frame: the listeners of that frame
     // borrow its elements.
     AnyElement previous_tree;
+    accessing_.clear();
+    accessing_globals_.clear();
     if (render) {
-        accessing_.clear();
         previous_tree = std::move(rendered_);
         rendered_ = root_view_ ? AnyElement(root_view_) : AnyElement();
     }
@@ -40,13 +70,28 @@ void Window::draw() {
         std::sort(accessing_.begin(), accessing_.end());
         accessing_.erase(std::unique(accessing_.begin(), accessing_.end()), accessing_.end());
         std::swap(accessed_, accessing_);
+        std::swap(accessed_globals_, accessing_globals_);
+    } else {
+        // What a frame that renders nothing reads (an element's paint) adds to the last render's.
+        add_reads(accessing_, accessed_);
+        for (const TypeId type : accessing_globals_) {
+            if (!depends_on_global(type)) {
+                accessed_globals_.push_back(type);
+            }
+        }
     }
     std::swap(rendered_frame_, next_frame_);
     next_frame_.clear();
     previous_tree = AnyElement();
-    // States that this frame did not use are dropped here.
-    std::swap(rendered_states_, next_states_);
-    next_states_.clear();
+    if (render) {
+        // States that this frame's views did not use are dropped here.
+        std::swap(rendered_states_, next_states_);
+        next_states_.clear();
+    } else {
+        // A frame that renders nothing may not reach what a render keeps (a view's keyed state,
+        // a pending task): it keeps them all. The nodes go back without allocating.
+        rendered_states_.merge(next_states_);
+    }
     ++frames_drawn_;
     drawing_ = false;
     platform_window_->draw(rendered_frame_.scene);
@@ -151,7 +196,7 @@ void Window::finish_frame() {
     // Elements may have moved under a pointer that stood still.
     update_hover(true);
     update_cursor();
-    if (animation_frame_requested_ && platform_window_ != nullptr && !closing_) {
+    if ((animation_frame_requested_ || render_requested_) && platform_window_ != nullptr && !closing_) {
         platform_window_->request_frame();
     }
 }

@@ -18,7 +18,7 @@ using testing::ElementHarness;
 TEST(Animation, AnElementAnimationRestylesWithoutRenderingTheViewAndStopsAtItsEnd) {
     ElementId id = "fade";
     ElementHarness t([&](Window&, App&) -> AnyElement {
-        return with_animation(div().h(px(10)).bg(white()), id, Animation{200ms, false, {}},
+        return with_animation(div().h(px(10)).bg(white()), id, Animation{200ms, false, {}, {}},
                               [](StyleRefinement& s, float progress) { s.width = px(100 * progress); });
     });
     const auto width = [&] { return t.scene().quads().front().bounds.size.width; };
@@ -42,13 +42,55 @@ TEST(Animation, AnElementAnimationRestylesWithoutRenderingTheViewAndStopsAtItsEn
 TEST(Animation, EasingAndRepeatingAnimationsKeepAskingForFrames) {
     ElementHarness t([&](Window&, App&) -> AnyElement {
         return with_animation(div().h(px(10)).bg(white()), "spin",
-                              Animation{100ms, true, [](float p) { return p * p; }},
+                              Animation{100ms, true, [](float p) { return p * p; }, {}},
                               [](StyleRefinement& s, float progress) { s.width = px(100 * progress); });
     });
     t.h.platform.advance_clock(150ms);
     t.draw_once();
     EXPECT_FLOAT_EQ(t.scene().quads().front().bounds.size.width, 25);  // half way round again, eased
     EXPECT_TRUE(t.native().frame_requested());
+}
+
+TEST(Animation, UnderReducedMotionNothingMovesAndNoFrameIsAsked) {
+    auto movie = std::make_shared<RenderImage>();
+    for (int i = 0; i < 3; ++i) {
+        movie->frames.push_back(ImageFrame{4, 4, std::vector<std::uint8_t>(4 * 4 * 4), 40ms});
+    }
+    const auto scale = [](StyleRefinement& s, float progress) { s.width = px(100 * progress); };
+    const struct {
+        const char* name;
+        Animation animation;
+        float width;
+    } cases[] = {
+        {"a one-shot one shows its end, eased", Animation{200ms, false, [](float p) { return p / 2; }, {}},
+         50},
+        {"a repeating one rests at 0", Animation{100ms, true, {}, {}}, 0},
+        {"a repeating one rests where it names", Animation{100ms, true, {}, 0.25f}, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElementHarness t([&](Window&, App&) -> AnyElement {
+            return div()
+                .flex_col()
+                .child(with_animation(div().h(px(10)).bg(white()), "motion", c.animation, scale))
+                .child(img(movie).id("movie"));
+        });
+        t.app().set_reduced_motion(true);
+        t.draw();
+        EXPECT_FLOAT_EQ(t.scene().quads().front().bounds.size.width, c.width);
+        EXPECT_EQ(t.scene().polychrome_sprites().front().frame, 0u);
+        EXPECT_FALSE(t.native().frame_requested());
+        t.h.platform.advance_clock(60ms);
+        EXPECT_EQ(t.h.platform.draw_frames(), 0u) << "no frames under reduced motion";
+        t.refresh();
+        EXPECT_FLOAT_EQ(t.scene().quads().front().bounds.size.width, c.width);
+        EXPECT_EQ(t.scene().polychrome_sprites().front().frame, 0u) << "the image plays no further";
+        EXPECT_FALSE(t.native().frame_requested());
+        // With motion back the image plays again.
+        t.app().set_reduced_motion(false);
+        t.draw_once();
+        EXPECT_TRUE(t.native().frame_requested());
+    }
 }
 
 TEST(Animation, TheHeadlessRunLoopDoesNotSpinOnAnAnimationWhileItsClockStandsStill) {
@@ -58,7 +100,7 @@ TEST(Animation, TheHeadlessRunLoopDoesNotSpinOnAnAnimationWhileItsClockStandsSti
         options.bounds = WindowBounds::at({{0, 0}, {100, 100}});
         (void)app.open_window(options, [](Window&, App& a) {
             return a.new_entity(testing::TreeView{[](Window&, App&) -> AnyElement {
-                return with_animation(div().size(px(10)), "spin", Animation{100ms, true, {}},
+                return with_animation(div().size(px(10)), "spin", Animation{100ms, true, {}, {}},
                                       [](StyleRefinement&, float) {});
             }});
         });

@@ -189,8 +189,8 @@ TEST(ElementState, LivesWhileItsIdRendersAndIsDroppedAfterAFrameWithoutIt) {
         if (!show) {
             return div();
         }
-        return div().id("panel").child(
-            custom(div(), [&](ElementPhase phase, Window& w, App&, FunctionRef<void()> run) {
+        return div().id("panel").child(custom(
+            div(), [&](ElementPhase phase, std::optional<Bounds>, Window& w, App&, FunctionRef<void()> run) {
                 if (phase == ElementPhase::RequestLayout) {
                     w.with_element_state<int>(
                         w.current_global_id(), [&] { return ++made; }, [](int&) {});

@@ -25,12 +25,16 @@ struct Link {
     std::shared_ptr<Router> router;
     ui::FocusHandle inner = ui::FocusHandle::create();
     ui::FocusHandle other = ui::FocusHandle::create();
+    bool hover_style = false;
     std::optional<LinkIntent> last{};
 
     ui::AnyElement render(ui::Window& window, ui::App& app) {
         last = shown ? link_intent("link", target, mode, router, window, app) : std::nullopt;
         auto link =
             ui::div().id("link").size(px(60)).child(ui::div().id("inner").size(px(20)).track_focus(inner));
+        if (hover_style) {
+            std::move(link).hover([](ui::StyleRefinement& s) { s.background = ui::black(); });
+        }
         if (last) {
             std::move(link)
                 .track_focus(last->focus_handle)
@@ -91,6 +95,17 @@ TEST_F(IntentElementTest, HoveringPreloadsAfterFiftyMillisecondsAndLeavingEarlyC
     EXPECT_TRUE(preloads().empty());
     t.native().mouse_move(t.center_of("link"));
     t.h.platform.advance_clock(60ms);
+    EXPECT_EQ(preloads(), Calls{"preload setup"});
+}
+
+TEST_F(IntentElementTest, ALinkWithAHoverStyleStillPreloadsAfterTheHoverFrame) {
+    link.hover_style = true;
+    t.refresh();
+    const int renders = t.view().renders;
+    t.native().mouse_move(t.center_of("link"));
+    t.draw();  // restyled for the hover without rendering the view
+    EXPECT_EQ(t.view().renders, renders);
+    t.h.platform.advance_clock(50ms);
     EXPECT_EQ(preloads(), Calls{"preload setup"});
 }
 
