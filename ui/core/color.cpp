@@ -70,6 +70,22 @@ Hsla to_hsla(Rgba color) {
     return {h, s, l, color.a};
 }
 
+std::optional<Hsla> remap_color(Hsla color, std::span<const ColorRemap> pairs, float t) {
+    constexpr float kTolerance = 0.5f / 255;
+    const Rgba c = to_rgba(color);
+    for (const ColorRemap& pair : pairs) {
+        const Rgba from = to_rgba(pair.from);
+        if (std::abs(c.r - from.r) > kTolerance || std::abs(c.g - from.g) > kTolerance ||
+            std::abs(c.b - from.b) > kTolerance || std::abs(c.a - from.a) > kTolerance) {
+            continue;
+        }
+        const Rgba to = to_rgba(pair.to);
+        const auto mix = [t](float a, float b) { return a + (b - a) * t; };
+        return to_hsla({mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)});
+    }
+    return std::nullopt;
+}
+
 Hsla rgb(std::uint32_t hex) {
     return to_hsla({channel(hex, 16), channel(hex, 8), channel(hex, 0), 1});
 }

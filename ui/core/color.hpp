@@ -4,6 +4,8 @@
 // renderer takes straight (not premultiplied) sRGB.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace ui {
 
@@ -44,6 +46,15 @@ constexpr Hsla white() {
 Rgba to_rgba(Hsla color);
 Hsla to_hsla(Rgba color);
 // An opaque colour from 0xRRGGBB.
+// Paint colour remapping: a colour within 0.5/255 of `from` on every straight RGBA channel paints
+// as from + (to - from) × t, mixed in straight RGBA.
+struct ColorRemap {
+    Hsla from;
+    Hsla to;
+};
+// The first pair whose `from` matches gives the colour; none when no pair does.
+std::optional<Hsla> remap_color(Hsla color, std::span<const ColorRemap> pairs, float t);
+
 Hsla rgb(std::uint32_t hex);
 // A colour from 0xRRGGBBAA.
 Hsla rgba(std::uint32_t hex);

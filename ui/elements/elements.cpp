@@ -149,8 +149,31 @@ LayoutId Img::request_layout(Window& window, App& app) {
 
 void Img::prepaint(Bounds, Window&, App&) {}
 
+Bounds fit_bounds(ObjectFit fit, Size natural, Bounds box) {
+    if (fit == ObjectFit::Fill || natural.width <= 0 || natural.height <= 0) {
+        return box;
+    }
+    const float across = box.size.width / natural.width;
+    const float down = box.size.height / natural.height;
+    const float scale = fit == ObjectFit::Contain ? std::min(across, down) : std::max(across, down);
+    const Size size{natural.width * scale, natural.height * scale};
+    return Bounds{{box.origin.x + (box.size.width - size.width) / 2,
+                   box.origin.y + (box.size.height - size.height) / 2},
+                  size};
+}
+
 void Img::paint(Bounds bounds, Window& window, App&) {
-    window.paint_image(bounds, style_.corner_radii(), image_, frame_, style_.opacity, grayscale_);
+    if (image_ == nullptr || frame_ >= image_->frames.size()) {
+        return;
+    }
+    const ImageFrame& frame = image_->frames[frame_];
+    const Bounds fitted =
+        fit_bounds(fit_, {static_cast<float>(frame.width), static_cast<float>(frame.height)}, bounds);
+    // A covering image is cut to its box (square: the corner radii round the whole picture).
+    const bool cut = fit_ == ObjectFit::Cover && fitted != bounds;
+    window.with_content_mask(cut ? std::optional(ContentMask{bounds}) : std::nullopt, [&] {
+        window.paint_image(fitted, style_.corner_radii(), image_, frame_, style_.opacity, grayscale_);
+    });
 }
 
 LayoutId Svg::request_layout(Window& window, App&) {
@@ -167,7 +190,11 @@ LayoutId Svg::request_layout(Window& window, App&) {
 void Svg::prepaint(Bounds, Window&, App&) {}
 
 void Svg::paint(Bounds bounds, Window& window, App&) {
-    window.paint_svg(bounds, source_, color_.opacity(style_.opacity));
+    if (colored_) {
+        window.paint_color_svg(bounds, source_, style_.opacity);
+    } else {
+        window.paint_svg(bounds, source_, color_.opacity(style_.opacity));
+    }
 }
 
 }  // namespace ui

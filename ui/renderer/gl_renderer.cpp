@@ -35,6 +35,9 @@ GlRenderer::State::~State() {
     for (auto& [key, mask] : own_svgs) {
         f.DeleteTextures(1, &mask.texture);
     }
+    for (auto& [key, picture] : color_svgs) {
+        f.DeleteTextures(1, &picture.texture);
+    }
 }
 
 std::expected<GLuint, std::string> GlRenderer::State::compile(GLenum kind, const char* source) {

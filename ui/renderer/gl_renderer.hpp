@@ -62,7 +62,7 @@ class GlRenderer {
     void release_image(std::uint64_t image_id);
 
     const RenderStats& last_stats() const { return stats_; }
-    // Textures held now: image frames, and masks in a texture of their own.
+    // Textures held now: image frames and colour SVGs, and masks in a texture of their own.
     std::size_t image_texture_count() const;
     std::size_t mask_texture_count() const;
     std::string renderer_name() const;

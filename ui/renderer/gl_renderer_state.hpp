@@ -134,6 +134,8 @@ struct GlRenderer::State {
     std::map<renderer_detail::SvgMaskKey, renderer_detail::OwnMask> own_svgs;
 
     std::map<std::uint64_t, renderer_detail::ImageTextures> images;
+    // Colour SVGs, one texture per document and pixel size (0: the document did not render).
+    std::map<renderer_detail::SvgMaskKey, renderer_detail::OwnMask> color_svgs;
 
     std::vector<float> instances;
 
@@ -155,6 +157,7 @@ struct GlRenderer::State {
     void monochrome(const Scene& scene, const PrimitiveBatch& batch, bool snap, RenderStats& stats);
     GLuint image_texture(const std::shared_ptr<const RenderImage>& image, std::uint32_t frame,
                          RenderStats& stats);
+    GLuint color_svg_texture(const SvgSpriteKey& key, RenderStats& stats);
     void polychrome(const Scene& scene, const PrimitiveBatch& batch, RenderStats& stats);
     // Frees what the frames have stopped drawing; called after each frame.
     void sweep();

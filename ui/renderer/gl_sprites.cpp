@@ -1,5 +1,6 @@
 // Sprites: glyphs and SVG masks from the alpha atlas (or, when large, a texture of their own),
-// image frames from textures of their own; and freeing what the frames stopped drawing.
+// image frames and colour SVGs from textures of their own; and freeing what the frames stopped
+// drawing.
 
 #include <algorithm>
 #include <variant>
@@ -238,23 +239,65 @@ GLuint GlRenderer::State::image_texture(const std::shared_ptr<const RenderImage>
     return texture;
 }
 
+// The document rasterised in its own colours at the key's pixel size, uploaded on first use; 0 when
+// it does not parse, does not render or is larger than the GPU takes (remembered like a texture).
+GLuint GlRenderer::State::color_svg_texture(const SvgSpriteKey& key, RenderStats& stats) {
+    if (key.width_px == 0 || key.height_px == 0) {
+        return 0;
+    }
+    const SvgMaskKey picture_key{key.svg->id, key.width_px, key.height_px};
+    if (auto known = color_svgs.find(picture_key); known != color_svgs.end()) {
+        known->second.last_drawn = frame;
+        return known->second.texture;
+    }
+    OwnMask& entry = color_svgs[picture_key];
+    entry = OwnMask{0, key.width_px, key.height_px, frame};
+    if (key.width_px > max_texture_size || key.height_px > max_texture_size) {
+        return 0;
+    }
+    const auto& document = svg_document(*key.svg);
+    if (!document) {
+        return 0;
+    }
+    auto pixels = document->render_color(key.width_px, key.height_px);
+    if (!pixels) {
+        return 0;
+    }
+    f.GenTextures(1, &entry.texture);
+    f.BindTexture(GL_TEXTURE_2D, entry.texture);
+    f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(pixels->width),
+                 static_cast<GLsizei>(pixels->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->bgra.data());
+    set_mask_filtering(f);
+    ++stats.texture_uploads;
+    return entry.texture;
+}
+
 void GlRenderer::State::polychrome(const Scene& scene, const PrimitiveBatch& batch, RenderStats& stats) {
     f.Uniform1i(poly.sampler, 0);
     f.ActiveTexture(GL_TEXTURE0);
     GLuint bound = 0;
     for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
         const PolychromeSprite& sprite = scene.polychrome_sprites()[i];
-        if (sprite.image == nullptr || sprite.frame >= sprite.image->frames.size()) {
+        GLuint texture = 0;
+        if (sprite.svg.svg != nullptr) {
+            texture = color_svg_texture(sprite.svg, stats);
+        } else {
+            if (sprite.image == nullptr || sprite.frame >= sprite.image->frames.size()) {
+                continue;
+            }
+            const ImageFrame& frame_pixels = sprite.image->frames[sprite.frame];
+            if (frame_pixels.width == 0 || frame_pixels.height == 0 ||
+                frame_pixels.bgra.size() != std::size_t{frame_pixels.width} * frame_pixels.height * 4) {
+                continue;
+            }
+            // Uploading a new image binds its texture: the sprites waiting for the previous one are
+            // drawn with theirs bound again.
+            texture = image_texture(sprite.image, sprite.frame, stats);
+        }
+        if (texture == 0) {
             continue;
         }
-        const ImageFrame& frame_pixels = sprite.image->frames[sprite.frame];
-        if (frame_pixels.width == 0 || frame_pixels.height == 0 ||
-            frame_pixels.bgra.size() != std::size_t{frame_pixels.width} * frame_pixels.height * 4) {
-            continue;
-        }
-        // Uploading a new image binds its texture: the sprites waiting for the previous one are
-        // drawn with theirs bound again.
-        const GLuint texture = image_texture(sprite.image, sprite.frame, stats);
         if (texture != bound) {
             // Consecutive sprites of one image share a draw call.
             if (bound != 0) {
@@ -308,6 +351,7 @@ void GlRenderer::State::sweep() {
     };
     sweep_masks(own_glyphs);
     sweep_masks(own_svgs);
+    sweep_masks(color_svgs);
     std::erase_if(svg_documents, [&](const auto& entry) { return stale(entry.second.last_used); });
 }
 
@@ -317,6 +361,8 @@ std::size_t GlRenderer::image_texture_count() const {
         count +=
             static_cast<std::size_t>(std::ranges::count_if(textures.frames, [](GLuint t) { return t != 0; }));
     }
+    count += static_cast<std::size_t>(std::ranges::count_if(
+        state_->color_svgs, [](const auto& entry) { return entry.second.texture != 0; }));
     return count;
 }
 

@@ -37,6 +37,7 @@
 #include "ui/input/dispatch_phase.hpp"
 #include "ui/platform/platform.hpp"
 #include "ui/runtime/asset_cache.hpp"
+#include "ui/runtime/asset_source.hpp"
 #include "ui/runtime/context.hpp"
 #include "ui/runtime/effect_queue.hpp"
 #include "ui/runtime/entity.hpp"
@@ -182,11 +183,18 @@ class App final : private PlatformHandler {
 
     // --- Assets ------------------------------------------------------------------------------
     AssetCache& asset_cache() { return asset_cache_; }
+    // Where the application's own resources are read from; until one is set, a source that has
+    // none. Hand the pointer to background work: the source itself may be read from any thread.
+    void set_asset_source(std::shared_ptr<const AssetSource> source) { asset_source_ = std::move(source); }
+    std::shared_ptr<const AssetSource> asset_source() const {
+        static const auto none = std::make_shared<const EmbeddedAssetSource>();
+        return asset_source_ ? asset_source_ : none;
+    }
     // The shared result for (A, key), starting its load `start(App&) -> Task<Output>` as a
     // foreground task when there is none. While it is pending, the view being rendered is notified
     // when it completes.
     template <Asset A, class Start>
-    Shared<typename A::Output> load_asset(std::uint64_t key, Start start);
+    Shared<typename A::Output> load_asset(const AssetKey<A>& key, Start start);
 
     // --- Actions -----------------------------------------------------------------------------
     // Every registered action type, read from the start-up list when the App was made.
@@ -360,6 +368,7 @@ class App final : private PlatformHandler {
     std::uint64_t next_window_id_ = 1;
     Window* drawing_window_ = nullptr;
     AssetCache asset_cache_;
+    std::shared_ptr<const AssetSource> asset_source_;
     std::unique_ptr<AnimationClock> animation_clock_;
     ActionRegistry action_registry_;
     Keymap keymap_;

@@ -385,7 +385,7 @@ void Shared<T>::complete(App& app, T value) {
 }
 
 template <Asset A, class Start>
-Shared<typename A::Output> App::load_asset(std::uint64_t key, Start start) {
+Shared<typename A::Output> App::load_asset(const AssetKey<A>& key, Start start) {
     using Output = typename A::Output;
     auto existing = asset_cache_.find<A>(key);
     Shared<Output> result = existing ? std::move(*existing) : Shared<Output>();

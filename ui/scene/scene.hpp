@@ -25,7 +25,8 @@
 //                      shows outside that box, an inset one inside)
 //   MonochromeSprite   an alpha mask tinted with one colour: a glyph of the text system or an SVG
 //                      document rasterised at a pixel size
-//   PolychromeSprite   a frame of a decoded image, with corner radii, opacity and a grey flag
+//   PolychromeSprite   a frame of a decoded image, with corner radii, opacity and a grey flag;
+//                      or an SVG document in its own colours, rasterised at a pixel size
 
 #include <cstddef>
 #include <cstdint>
@@ -118,6 +119,7 @@ struct PolychromeSprite {
     std::uint32_t frame = 0;
     float opacity = 1;
     bool grayscale = false;
+    SvgSpriteKey svg;  // a colour SVG, drawn instead of `image` when it names a document
 };
 
 enum class PrimitiveKind : std::uint8_t { Quad, Shadow, MonochromeSprite, PolychromeSprite };

@@ -202,6 +202,11 @@ class Window final : private PlatformWindowEvents {
     // Used in prepaint too, so that hitboxes inside follow the transform.
     template <class F>
     decltype(auto) with_layer(const Transform2D& transform, float opacity, F&& f);
+    // `f()` with every colour it paints (quads, borders, shadows, text, svg tints) remapped by
+    // `pairs` at `t` (see ColorRemap); an inner remap that matches a colour wins over outer ones.
+    // The pairs are read while painting, so they must outlive the call.
+    template <class F>
+    decltype(auto) with_color_remap(std::span<const ColorRemap> pairs, float t, F&& f);
     Scene& scene() { return next_frame_.scene; }
     LayerIndex current_layer() const { return layers_.back().index; }
     void paint_quad(Bounds bounds, Hsla background, Edges border_widths = {}, Hsla border_color = {},
@@ -210,6 +215,8 @@ class Window final : private PlatformWindowEvents {
     // A glyph at its pen position on the baseline.
     void paint_glyph(Point origin, FontId font, std::uint32_t glyph_id, float font_size, Hsla color);
     void paint_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, Hsla color);
+    // The document in its own colours, rasterised at the bounds' device size (fitted and centred).
+    void paint_color_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, float opacity = 1);
     void paint_image(Bounds bounds, Corners corner_radii, std::shared_ptr<const RenderImage> image,
                      std::uint32_t frame = 0, float opacity = 1, bool grayscale = false);
 
@@ -384,6 +391,12 @@ class Window final : private PlatformWindowEvents {
     std::vector<ElementId> id_stack_;
     std::vector<Point> offsets_{Point{}};
     std::vector<ContentMask> masks_;
+    struct ActiveRemap {
+        std::span<const ColorRemap> pairs;
+        float t = 0;
+    };
+    std::vector<ActiveRemap> color_remaps_;
+    Hsla remapped(Hsla color) const;
     struct LayerEntry {
         LayerIndex index = 0;
         Transform2D world;  // into window coordinates

@@ -292,9 +292,22 @@ std::shared_ptr<CompositorLayer> Window::compositor_layer(const GlobalElementId&
 
 // --- Paint -------------------------------------------------------------------------------------------------
 
+Hsla Window::remapped(Hsla color) const {
+    for (auto remap = color_remaps_.rbegin(); remap != color_remaps_.rend(); ++remap) {
+        if (auto changed = remap_color(color, remap->pairs, remap->t)) {
+            return *changed;
+        }
+    }
+    return color;
+}
+
 void Window::paint_quad(Bounds bounds, Hsla background, Edges border_widths, Hsla border_color,
                         Corners corner_radii) {
     expect_phase(kPaint, "paint_quad");
+    if (!color_remaps_.empty()) {
+        background = remapped(background);
+        border_color = remapped(border_color);
+    }
     if (background.is_transparent() && (border_color.is_transparent() || border_widths.is_zero())) {
         return;
     }
@@ -323,7 +336,7 @@ void Window::paint_shadows(Bounds bounds, Corners corner_radii, std::span<const 
         primitive.corner_radii = {adjust(radii.top_left), adjust(radii.top_right), adjust(radii.bottom_right),
                                   adjust(radii.bottom_left)};
         primitive.clip = masks_.back();
-        primitive.color = shadow.color;
+        primitive.color = color_remaps_.empty() ? shadow.color : remapped(shadow.color);
         primitive.blur_radius = shadow.blur_radius;
         primitive.inset = shadow.inset;
         primitive.element_bounds = bounds;
@@ -349,7 +362,7 @@ void Window::paint_glyph(Point origin, FontId font, std::uint32_t glyph_id, floa
     sprite.layer = layers_.back().index;
     sprite.bounds = raster->offset(pen);
     sprite.clip = masks_.back();
-    sprite.color = color;
+    sprite.color = color_remaps_.empty() ? color : remapped(color);
     sprite.key = key;
     next_frame_.scene.insert(std::move(sprite));
 }
@@ -364,8 +377,25 @@ void Window::paint_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, Hsla
     sprite.layer = layers_.back().index;
     sprite.bounds = bounds;
     sprite.clip = masks_.back();
-    sprite.color = color;
+    sprite.color = color_remaps_.empty() ? color : remapped(color);
     sprite.key =
+        SvgSpriteKey{std::move(svg), static_cast<std::uint32_t>(std::ceil(bounds.size.width * scale)),
+                     static_cast<std::uint32_t>(std::ceil(bounds.size.height * scale))};
+    next_frame_.scene.insert(std::move(sprite));
+}
+
+void Window::paint_color_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, float opacity) {
+    expect_phase(kPaint, "paint_color_svg");
+    if (svg == nullptr || bounds.is_empty()) {
+        return;
+    }
+    const float scale = scale_factor();
+    PolychromeSprite sprite;
+    sprite.layer = layers_.back().index;
+    sprite.bounds = bounds;
+    sprite.clip = masks_.back();
+    sprite.opacity = opacity;
+    sprite.svg =
         SvgSpriteKey{std::move(svg), static_cast<std::uint32_t>(std::ceil(bounds.size.width * scale)),
                      static_cast<std::uint32_t>(std::ceil(bounds.size.height * scale))};
     next_frame_.scene.insert(std::move(sprite));

@@ -142,6 +142,16 @@ decltype(auto) Window::with_content_mask(std::optional<ContentMask> mask, F&& f)
 }
 
 template <class F>
+decltype(auto) Window::with_color_remap(std::span<const ColorRemap> pairs, float t, F&& f) {
+    color_remaps_.push_back({pairs, t});
+    struct Pop {
+        std::vector<ActiveRemap>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{color_remaps_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
 decltype(auto) Window::with_layer(const Transform2D& transform, float opacity, F&& f) {
     LayerEntry entry;
     entry.world = layers_.back().world * transform;

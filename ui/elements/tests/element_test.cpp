@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,55 @@ TEST(Element, ImagesAndSvgsBecomeSprites) {
     EXPECT_EQ(std::get<SvgSpriteKey>(mask.key).width_px, 24u);
 }
 
+TEST(Element, AnImageIsFittedIntoItsBoxByItsObjectFit) {
+    auto wide = std::make_shared<RenderImage>();  // 2:1
+    wide->frames.push_back(ImageFrame{80, 40, std::vector<std::uint8_t>(80 * 40 * 4), {}});
+    struct Case {
+        std::optional<ObjectFit> fit;
+        Bounds drawn;
+        Bounds clip;
+    };
+    const Bounds box{{10, 10}, {40, 40}};
+    const Bounds window{{0, 0}, {400, 300}};
+    const Case cases[] = {
+        {std::nullopt, {{10, 20}, {40, 20}}, window},  // Contain, the default: centred
+        {ObjectFit::Contain, {{10, 20}, {40, 20}}, window},
+        {ObjectFit::Cover, {{-10, 10}, {80, 40}}, box},  // centred, cut to the box
+        {ObjectFit::Fill, box, window},
+    };
+    for (const Case& c : cases) {
+        ElementHarness t([&](Window&, App&) -> AnyElement {
+            Img picture = img(wide).size(px(40));
+            return div().p(px(10)).child(c.fit ? std::move(picture).object_fit(*c.fit) : std::move(picture));
+        });
+        ASSERT_EQ(t.scene().polychrome_sprites().size(), 1u);
+        EXPECT_EQ(t.scene().polychrome_sprites()[0].bounds, c.drawn)
+            << static_cast<int>(c.fit.value_or(ObjectFit::Contain));
+        EXPECT_EQ(t.scene().polychrome_sprites()[0].clip.bounds, c.clip);
+    }
+    // A tall image in a wide box, and an image without a size, keep to the box.
+    EXPECT_EQ(fit_bounds(ObjectFit::Contain, {10, 20}, {{0, 0}, {40, 10}}), (Bounds{{17.5f, 0}, {5, 10}}));
+    EXPECT_EQ(fit_bounds(ObjectFit::Cover, {0, 0}, box), box);
+}
+
+TEST(Element, AColoredSvgIsAPolychromeSpriteAtItsDeviceSize) {
+    auto icon = std::make_shared<SvgSource>();
+    icon->text = "<svg/>";
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return div().text_color(rgb(0x123456)).child(svg(icon).colored().size(px(24)).opacity(0.5f));
+    });
+    const Scene& scene = t.scene();
+    EXPECT_TRUE(scene.monochrome_sprites().empty());
+    ASSERT_EQ(scene.polychrome_sprites().size(), 1u);
+    const PolychromeSprite& sprite = scene.polychrome_sprites()[0];
+    EXPECT_EQ(sprite.bounds, (Bounds{{0, 0}, {24, 24}}));
+    EXPECT_EQ(sprite.svg.svg, icon);
+    EXPECT_EQ(sprite.svg.width_px, 24u);
+    EXPECT_EQ(sprite.svg.height_px, 24u);
+    EXPECT_EQ(sprite.image, nullptr);
+    EXPECT_FLOAT_EQ(sprite.opacity, 0.5f);
+}
+
 // A render-once component: a plain record that renders into elements.
 struct Badge {
     std::string label;
@@ -274,6 +325,67 @@ TEST(Element, ViewsInsideTheTreeRenderAsTheCurrentViewAndKeyTheirChildren) {
     const GlobalElementId expected(std::vector<ElementId>{
         ElementId::entity(t.handle.root_view(t.app())->id()), ElementId::entity(leaf->id()), "leaf"});
     EXPECT_TRUE(t.window().element_bounds(expected).has_value());
+}
+
+// --- Colour remapping -----------------------------------------------------------------------------------
+
+TEST(ColorRemap, PaintsMatchingColoursMixedAtTAlsoInFramesThatRenderNothing) {
+    const Hsla red = rgb(0xff0000);
+    const Hsla grey = rgb(0x808080);
+    const Hsla nearly_red = to_hsla({1 - 0.3f / 255, 0, 0, 1});  // within the tolerance
+    const Hsla off_red = rgb(0xfe0000);                          // one step away: not matched
+    const std::array outer{ColorRemap{red, rgb(0x0000ff)}, ColorRemap{grey, black()}};
+    const std::array inner{ColorRemap{red, rgb(0x00ff00)}};
+    float t = 0;
+    auto remapping = [&t](std::span<const ColorRemap> pairs) {
+        return [&t, pairs](ElementPhase phase, Window& w, App&, FunctionRef<void()> run) {
+            if (phase == ElementPhase::Paint) {
+                w.with_color_remap(pairs, t, [&] { run(); });
+            } else {
+                run();
+            }
+        };
+    };
+    ElementHarness h([&](Window&, App&) -> AnyElement {
+        return div()
+            .flex()
+            .child(custom(div()
+                              .flex()
+                              .child(div().size(px(10)).bg(red))
+                              .child(div().size(px(10)).bg(grey).border(1).border_color(red))
+                              .child(custom(div().size(px(10)).bg(red), remapping(inner)))
+                              .child(div().size(px(10)).bg(nearly_red))
+                              .child(div().size(px(10)).bg(off_red)),
+                          remapping(outer)))
+            .child(div().size(px(10)).bg(red));
+    });
+    const auto expect_color = [](Hsla actual, Rgba expected, const char* what) {
+        const Rgba got = to_rgba(actual);
+        EXPECT_NEAR(got.r, expected.r, 1e-3f) << what;
+        EXPECT_NEAR(got.g, expected.g, 1e-3f) << what;
+        EXPECT_NEAR(got.b, expected.b, 1e-3f) << what;
+        EXPECT_NEAR(got.a, expected.a, 1e-3f) << what;
+    };
+    const int renders = h.view().renders;
+    const float grey_channel = to_rgba(grey).r;
+    for (const float at : {0.0f, 0.5f, 1.0f}) {
+        t = at;
+        h.window().request_animation_frame();  // a frame that lays out the last tree again
+        h.draw_once();
+        const auto& quads = h.scene().quads();
+        ASSERT_EQ(quads.size(), 6u);
+        const Rgba red_to_blue{1 - at, 0, at, 1};
+        expect_color(quads[0].background, red_to_blue, "outer pair");
+        expect_color(quads[1].background,
+                     {grey_channel * (1 - at), grey_channel * (1 - at), grey_channel * (1 - at), 1},
+                     "second outer pair");
+        expect_color(quads[1].border_color, red_to_blue, "border");
+        expect_color(quads[2].background, {1 - at, at, 0, 1}, "the inner remap wins");
+        expect_color(quads[3].background, red_to_blue, "within 0.5/255 paints from the pair's colour");
+        expect_color(quads[4].background, to_rgba(off_red), "outside the tolerance");
+        expect_color(quads[5].background, {1, 0, 0, 1}, "outside the remap");
+    }
+    EXPECT_EQ(h.view().renders, renders);  // no frame rendered the views again
 }
 
 }  // namespace

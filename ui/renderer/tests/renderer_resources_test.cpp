@@ -88,7 +88,7 @@ class RendererResources : public ::testing::Test {
         scene.set_scale_factor(1);
         float x = 0;
         for (const auto& [image, frame] : sprites) {
-            scene.insert(PolychromeSprite{0, {{x, 0}, {20, 20}}, kAll, {}, image, frame, 1, false});
+            scene.insert(PolychromeSprite{0, {{x, 0}, {20, 20}}, kAll, {}, image, frame, 1, false, {}});
             x += 20;
         }
         return scene;

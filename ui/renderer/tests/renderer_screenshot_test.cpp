@@ -1,6 +1,7 @@
 // The renderer's primitives in one scene at a fractional scale factor, drawn through SdlPlatform's
 // offscreen window and compared with the reviewed image reviewed/primitives.png; and image sprites
-// that each bind a texture of their own.
+// that each bind a texture of their own. Images fitted by the img element and a colour SVG, laid out
+// by a window of the headless platform, against reviewed/image_fit.png.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "ui/renderer/tests/screenshot.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
+#include "ui/testing/element_harness.hpp"
 
 namespace ui {
 namespace {
@@ -116,8 +118,9 @@ Scene primitives_scene(FreeTypeTextSystem& text) {
 
     // An image, scaled up, with rounded corners; the same in grey at half opacity.
     const auto image = gradient_image();
-    scene.insert(PolychromeSprite{0, {{120, 180}, {64, 64}}, kAll, Corners::all(12), image, 0, 1, false});
-    scene.insert(PolychromeSprite{0, {{196, 180}, {64, 64}}, kAll, Corners::all(32), image, 0, 0.5f, true});
+    scene.insert(PolychromeSprite{0, {{120, 180}, {64, 64}}, kAll, Corners::all(12), image, 0, 1, false, {}});
+    scene.insert(
+        PolychromeSprite{0, {{196, 180}, {64, 64}}, kAll, Corners::all(32), image, 0, 0.5f, true, {}});
 
     // A layer turned a twelfth of a turn about its centre, at 70 % opacity, clipped to a band.
     const Point centre{330, 220};
@@ -166,6 +169,75 @@ TEST(RendererScreenshot, PrimitivesAtAFractionalScale) {
     EXPECT_EQ(frame->height, 450u);
     const auto result = testing::compare_screenshot(
         *frame, std::filesystem::path(UI_REVIEWED_DIR) / "primitives.png", UI_SCREENSHOT_OUTPUT_DIR);
+    EXPECT_TRUE(result.matched) << result.report;
+    std::cout << result.report << "\n";
+}
+
+// Red on the left to blue on the right, twice as wide as high, with a light middle row.
+std::shared_ptr<const RenderImage> wide_image() {
+    auto image = std::make_shared<RenderImage>();
+    ImageFrame frame{32, 16, {}, {}};
+    for (std::uint32_t y = 0; y < 16; ++y) {
+        for (std::uint32_t x = 0; x < 32; ++x) {
+            const auto blue = static_cast<std::uint8_t>(x * 8);
+            const auto green = static_cast<std::uint8_t>(y == 7 || y == 8 ? 220 : 40);
+            frame.bgra.insert(frame.bgra.end(), {blue, green, static_cast<std::uint8_t>(255 - blue), 255});
+        }
+    }
+    image->frames.push_back(std::move(frame));
+    return image;
+}
+
+TEST(RendererScreenshot, FittedImagesAndAColourSvg) {
+    const auto image = wide_image();
+    auto flag = std::make_shared<SvgSource>();  // two colours, wider than high
+    flag->text =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 32 24'><rect width='32' height='24' "
+        "rx='4' fill='#1971c2'/><circle cx='16' cy='12' r='7' fill='#f59f00'/></svg>";
+    const auto frame_box = [] { return div().size(px(64)).bg(rgb(0xced4da)); };
+    testing::ElementHarness t(
+        [&](Window&, App&) -> AnyElement {
+            return div()
+                .size_full()
+                .bg(rgb(0xf1f3f5))
+                .flex()
+                .gap(px(16))
+                .p(px(16))
+                .text_color(rgb(0x000000))
+                .child(frame_box().child(img(image).size_full()))  // contain, the default
+                .child(frame_box().child(img(image).size_full().object_fit(ObjectFit::Cover)))
+                .child(frame_box().child(img(image).size_full().object_fit(ObjectFit::Fill)))
+                .child(frame_box().child(svg(flag).colored().size_full()));
+        },
+        {336, 96});
+    t.native().set_scale_factor(kScale);
+    t.draw();
+    const Scene& scene = t.scene();
+    ASSERT_EQ(scene.polychrome_sprites().size(), 4u);
+
+    SdlPlatformOptions options;
+    options.video_driver = UI_TEST_VIDEO_DRIVER;
+    options.scale_factor = kScale;
+    options.keep_frames = true;
+    options.text_system = std::make_unique<FreeTypeTextSystem>(make_no_system_fonts());
+    auto platform = SdlPlatform::create(std::move(options));
+    if (!platform) {
+        GTEST_SKIP() << "no SDL video: " << platform.error().message;
+    }
+    NoEvents events;
+    WindowOptions window_options;
+    window_options.decorations = WindowDecorations::Client;
+    auto window = (*platform)->open_window(WindowId{1}, window_options, Bounds{{0, 0}, {336, 96}}, events);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    (*window)->draw(scene);
+    const auto& frame = (*platform)->window(WindowId{1})->last_frame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width, 504u);
+    EXPECT_EQ(frame->height, 144u);
+    const auto result = testing::compare_screenshot(
+        *frame, std::filesystem::path(UI_REVIEWED_DIR) / "image_fit.png", UI_SCREENSHOT_OUTPUT_DIR);
     EXPECT_TRUE(result.matched) << result.report;
     std::cout << result.report << "\n";
 }

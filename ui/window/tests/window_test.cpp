@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ui/runtime/tests/embedded_fixtures.hpp"
 #include "ui/testing/headless_app.hpp"
 
 namespace ui {
@@ -320,6 +327,100 @@ TEST(AssetCache, OneSharedLoadPerKeyNotifiesTheViewsThatWaited) {
     EXPECT_TRUE(h.app.find_window(window.window_id())->is_dirty());  // the waiting view draws again
     EXPECT_TRUE(h.app.asset_cache().remove<Picture>(7));
     EXPECT_FALSE(h.app.asset_cache().find<Picture>(7).has_value());
+}
+
+// Every key lands in one bucket: only comparing whole keys tells the assets apart.
+struct Thumbnail {
+    struct Key {
+        std::string path;
+        std::uint32_t width = 0;
+        bool operator==(const Key&) const = default;
+    };
+    using Output = std::string;
+    static std::uint64_t hash(const Key&) { return 42; }
+};
+
+TEST(AssetCache, KeysWithOneHashAreKeptApart) {
+    HeadlessApp h;
+    int loads = 0;
+    auto start_with = [&](std::string value) {
+        return [&loads, value](App&) -> Task<std::string> {
+            ++loads;
+            co_return value;
+        };
+    };
+    const Thumbnail::Key a{"a.png", 64};
+    const Thumbnail::Key b{"b.png", 64};
+    const Thumbnail::Key a_wider{"a.png", 96};
+    auto first = h.app.load_asset<Thumbnail>(a, start_with("A"));
+    auto second = h.app.load_asset<Thumbnail>(b, start_with("B"));
+    auto third = h.app.load_asset<Thumbnail>(a_wider, start_with("A96"));
+    h.platform.run_until_parked();
+    EXPECT_EQ(loads, 3);
+    ASSERT_TRUE(first.is_ready() && second.is_ready() && third.is_ready());
+    EXPECT_EQ(*first.get(), "A");
+    EXPECT_EQ(*second.get(), "B");
+    EXPECT_EQ(*third.get(), "A96");
+    EXPECT_TRUE(h.app.load_asset<Thumbnail>(a, start_with("again")).same_as(first));
+    EXPECT_EQ(loads, 3);
+
+    // A number key of another kind never meets these.
+    EXPECT_FALSE(h.app.asset_cache().find<Picture>(42).has_value());
+    EXPECT_EQ(h.app.asset_cache().size(), 3u);
+    EXPECT_TRUE(h.app.asset_cache().remove<Thumbnail>(b));
+    EXPECT_FALSE(h.app.asset_cache().find<Thumbnail>(b).has_value());
+    EXPECT_TRUE(h.app.asset_cache().find<Thumbnail>(a).has_value());
+    EXPECT_FALSE(h.app.asset_cache().remove<Thumbnail>(b));
+}
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Embedding, BuiltInFilesKeepTheirBytes) {
+    const std::filesystem::path folder = UI_EMBED_FIXTURE_DIR;
+    const auto on_disk = read_file(folder / "all_bytes.bin");
+    ASSERT_EQ(on_disk.size(), 262u);  // every byte value, then CR LF, a zero and "end"
+    EXPECT_TRUE(std::ranges::equal(fixtures::all_bytes, on_disk));
+    EXPECT_TRUE(fixtures::empty.empty());
+
+    // Served from an asset source as they are, not copied.
+    const EmbeddedAssetSource source{{"data/all_bytes.bin", fixtures::all_bytes},
+                                     {"empty.txt", fixtures::empty}};
+    const auto loaded = source.load("data/all_bytes.bin");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->bytes().data(), fixtures::all_bytes.data());
+    const auto empty = source.load("empty.txt");
+    ASSERT_TRUE(empty.has_value());  // an empty asset is there, unlike a missing one
+    EXPECT_EQ(empty->size(), 0u);
+}
+
+constexpr std::uint8_t kLogo[] = {0x89, 'P', 'N', 'G'};
+
+TEST(AssetSource, EmbeddedBytesAreHandedOutUncopiedFromAnyThread) {
+    HeadlessApp h;
+    EXPECT_FALSE(h.app.asset_source()->load("icons/logo.png").has_value());  // none set
+
+    h.app.set_asset_source(std::make_shared<EmbeddedAssetSource>(
+        EmbeddedAssetSource{{"icons/logo.png", std::span<const std::uint8_t>(kLogo)}}));
+    const auto source = h.app.asset_source();
+    const auto logo = source->load("icons/logo.png");
+    ASSERT_TRUE(logo.has_value());
+    EXPECT_EQ(logo->bytes().data(), kLogo);
+    EXPECT_EQ(logo->size(), sizeof kLogo);
+    EXPECT_FALSE(source->load("icons/missing.png").has_value());
+    EXPECT_FALSE(source->load("icons/logo.pn").has_value());
+
+    std::optional<AssetBytes> elsewhere;
+    std::thread([&] { elsewhere = source->load("icons/logo.png"); }).join();
+    ASSERT_TRUE(elsewhere.has_value());
+    EXPECT_EQ(elsewhere->bytes().data(), kLogo);
+
+    const auto owned = AssetBytes::owned({1, 2, 3});
+    const auto copy = owned;
+    EXPECT_EQ(copy.bytes().data(), owned.bytes().data());  // copies share one buffer
+    EXPECT_EQ(copy.size(), 3u);
 }
 
 }  // namespace
