@@ -311,12 +311,16 @@ TEST(Input, CaptionButtonsActOnALeftClickInsideOne) {
         h.platform.draw_frames();  // a frame between press and release numbers hitboxes anew
         native.mouse_up(c.release);
         h.platform.run_until_parked();
+        // A closed window's platform window is gone with it.
+        const bool closed = h.app.find_window(window->window_id()) == nullptr;
+        EXPECT_EQ(closed, c.closes);
         std::vector<Kind> operations;
-        for (const auto& operation : native.operations()) {
-            operations.push_back(operation.kind);
+        if (!closed) {
+            for (const auto& operation : h.platform.window(window->window_id())->operations()) {
+                operations.push_back(operation.kind);
+            }
         }
         EXPECT_EQ(operations, c.operations);
-        EXPECT_EQ(h.app.find_window(window->window_id()) == nullptr, c.closes);
         // The element's own listener heard the release, outside too: the press captured the pointer.
         EXPECT_EQ(heard.size(), 1u);
     }
