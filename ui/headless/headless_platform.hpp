@@ -7,7 +7,9 @@
 //               tests set, every operation recorded), displays, appearance and the animation
 //               preference (settable), the path chooser (answers at once with the answer a test
 //               set; cancelled by default), cursor and clipboard (kept), application activation
-//               (counted), open_url (recorded)
+//               (counted), open_url (recorded), the Windows-only answers (composition
+//               timing and build number: none unless a test sets them; asks and heap compactions
+//               counted, the latter from any thread)
 //   fakes       time: a ManualClock unless another clock is given; frames: drawn when a test asks
 //               (draw_frames) or when the run loop is parked
 //   text        a FixedTextSystem (deterministic metrics) unless another text system is given
@@ -19,6 +21,7 @@
 // stops instead of waiting forever; stalled() then says so. Animation frames asked for again and
 // again at one instant of such a clock are drawn a few times, then left for the next step.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -64,6 +67,8 @@ class HeadlessPlatform final : public Platform {
     void set_prefers_reduced_motion(bool reduced) { reduced_motion_ = reduced; }
     void set_path_prompt_answer(PathPromptAnswer answer) { path_prompt_answer_ = std::move(answer); }
     void set_window_button_layout(std::optional<WindowButtonLayout> layout) { button_layout_ = layout; }
+    void set_composition_timing(std::optional<CompositionTiming> timing) { composition_timing_ = timing; }
+    void set_os_build_number(std::optional<std::uint32_t> build) { os_build_number_ = build; }
 
     // --- What the framework asked ---------------------------------------------------------------
     std::vector<HeadlessWindow*> windows() const { return windows_; }
@@ -72,6 +77,9 @@ class HeadlessPlatform final : public Platform {
     const std::vector<PathPromptOptions>& path_prompts() const { return path_prompts_; }
     std::size_t activations() const { return activations_; }
     CursorStyle cursor_style() const { return cursor_; }
+    std::size_t composition_timing_asks() const { return composition_timing_asks_; }
+    std::size_t os_build_number_asks() const { return os_build_number_asks_; }
+    std::size_t heap_compactions() const { return heap_compactions_.load(); }
 
     // --- Platform -------------------------------------------------------------------------------
     void attach(PlatformHandler& handler) override { handler_ = &handler; }
@@ -93,6 +101,15 @@ class HeadlessPlatform final : public Platform {
     void write_to_clipboard(std::string text) override { clipboard_ = std::move(text); }
     std::optional<std::string> read_from_clipboard() override { return clipboard_; }
     TextSystem& text_system() override { return *text_system_; }
+    std::optional<CompositionTiming> composition_timing() const override {
+        ++composition_timing_asks_;
+        return composition_timing_;
+    }
+    std::optional<std::uint32_t> os_build_number() const override {
+        ++os_build_number_asks_;
+        return os_build_number_;
+    }
+    void compact_heap() override { heap_compactions_.fetch_add(1); }
 
   private:
     friend class HeadlessWindow;
@@ -113,6 +130,11 @@ class HeadlessPlatform final : public Platform {
     PathPromptAnswer path_prompt_answer_ = std::optional<std::vector<std::filesystem::path>>();
     std::optional<WindowButtonLayout> button_layout_;
     std::optional<std::string> clipboard_;
+    std::optional<CompositionTiming> composition_timing_;
+    std::optional<std::uint32_t> os_build_number_;
+    mutable std::size_t composition_timing_asks_ = 0;
+    mutable std::size_t os_build_number_asks_ = 0;
+    std::atomic<std::size_t> heap_compactions_{0};
     std::mutex wake_mutex_;
     std::condition_variable woken_;
     bool wake_pending_ = false;

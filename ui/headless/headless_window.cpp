@@ -179,4 +179,8 @@ void HeadlessWindow::set_input_region(InputRegion region) {
     record({.kind = WindowOperation::Kind::SetInputRegion, .region = region});
 }
 
+void HeadlessWindow::set_corner_preference(CornerPreference preference) {
+    record({.kind = WindowOperation::Kind::SetCornerPreference, .corner = preference});
+}
+
 }  // namespace ui

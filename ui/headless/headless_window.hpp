@@ -31,6 +31,7 @@ struct WindowOperation {
         SetClientInset,
         SetBackground,
         SetInputRegion,
+        SetCornerPreference,
     };
     Kind kind = Kind::SetTitle;
     std::string text{};                 // SetTitle
@@ -40,6 +41,7 @@ struct WindowOperation {
     std::uint64_t image_id = 0;         // SetIcon (0: none)
     WindowBackground background = WindowBackground::Opaque;
     InputRegion region = InputRegion::Window;
+    CornerPreference corner = CornerPreference::Default;  // SetCornerPreference
 
     bool operator==(const WindowOperation&) const = default;
 };
@@ -128,6 +130,7 @@ class HeadlessWindow final : public PlatformWindow {
     void set_client_inset(float inset) override;
     void set_background(WindowBackground background) override;
     void set_input_region(InputRegion region) override;
+    void set_corner_preference(CornerPreference preference) override;
     void request_frame() override { frame_requested_ = true; }
     void draw(const Scene& scene) override;
 

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/accessibility/accessibility.hpp"
 #include "ui/core/geometry.hpp"
+#include "ui/elements/element_id.hpp"
 #include "ui/input/input_event.hpp"
 #include "ui/runtime/http_client.hpp"
 #include "ui/scene/render_image.hpp"
@@ -65,6 +67,19 @@ struct WindowButtonLayout {
     std::optional<Button> right[3];
 };
 
+// The compositor's clock (Windows): the performance counter now and its ticks a second, the
+// display's refresh period and the last vertical blank, both in counter ticks.
+struct CompositionTiming {
+    std::uint64_t counter = 0;
+    std::uint64_t frequency = 0;
+    std::uint64_t refresh_period = 0;
+    std::uint64_t vblank = 0;
+    bool operator==(const CompositionTiming&) const = default;
+};
+
+// How the desktop rounds a window's corners (Windows 11); the values are the system's own.
+enum class CornerPreference : std::uint32_t { Default = 0, DoNotRound = 1, Round = 2, RoundSmall = 3 };
+
 // What the App does for the platform's run loop. Implemented by ui::App.
 class PlatformHandler {
   public:
@@ -98,6 +113,11 @@ class PlatformWindowEvents {
     // For the platform's hit test of a client-drawn frame: the window-control area at `position`
     // (logical pixels) as the last frame's elements marked it, if any.
     virtual std::optional<WindowControlArea> window_control_area_at(Point position) const = 0;
+    // For a platform's test seam (input aimed at elements, dumps): where the last frame drew the
+    // element whose global id ends with `id`, and that frame's accessibility tree. Events without
+    // elements answer none and an empty tree.
+    virtual std::optional<Bounds> element_bounds(const ElementId& id) const;
+    virtual const AccessibilityTree& accessibility_tree() const;
 
   protected:
     ~PlatformWindowEvents() = default;
@@ -139,6 +159,9 @@ class PlatformWindow {
     virtual void set_client_inset(float inset) = 0;
     virtual void set_background(WindowBackground background) = 0;
     virtual void set_input_region(InputRegion region) = 0;
+    // Windows: the desktop's corner rounding, written to the window each call (a refusal is
+    // ignored); nothing elsewhere.
+    virtual void set_corner_preference(CornerPreference preference) = 0;
     // Asks for on_frame() soon.
     virtual void request_frame() = 0;
     // Shows a frame: called from on_frame() with the scene the framework painted. The scene is
@@ -188,6 +211,13 @@ class Platform {
     virtual std::optional<std::string> read_from_clipboard() = 0;
     // The font stack every window's text is laid out with. Lives as long as the platform.
     virtual TextSystem& text_system() = 0;
+    // Windows: the compositor's timing; none elsewhere or when the compositor does not answer.
+    virtual std::optional<CompositionTiming> composition_timing() const = 0;
+    // Windows: the system's build number; none elsewhere.
+    virtual std::optional<std::uint32_t> os_build_number() const = 0;
+    // Windows: gives the process heap's free pages back to the system; nothing elsewhere. Any
+    // thread.
+    virtual void compact_heap() = 0;
 
     // The HTTP client hook; none until an application installs one.
     const std::shared_ptr<HttpClient>& http_client() const { return http_client_; }

@@ -154,6 +154,27 @@ Modifiers modifiers(unsigned sdl_mod) {
     return m;
 }
 
+std::optional<int> keycode(std::string_view key) {
+    if (key.size() == 1 && kCharacters.find(key[0]) != std::string_view::npos) {
+        return static_cast<int>(key[0]);  // SDL's keycode of a character key is the character
+    }
+    for (const NamedKey& named : kNamedKeys) {
+        if (named.name == key) {
+            return named.keycode;
+        }
+    }
+    return std::nullopt;
+}
+
+unsigned sdl_modifiers(const Modifiers& m) {
+    unsigned bits = 0;
+    bits |= m.control ? static_cast<unsigned>(KMOD_LCTRL) : 0u;
+    bits |= m.alt ? static_cast<unsigned>(KMOD_LALT) : 0u;
+    bits |= m.shift ? static_cast<unsigned>(KMOD_LSHIFT) : 0u;
+    bits |= m.platform ? static_cast<unsigned>(KMOD_LGUI) : 0u;
+    return bits;
+}
+
 std::optional<PlatformInput> translate(const SDL_Event& event, float scale) {
     auto at = [scale](int x, int y) {
         return Point{static_cast<float>(x) / scale, static_cast<float>(y) / scale};

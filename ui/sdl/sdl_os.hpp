@@ -2,7 +2,13 @@
 
 // What SDL2 lacks, one file per operating system (sdl_os_linux.cpp, sdl_os_windows.cpp).
 
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "ui/platform/platform.hpp"
 
@@ -14,14 +20,29 @@ namespace ui::sdl_os {
 std::optional<Appearance> system_appearance();
 // Whether the user asked for less motion; none when the system does not say.
 std::optional<bool> system_reduced_motion();
-// Rounded corners for a client-drawn window (Windows 11); nothing elsewhere.
-void apply_corner_preference(SDL_Window* window);
+// The desktop's corner rounding for the window (Windows 11; a refusal is ignored); nothing elsewhere.
+void set_corner_preference(SDL_Window* window, CornerPreference preference);
+// The compositor's timing for the desktop (Windows); none elsewhere.
+std::optional<CompositionTiming> composition_timing();
+// The system's build number (Windows); none elsewhere.
+std::optional<std::uint32_t> os_build_number();
+// Compacts the process heap (Windows); nothing elsewhere. Any thread.
+void compact_heap();
 // A system move or resize following the pointer from the current press; false when the system
 // has no such call (the hit test then serves drags).
 bool start_system_move(SDL_Window* window);
 bool start_system_resize(SDL_Window* window, ResizeEdge edge);
 // The window's system menu at a point of the window (device pixels).
 void show_window_menu(SDL_Window* window, int x, int y);
+// The test seam: the script the UI_TEST_SCRIPT variable names, if it is set and not empty.
+std::optional<std::filesystem::path> test_script_path();
+// The whole of a regular file (no device, pipe or folder), up to `limit` bytes.
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                          std::size_t limit);
+// Writes a new file: never replaces one and never follows a link (or, on Windows, a reparse point)
+// at the path; a file it began is removed when writing fails.
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
+                                                std::span<const std::uint8_t> bytes);
 // Shows the folder chooser and waits for the answer: call it on a thread of its own.
 PathPromptAnswer pick_folder(const PathPromptOptions& options);
 

@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,7 +123,84 @@ std::optional<bool> system_reduced_motion() {
     return *animations == "false";
 }
 
-void apply_corner_preference(SDL_Window*) {}
+// The desktop decides corners, and has no compositor clock or build number to ask for.
+void set_corner_preference(SDL_Window*, CornerPreference) {}
+std::optional<CompositionTiming> composition_timing() {
+    return std::nullopt;
+}
+std::optional<std::uint32_t> os_build_number() {
+    return std::nullopt;
+}
+void compact_heap() {}
+
+std::optional<std::filesystem::path> test_script_path() {
+    const char* value = std::getenv("UI_TEST_SCRIPT");
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                          std::size_t limit) {
+    // Non-blocking, so that a pipe or a device is refused instead of waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::unexpected(std::string(std::strerror(errno)));
+    }
+    struct Close {
+        int fd;
+        ~Close() { close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::unexpected(std::string("not a regular file"));
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        return std::unexpected(std::string("larger than ") + std::to_string(limit) + " bytes");
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+    return text;
+}
+
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
+                                                std::span<const std::uint8_t> bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return std::unexpected(std::string(std::strerror(errno)));
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            close(fd);
+            unlink(path.c_str());
+            return std::unexpected(std::string(std::strerror(error)));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0) {
+        unlink(path.c_str());
+        return std::unexpected(std::string("the file could not be finished"));
+    }
+    return {};
+}
 bool start_system_move(SDL_Window*) {
     return false;
 }

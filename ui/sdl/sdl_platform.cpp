@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "ui/sdl/sdl_os.hpp"
+#include "ui/sdl/sdl_test_script.hpp"
 #include "ui/sdl/sdl_window.hpp"
 
 namespace ui {
@@ -31,6 +35,9 @@ constexpr std::array<SDL_SystemCursor, static_cast<std::size_t>(CursorStyle::Cou
     SDL_SYSTEM_CURSOR_NO,         // NotAllowed
 };
 static_assert(kSystemCursors.size() == static_cast<std::size_t>(CursorStyle::Count));
+
+// How often a test script that waits looks again.
+constexpr std::int64_t kScriptPoll = 10'000'000;  // 10 ms
 
 std::int64_t steady_nanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -194,11 +201,39 @@ std::optional<std::int64_t> SdlPlatform::serve_events_and_frames() {
 
 void SdlPlatform::run() {
     expect(handler_ != nullptr, "SdlPlatform::run before the App attached itself");
-    handler_->on_launch();
-    while (!quit_requested_) {
-        const std::optional<std::int64_t> sleep = serve_events_and_frames();
+    auto loaded = SdlTestScript::from_environment();
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", loaded.error().c_str());
+        std::fflush(stderr);
+        test_script_failed_ = true;
+    }
+    std::optional<SdlTestScript> script = loaded ? std::move(*loaded) : std::nullopt;
+    if (script) {
+        options_.keep_frames = true;  // the script's screenshots read frames back
+    }
+    if (!test_script_failed_) {
+        handler_->on_launch();
+    }
+    while (!quit_requested_ && !test_script_failed_) {
+        std::optional<std::int64_t> sleep = serve_events_and_frames();
         if (quit_requested_) {
             break;
+        }
+        if (script) {
+            switch (script->step(*this, steady_nanoseconds())) {
+                case SdlTestScript::Step::Failed:
+                    test_script_failed_ = true;
+                    continue;
+                case SdlTestScript::Step::Done:
+                    script.reset();  // the program runs on as it would without one
+                    break;
+                case SdlTestScript::Step::Continue:
+                    continue;  // its input is queued: serve it
+                case SdlTestScript::Step::Waiting:
+                    // Look again soon: what it waits for may come without an event.
+                    sleep = std::min<std::int64_t>(sleep.value_or(kScriptPoll), kScriptPoll);
+                    break;
+            }
         }
         // Nothing due: sleep until an event (input, a wake-up) or the next frame's time.
         const int timeout = sleep ? static_cast<int>(std::max<std::int64_t>(1, *sleep / 1'000'000)) : -1;
@@ -217,6 +252,29 @@ void SdlPlatform::run() {
             sleep_woken_.wait_for(lock, std::chrono::milliseconds(timeout), woken);
         }
     }
+    if (test_script_failed_ && options_.exit_when_test_script_fails) {
+        // The failure is on standard error; the status tells the one who ran the script.
+        std::fflush(stdout);
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+bool SdlPlatform::is_idle() const {
+    if (wake_pending_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        return false;
+    }
+    return std::none_of(windows_.begin(), windows_.end(),
+                        [](const auto& entry) { return entry.second->frame_requested(); });
+}
+
+SdlWindow* SdlPlatform::first_window() const {
+    SdlWindow* first = nullptr;
+    for (const auto& [sdl_id, window] : windows_) {
+        if (first == nullptr || window->id().value < first->id().value) {
+            first = window;
+        }
+    }
+    return first;
 }
 
 void SdlPlatform::pump() {
@@ -374,6 +432,18 @@ void SdlPlatform::set_cursor_style(CursorStyle style) {
     if (cursors_->cursors[index] != nullptr) {
         SDL_SetCursor(cursors_->cursors[index]);
     }
+}
+
+std::optional<CompositionTiming> SdlPlatform::composition_timing() const {
+    return sdl_os::composition_timing();
+}
+
+std::optional<std::uint32_t> SdlPlatform::os_build_number() const {
+    return sdl_os::os_build_number();
+}
+
+void SdlPlatform::compact_heap() {
+    sdl_os::compact_heap();
 }
 
 void SdlPlatform::write_to_clipboard(std::string text) {

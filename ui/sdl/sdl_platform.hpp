@@ -13,8 +13,11 @@
 //               cursors, the clipboard, open_url (http, https and mailto only), the folder picker
 //               (Windows: IFileOpenDialog; Linux: zenity when installed), appearance and reduced
 //               motion (Windows: the system settings; Linux: the desktop's settings through
-//               gsettings when installed), the window corner preference (Windows 11)
-//   fakes       the scale factor, when the options fix one (tests and the gallery)
+//               gsettings when installed), the window corner preference (Windows 11), the
+//               compositor's timing, the build number and heap compaction (Windows; none and
+//               nothing on Linux)
+//   fakes       the scale factor, when the options fix one (tests and the gallery); input, when
+//               UI_TEST_SCRIPT names a script (sdl_test_script.hpp), made up as SDL events
 //   lacks       client insets, background materials and input regions (accepted and ignored);
 //               a system move or resize started by code on Linux (the hit test serves drags);
 //               the HTTP client (the hook stays empty); an accessibility bridge (the per-frame
@@ -51,6 +54,9 @@ struct SdlPlatformOptions {
     bool keep_frames = false;
     // The text system; none: a FreeTypeTextSystem with the system's fonts.
     std::unique_ptr<FreeTypeTextSystem> text_system;
+    // A test script (UI_TEST_SCRIPT, see sdl_test_script.hpp) that fails ends the process with
+    // status 1 once run() returns; off, run() just returns (tests of the seam itself).
+    bool exit_when_test_script_fails = true;
 };
 
 class SdlPlatform final : public Platform {
@@ -67,6 +73,12 @@ class SdlPlatform final : public Platform {
     // Serves events and draws due frames until nothing is waiting, without sleeping (tests).
     void pump();
     std::uint64_t frames_drawn() const { return frames_drawn_; }
+    // The open window that was opened first (the test seam drives it).
+    SdlWindow* first_window() const;
+    // Nothing waits: no event, no wake-up, no window asking for a frame.
+    bool is_idle() const;
+    // Whether the test script failed (and ended the run).
+    bool test_script_failed() const { return test_script_failed_; }
 
     // --- Platform -------------------------------------------------------------------------------
     void attach(PlatformHandler& handler) override { handler_ = &handler; }
@@ -88,6 +100,9 @@ class SdlPlatform final : public Platform {
     void write_to_clipboard(std::string text) override;
     std::optional<std::string> read_from_clipboard() override;
     TextSystem& text_system() override { return *text_system_; }
+    std::optional<CompositionTiming> composition_timing() const override;
+    std::optional<std::uint32_t> os_build_number() const override;
+    void compact_heap() override;
 
   private:
     friend class SdlWindow;
@@ -112,6 +127,7 @@ class SdlPlatform final : public Platform {
     std::mutex sleep_mutex_;
     std::condition_variable sleep_woken_;
     bool quit_requested_ = false;
+    bool test_script_failed_ = false;
     std::uint64_t frames_drawn_ = 0;
     struct Cursors;
     std::unique_ptr<Cursors> cursors_;

@@ -77,7 +77,8 @@ std::expected<std::unique_ptr<SdlWindow>, PlatformError> SdlWindow::open(SdlPlat
     if ((flags & SDL_WINDOW_BORDERLESS) != 0) {
         SDL_SetWindowHitTest(window->window_, reinterpret_cast<SDL_HitTest>(&SdlWindow::hit_test),
                              window.get());
-        sdl_os::apply_corner_preference(window->window_);
+        // Rounded corners for a client-drawn frame until its content asks for others.
+        window->set_corner_preference(CornerPreference::Round);
     }
     window->context_ = SDL_GL_CreateContext(window->window_);
     if (window->context_ == nullptr) {
@@ -158,8 +159,10 @@ Appearance SdlWindow::appearance() const {
 }
 
 Decorations SdlWindow::decorations() const {
-    const bool client = (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) != 0;
-    return {client ? WindowDecorations::Client : WindowDecorations::Server, {}};
+    // A borderless window keeps the system's shadow and rounding (SDL adds no frame of its own to
+    // draw), so content never draws a frame of its own: system-drawn on every build, which also
+    // keeps host and Windows screenshots alike.
+    return {WindowDecorations::Server, {}};
 }
 
 WindowControls SdlWindow::window_controls() const {
@@ -213,6 +216,9 @@ void SdlWindow::zoom() {
     } else if (options_.is_resizable) {
         SDL_MaximizeWindow(window_);
     }
+}
+void SdlWindow::set_corner_preference(CornerPreference preference) {
+    sdl_os::set_corner_preference(window_, preference);
 }
 void SdlWindow::start_move() {
     sdl_os::start_system_move(window_);

@@ -33,6 +33,8 @@ class SdlWindow final : public PlatformWindow {
     // The pixels of the last frame drawn, when the platform keeps frames.
     const std::optional<ImageFrame>& last_frame() const { return last_frame_; }
     std::uint64_t frames_drawn() const { return frames_drawn_; }
+    // What the window tells the framework, for the test seam's element queries.
+    const PlatformWindowEvents& events() const { return events_; }
     const GlRenderer& renderer() const { return *renderer_; }
     // The device-pixel size of the drawable.
     std::pair<std::uint32_t, std::uint32_t> device_size() const;
@@ -77,6 +79,7 @@ class SdlWindow final : public PlatformWindow {
     void set_client_inset(float) override {}
     void set_background(WindowBackground) override {}
     void set_input_region(InputRegion) override {}
+    void set_corner_preference(CornerPreference preference) override;
     void request_frame() override { frame_requested_ = true; }
     void draw(const Scene& scene) override;
 

@@ -86,6 +86,9 @@ class Window final : private PlatformWindowEvents {
     void set_client_inset(float inset) { platform_window_->set_client_inset(inset); }
     void set_background(WindowBackground background) { platform_window_->set_background(background); }
     void set_input_region(InputRegion region) { platform_window_->set_input_region(region); }
+    void set_corner_preference(CornerPreference preference) {
+        platform_window_->set_corner_preference(preference);
+    }
 
     // --- Drawing ------------------------------------------------------------------------------
     // Asks for the window to be drawn again: the root view renders afresh.
@@ -269,9 +272,9 @@ class Window final : private PlatformWindowEvents {
 
     // --- Queries (tests, and input aimed at elements) ---------------------------------------------
     const Scene& last_scene() const { return rendered_frame_.scene; }
-    const AccessibilityTree& accessibility_tree() const { return rendered_frame_.accessibility; }
+    const AccessibilityTree& accessibility_tree() const override { return rendered_frame_.accessibility; }
     // Where the last frame drew the element whose global id ends with `id` (the first such).
-    std::optional<Bounds> element_bounds(const ElementId& id) const;
+    std::optional<Bounds> element_bounds(const ElementId& id) const override;
     std::optional<Bounds> element_bounds(const GlobalElementId& id) const;
     // The key contexts from the root to the focused element in the last frame.
     std::vector<KeyContext> focused_context_chain() const;
@@ -335,6 +338,16 @@ class Window final : private PlatformWindowEvents {
     // scrolling) up to the first that blocks it and scrolling too.
     void hit_test(Point position, std::vector<HitboxId>& hovered, std::vector<HitboxId>& for_scroll) const;
     const Hitbox* find_hitbox(HitboxId id) const;
+    // The window-control area on top at `position` in the frame on screen.
+    struct ControlAreaHit {
+        WindowControlArea area;
+        Bounds bounds;
+        std::optional<GlobalElementId> element;
+    };
+    std::optional<ControlAreaHit> control_area_hit(Point position) const;
+    // A left press and release on a caption button (minimise, maximise, close) act on the window.
+    void press_caption_button(Point position, bool stopped);
+    void release_caption_button(Point position, bool stopped);
     const GlobalElementId* hitbox_element(HitboxId id) const;
     void clear_pending_keystrokes();
     void start_pending_timeout();
@@ -421,6 +434,7 @@ class Window final : private PlatformWindowEvents {
     std::vector<HitboxId> hovered_for_scroll_;  // the same, through hitboxes that let scrolling through
     std::vector<HitboxId> captured_;            // hovered when the held button went down
     std::vector<GlobalElementId> captured_elements_;
+    std::optional<ControlAreaHit> pressed_caption_button_;
     bool dispatching_scroll_ = false;
     std::uint32_t next_hitbox_id_ = 1;
     std::vector<std::size_t> deferred_order_;

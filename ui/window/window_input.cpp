@@ -1,11 +1,24 @@
 #include "ui/runtime/app.hpp"
 
 // Pointer input: hit-testing against the frame on screen, hover and pointer capture, the capture
-// and bubble phases of mouse listeners, the cursor, and the title-bar areas of a client-drawn frame.
+// and bubble phases of mouse listeners, the cursor, and the title-bar areas of a client-drawn frame
+// (its caption buttons act on a left click inside one, unless a listener stopped the click).
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
+
+// --- The platform's test seam, for events without elements ------------------------------------------
+
+std::optional<Bounds> PlatformWindowEvents::element_bounds(const ElementId&) const {
+    return std::nullopt;
+}
+
+const AccessibilityTree& PlatformWindowEvents::accessibility_tree() const {
+    static const AccessibilityTree empty;
+    return empty;
+}
 
 // --- Hitboxes ---------------------------------------------------------------------------------------
 
@@ -114,7 +127,7 @@ void Window::update_cursor() {
     }
 }
 
-std::optional<WindowControlArea> Window::window_control_area_at(Point position) const {
+std::optional<Window::ControlAreaHit> Window::control_area_hit(Point position) const {
     for (std::size_t i = rendered_frame_.hitboxes.size(); i-- > 0;) {
         const Hitbox& hitbox = rendered_frame_.hitboxes[i];
         if (!hitbox.contains(position)) {
@@ -122,7 +135,9 @@ std::optional<WindowControlArea> Window::window_control_area_at(Point position) 
         }
         for (const auto& area : rendered_frame_.control_areas) {
             if (area.hitbox == hitbox.id) {
-                return area.area;
+                const GlobalElementId* element = hitbox_element(hitbox.id);
+                return ControlAreaHit{area.area, hitbox.bounds,
+                                      element != nullptr ? std::optional(*element) : std::nullopt};
             }
         }
         if (hitbox.behavior != HitboxBehavior::Normal) {
@@ -130,6 +145,45 @@ std::optional<WindowControlArea> Window::window_control_area_at(Point position) 
         }
     }
     return std::nullopt;
+}
+
+std::optional<WindowControlArea> Window::window_control_area_at(Point position) const {
+    const auto hit = control_area_hit(position);
+    return hit ? std::optional(hit->area) : std::nullopt;
+}
+
+void Window::press_caption_button(Point position, bool stopped) {
+    pressed_caption_button_.reset();
+    const auto hit = control_area_hit(position);
+    if (!stopped && hit && hit->area != WindowControlArea::Drag) {
+        pressed_caption_button_ = hit;
+    }
+}
+
+void Window::release_caption_button(Point position, bool stopped) {
+    const auto pressed = std::exchange(pressed_caption_button_, std::nullopt);
+    const auto hit = control_area_hit(position);
+    // Released inside the area it was pressed in: the same element, or (unkeyed) the same box, as
+    // frames drawn between the two may number hitboxes anew.
+    if (stopped || !pressed || !hit || hit->area != pressed->area || hit->element != pressed->element ||
+        (!hit->element && hit->bounds != pressed->bounds)) {
+        return;
+    }
+    switch (hit->area) {
+        case WindowControlArea::Minimize:
+            minimize();
+            break;
+        case WindowControlArea::Maximize:
+            if (options_.is_resizable) {
+                zoom();
+            }
+            break;
+        case WindowControlArea::Close:
+            close();
+            break;
+        case WindowControlArea::Drag:
+            break;
+    }
 }
 
 // --- Events --------------------------------------------------------------------------------------------
@@ -164,7 +218,11 @@ bool Window::on_input(const PlatformInput& input) {
                     captured_elements_.push_back(*element);
                 }
             }
-            return dispatch_mouse(input);
+            const bool handled = dispatch_mouse(input);
+            if (down->button == MouseButton::Left) {
+                press_caption_button(down->position, !app_.is_propagating());
+            }
+            return handled;
         }
         if (const auto* up = std::get_if<MouseUpEvent>(&input)) {
             mouse_position_ = up->position;
@@ -172,6 +230,10 @@ bool Window::on_input(const PlatformInput& input) {
             last_input_keyboard_ = false;
             update_hover(false);
             const bool handled = dispatch_mouse(input);
+            if (up->button == MouseButton::Left) {
+                // After the element's listeners, which may stop it.
+                release_caption_button(up->position, !app_.is_propagating());
+            }
             pressed_button_.reset();
             captured_.clear();
             captured_elements_.clear();

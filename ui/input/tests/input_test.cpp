@@ -258,6 +258,74 @@ TEST(Input, TheTopmostHoveredCursorAndTitleBarAreaWin) {
     EXPECT_EQ(t.native().window_control_area_at({250, 250}), std::nullopt);
 }
 
+TEST(Input, CaptionButtonsActOnALeftClickInsideOne) {
+    using Kind = WindowOperation::Kind;
+    struct Case {
+        const char* name;
+        WindowControlArea area;
+        Point release;
+        bool stop_release = false;
+        bool resizable = true;
+        std::vector<Kind> operations;
+        bool closes = false;
+    };
+    const Case cases[] = {
+        {"minimise inside", WindowControlArea::Minimize, {20, 20}, false, true, {Kind::Minimize}, false},
+        {"maximise inside", WindowControlArea::Maximize, {40, 10}, false, true, {Kind::Zoom}, false},
+        {"close inside", WindowControlArea::Close, {20, 20}, false, true, {}, true},
+        {"minimise released outside", WindowControlArea::Minimize, {120, 20}, false, true, {}, false},
+        {"close released outside", WindowControlArea::Close, {20, 120}, false, true, {}, false},
+        {"minimise stopped", WindowControlArea::Minimize, {20, 20}, true, true, {}, false},
+        {"close stopped", WindowControlArea::Close, {20, 20}, true, true, {}, false},
+        {"maximise, not resizable", WindowControlArea::Maximize, {20, 20}, false, false, {}, false},
+        {"drag area", WindowControlArea::Drag, {20, 20}, false, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::HeadlessApp h;
+        WindowOptions options;
+        options.bounds = WindowBounds::at({{0, 0}, {300, 200}});
+        options.is_resizable = c.resizable;
+        std::vector<std::string> heard;
+        auto window = h.app.open_window(options, [&](Window&, App& a) {
+            return a.new_entity(testing::TreeView{[&](Window&, Context<testing::TreeView>&) -> AnyElement {
+                return div().size_full().child(
+                    div()
+                        .id("caption-button")
+                        .size(px(46))
+                        .window_control_area(c.area)
+                        .on_mouse_up(MouseButton::Left, [&](const MouseUpEvent&, Window&, App& app) {
+                            heard.push_back("up");
+                            if (c.stop_release) {
+                                app.stop_propagation();
+                            }
+                        }));
+            }});
+        });
+        ASSERT_TRUE(window.has_value());
+        h.platform.run_until_parked();
+        h.platform.draw_frames();
+        HeadlessWindow& native = *h.platform.window(window->window_id());
+        native.clear_operations();
+        native.mouse_down({20, 20});
+        h.platform.draw_frames();  // a frame between press and release numbers hitboxes anew
+        native.mouse_up(c.release);
+        h.platform.run_until_parked();
+        // A closed window's platform window is gone with it.
+        const bool closed = h.app.find_window(window->window_id()) == nullptr;
+        EXPECT_EQ(closed, c.closes);
+        std::vector<Kind> operations;
+        if (!closed) {
+            for (const auto& operation : h.platform.window(window->window_id())->operations()) {
+                operations.push_back(operation.kind);
+            }
+        }
+        EXPECT_EQ(operations, c.operations);
+        // The element's own listener heard the release, outside too: the press captured the pointer.
+        EXPECT_EQ(heard.size(), 1u);
+    }
+}
+
 TEST(Input, TheKindOfTheLastInputIsKept) {
     ElementHarness t([](Window&, App&) -> AnyElement { return div().size(px(100)); });
     EXPECT_FALSE(t.window().last_input_was_keyboard());

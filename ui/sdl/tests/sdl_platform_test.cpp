@@ -63,7 +63,8 @@ TEST_F(SdlPlatformTest, OpensAWindowAtTheScaledSize) {
     EXPECT_EQ(sdl->device_size(), (std::pair<std::uint32_t, std::uint32_t>{600, 450}));
     EXPECT_EQ((*window)->viewport_size(), (Size{400, 300}));
     EXPECT_FLOAT_EQ((*window)->scale_factor(), 1.5f);
-    EXPECT_EQ((*window)->decorations().kind, WindowDecorations::Client);
+    // Borderless, yet the system's shadow and rounding stay: decorations read system-drawn.
+    EXPECT_EQ((*window)->decorations().kind, WindowDecorations::Server);
     const auto display = platform->primary_display();
     ASSERT_TRUE(display.has_value());
     EXPECT_FLOAT_EQ(display->scale_factor, 1.5f);
@@ -96,6 +97,30 @@ TEST_F(SdlPlatformTest, DrawsRequestedFramesOnlyAndReadsThemBack) {
     };
     EXPECT_EQ(pixel(10, 10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));      // red quad
     EXPECT_EQ(pixel(50, 10), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));  // the clear colour
+}
+
+TEST_F(SdlPlatformTest, AnswersTheWindowsOnlyCallsOnWindowsOnly) {
+#ifdef _WIN32
+    const auto build = platform->os_build_number();
+    ASSERT_TRUE(build.has_value());
+    EXPECT_GT(*build, 0u);
+    if (const auto timing = platform->composition_timing()) {
+        EXPECT_GT(timing->frequency, 0u);
+        EXPECT_GT(timing->counter, 0u);
+    }
+#else
+    EXPECT_EQ(platform->os_build_number(), std::nullopt);
+    EXPECT_EQ(platform->composition_timing(), std::nullopt);
+#endif
+    // The heap compacts from any thread, also while the UI thread does.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([this] { platform->compact_heap(); });
+    }
+    platform->compact_heap();
+    for (auto& thread : threads) {
+        thread.join();
+    }
 }
 
 TEST_F(SdlPlatformTest, WakeUpsFromAnotherThreadReachTheLoop) {

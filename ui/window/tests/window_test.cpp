@@ -55,6 +55,40 @@ TEST(Window, OpensCentredOnThePrimaryDisplayOrAtTheOriginWithoutOne) {
     }
 }
 
+TEST(Window, TheWindowsOnlyCallsAnswerWhatWasSetAndAreRecorded) {
+    HeadlessApp h;
+    Platform& platform = h.app.platform();
+    EXPECT_EQ(platform.composition_timing(), std::nullopt);
+    EXPECT_EQ(platform.os_build_number(), std::nullopt);
+    const CompositionTiming timing{123'456, 10'000'000, 166'667, 120'000};
+    h.platform.set_composition_timing(timing);
+    h.platform.set_os_build_number(22631);
+    EXPECT_EQ(platform.composition_timing(), timing);
+    EXPECT_EQ(platform.os_build_number(), 22631u);
+    EXPECT_EQ(h.platform.composition_timing_asks(), 2u);
+    EXPECT_EQ(h.platform.os_build_number_asks(), 2u);
+
+    // Heap compaction from the UI thread and from others at once.
+    std::thread first([&platform] { platform.compact_heap(); });
+    std::thread second([&platform] { platform.compact_heap(); });
+    platform.compact_heap();
+    first.join();
+    second.join();
+    EXPECT_EQ(h.platform.heap_compactions(), 3u);
+
+    auto window = open_counting(h.app);
+    HeadlessWindow& native = *h.platform.window(window.window_id());
+    native.clear_operations();
+    (void)AnyWindowHandle(window).update(h.app, [](Window& w, App&) {
+        w.set_corner_preference(CornerPreference::RoundSmall);
+        w.set_corner_preference(CornerPreference::DoNotRound);
+    });
+    ASSERT_EQ(native.operations().size(), 2u);
+    EXPECT_EQ(native.operations()[0].kind, WindowOperation::Kind::SetCornerPreference);
+    EXPECT_EQ(native.operations()[0].corner, CornerPreference::RoundSmall);
+    EXPECT_EQ(native.operations()[1].corner, CornerPreference::DoNotRound);
+}
+
 TEST(Window, KeepsItsOptionsAndStartsActiveAndShown) {
     HeadlessApp h;
     WindowOptions options;
