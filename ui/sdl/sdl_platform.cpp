@@ -225,8 +225,10 @@ void SdlPlatform::run() {
                     test_script_failed_ = true;
                     continue;
                 case SdlTestScript::Step::Done:
-                    script.reset();  // the program runs on as it would without one
-                    break;
+                    // The program runs on as it would without one, once the last command's input,
+                    // which no wake-up announces, is served.
+                    script.reset();
+                    continue;
                 case SdlTestScript::Step::Continue:
                     continue;  // its input is queued: serve it
                 case SdlTestScript::Step::Waiting:

@@ -338,13 +338,14 @@ TEST(ColorRemap, PaintsMatchingColoursMixedAtTAlsoInFramesThatRenderNothing) {
     const std::array inner{ColorRemap{red, rgb(0x00ff00)}};
     float t = 0;
     auto remapping = [&t](std::span<const ColorRemap> pairs) {
-        return [&t, pairs](ElementPhase phase, Window& w, App&, FunctionRef<void()> run) {
-            if (phase == ElementPhase::Paint) {
-                w.with_color_remap(pairs, t, [&] { run(); });
-            } else {
-                run();
-            }
-        };
+        return
+            [&t, pairs](ElementPhase phase, std::optional<Bounds>, Window& w, App&, FunctionRef<void()> run) {
+                if (phase == ElementPhase::Paint) {
+                    w.with_color_remap(pairs, t, [&] { run(); });
+                } else {
+                    run();
+                }
+            };
     };
     ElementHarness h([&](Window&, App&) -> AnyElement {
         return div()
