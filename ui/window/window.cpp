@@ -93,13 +93,19 @@ void Window::on_frame() {
     if (closing_) {
         return;
     }
-    app_.update([this](App&) {
+    App& app = app_;
+    const WindowId id = id_;
+    app.update([this](App&) {
         auto callbacks = std::move(next_frame_callbacks_);
         next_frame_callbacks_.clear();
         for (auto& callback : callbacks) {
             callback(*this, app_);
         }
     });
+    // A callback that closed the window has it removed when the update ends: this is gone then.
+    if (app.find_window(id) != this) {
+        return;
+    }
     if ((dirty_ || render_requested_ || animation_frame_requested_) && !closing_) {
         app_.draw_window(*this);
     }

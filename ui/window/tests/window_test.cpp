@@ -206,6 +206,19 @@ TEST(Window, ClosesAtTheEndOfTheUpdateAndUpdatesByHandleThenFail) {
     (void)keep_open;
 }
 
+TEST(Window, ANextFrameCallbackMayCloseItsWindow) {
+    HeadlessApp h;
+    auto window = open_counting(h.app);
+    auto keep_open = open_counting(h.app);
+    (void)window.update(h.app, [](CountingView&, Window& w, Context<CountingView>&) {
+        w.on_next_frame([](Window& closing, App&) { closing.close(); });
+    });
+    // The window is removed when the frame's update ends; the frame must not draw it after that.
+    h.platform.draw_frames();
+    EXPECT_EQ(h.app.find_window(window.window_id()), nullptr);
+    EXPECT_NE(h.app.find_window(keep_open.window_id()), nullptr);
+}
+
 TEST(Window, AWindowBoundTaskEndsWhenItsWindowCloses) {
     HeadlessApp h;
     auto window = open_counting(h.app);
