@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kavrel-bundle/src/folder_security.hpp"
+#include "kavrel-bundle/src/hex.hpp"
 
 namespace kavrel::bundle {
 
@@ -32,13 +33,7 @@ std::expected<std::string, SystemError> random_hex_128() {
         }
         filled += static_cast<std::size_t>(got);
     }
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : bits) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0F]);
-    }
-    return text;
+    return to_hex(bits);
 }
 
 fsops::Result create_private_directory(const std::filesystem::path& path) {

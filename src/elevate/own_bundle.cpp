@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "kavrel-bundle/src/hex.hpp"
+
 namespace kavrel {
 
 namespace {
@@ -41,14 +43,7 @@ std::optional<bundle::Sha256Digest> own_bundle_digest() {
 }
 
 std::string digest_to_hex(const bundle::Sha256Digest& digest) {
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    std::string text;
-    text.reserve(digest.size() * 2);
-    for (const std::uint8_t byte : digest) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0F]);
-    }
-    return text;
+    return bundle::to_hex(digest);
 }
 
 std::optional<bundle::Sha256Digest> digest_from_hex(std::string_view text) {
