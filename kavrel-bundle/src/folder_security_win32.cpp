@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kavrel-bundle/src/folder_security.hpp"
+#include "kavrel-bundle/src/fsops/win32_missing_folders.hpp"
 #include "kavrel-bundle/src/hex.hpp"
 #include "kavrel-bundle/src/win32_text.hpp"
 #include "kavrel-bundle/src/windows_error.hpp"
@@ -126,21 +127,7 @@ fsops::Result create_private_directory(const std::filesystem::path& path) {
 
 fsops::Result create_directories_for_everyone(const std::filesystem::path& path) {
     // The missing folders, from the first that exists downwards; each made here is protected.
-    std::vector<std::filesystem::path> missing;
-    std::filesystem::path current = path;
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    while (!current.empty()) {
-        attributes = GetFileAttributesW(current.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            break;
-        }
-        missing.push_back(current);
-        std::filesystem::path parent = current.parent_path();
-        if (parent == current) {
-            break;
-        }
-        current = std::move(parent);
-    }
+    auto [missing, attributes] = fsops::find_missing_folders(path);
     if (missing.empty()) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                    ? fsops::Result{}

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kavrel-bundle/src/fsops/backend.hpp"
+#include "kavrel-bundle/src/fsops/win32_missing_folders.hpp"
 #include "kavrel-bundle/src/win32_text.hpp"
 #include "kavrel-bundle/src/windows_error.hpp"
 
@@ -122,21 +123,7 @@ Result remove_contents(const std::filesystem::path& folder) {
 Result create_directories(const std::filesystem::path& path) {
     // Walk up to the first entry that exists, then create the missing folders downwards, so that
     // roots and network shares are never created and each failure is the system's own.
-    std::vector<std::filesystem::path> missing;
-    std::filesystem::path current = path;
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    while (!current.empty()) {
-        attributes = GetFileAttributesW(current.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            break;
-        }
-        missing.push_back(current);
-        std::filesystem::path parent = current.parent_path();
-        if (parent == current) {
-            break;
-        }
-        current = std::move(parent);
-    }
+    auto [missing, attributes] = find_missing_folders(path);
     if (missing.empty()) {
         return is_directory(attributes) ? Result{} : error(ERROR_ALREADY_EXISTS);
     }
