@@ -130,7 +130,8 @@ void apply_theme(ui::App& app) {
     // 3. The new theme, with the preferences applied.
     Theme next = resolve_theme(settings.config, resolves_dark(settings.color_mode, appearance));
     next.reduce_motion = resolves_reduce_motion(settings.motion_preference, animations_off);
-    next.interaction_style = effective_style_preference(settings.interaction_style) ^ 1u;
+    next.interaction_style =
+        static_cast<std::uint8_t>(effective_style_preference(settings.interaction_style) ^ 1u);
 
     // 4. The framework's own animations follow the application's flag; a change redraws every
     //    window, even when the theme itself stays as it is.
