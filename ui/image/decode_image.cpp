@@ -13,14 +13,16 @@ namespace ui {
 namespace image_detail {
 
 std::expected<void, ImageError> check_decoded_size(std::string_view format, std::uint64_t width,
-                                                   std::uint64_t height, std::uint64_t frames) {
+                                                   std::uint64_t height, std::uint64_t frames,
+                                                   std::uint64_t working_bytes) {
     if (width == 0 || height == 0 || frames == 0) {
         return std::unexpected(malformed(
             format, fmt::format("the image is empty ({}x{} pixels, {} frames)", width, height, frames)));
     }
     // Each factor is below 2^32, so the first product cannot wrap; the rest is checked by division.
     const std::uint64_t frame_bytes = width * height * 4;
-    if (frame_bytes > kMaxDecodedImageBytes || frames > kMaxDecodedImageBytes / frame_bytes) {
+    if (frame_bytes > kMaxDecodedImageBytes || frames > kMaxDecodedImageBytes / frame_bytes ||
+        working_bytes > kMaxDecodedImageBytes - frame_bytes * frames) {
         return std::unexpected(
             ImageError{ImageError::Kind::TooLarge,
                        fmt::format("{}: {}x{} pixels in {} frame{} would take more than the 512 MiB allowed",

@@ -27,9 +27,11 @@ struct RgbaFrame {
 using Frames = std::expected<std::vector<RgbaFrame>, ImageError>;
 using Bytes = std::span<const std::uint8_t>;
 
-// Refuses pixels that would pass the limit (width × height × 4 × frames), or an empty image.
+// Refuses pixels that would pass the limit (width × height × 4 × frames, plus the decoder's own
+// working memory where it is known), or an empty image.
 std::expected<void, ImageError> check_decoded_size(std::string_view format, std::uint64_t width,
-                                                   std::uint64_t height, std::uint64_t frames = 1);
+                                                   std::uint64_t height, std::uint64_t frames = 1,
+                                                   std::uint64_t working_bytes = 0);
 ImageError malformed(std::string_view format, std::string_view why);
 
 // PNG, JPEG, GIF and BMP.

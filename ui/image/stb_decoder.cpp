@@ -41,11 +41,24 @@ std::size_t colour_table_bytes(std::uint8_t flags) {
     return (flags & 0x80) != 0 ? 3u * (std::size_t{1} << ((flags & 0x07) + 1)) : 0;
 }
 
-Frames decode_gif(Bytes bytes, int width, int height) {
+// The GIF decoder works on canvases of the logical screen, whatever the frames' own sizes: its
+// drawing canvas and background (4 bytes a pixel each) and a history (1 byte), all allocated and
+// cleared before it reads a block, and then the stack of all frames it hands back, which we copy.
+// So the bound counts those too, from the header and the frame count, before the decoder runs.
+std::expected<void, ImageError> check_gif_size(Bytes bytes, std::uint64_t width, std::uint64_t height) {
     const std::uint64_t frame_count = count_gif_frames(bytes);
+    if (frame_count == 0) {
+        return std::unexpected(malformed("GIF", "the file holds no image"));
+    }
+    const std::uint64_t pixels = width * height;  // each below 2^16
+    const std::uint64_t frames_limit = kMaxDecodedImageBytes / 4 / std::max<std::uint64_t>(pixels, 1);
+    const std::uint64_t decoder_frames = std::min(frame_count, frames_limit + 1);
+    return check_decoded_size("GIF", width, height, frame_count, pixels * 9 + pixels * 4 * decoder_frames);
+}
+
+Frames decode_gif(Bytes bytes, int width, int height) {
     if (auto fits =
-            check_decoded_size("GIF", static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
-                               std::max<std::uint64_t>(frame_count, 1));
+            check_gif_size(bytes, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
         !fits) {
         return std::unexpected(fits.error());
     }
@@ -161,9 +174,9 @@ Frames decode_with_stb(ImageFormat format, Bytes bytes) {
     const int length = static_cast<int>(bytes.size());
     if (auto declared = declared_size(format, bytes);
         declared && declared->first != 0 && declared->second != 0) {
-        const std::uint64_t frames =
-            format == ImageFormat::Gif ? std::max<std::uint64_t>(count_gif_frames(bytes), 1) : 1;
-        if (auto fits = check_decoded_size(name, declared->first, declared->second, frames); !fits) {
+        auto fits = format == ImageFormat::Gif ? check_gif_size(bytes, declared->first, declared->second)
+                                               : check_decoded_size(name, declared->first, declared->second);
+        if (!fits) {
             return std::unexpected(fits.error());
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,9 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The longest response body wanted: a client stops reading past it and answers an error
+    // instead of a response. None: no limit.
+    std::optional<std::size_t> max_body_bytes;
 };
 
 struct HttpResponse {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include <nanosvg/nanosvg.h>
 #include <nanosvg/nanosvgrast.h>
@@ -18,6 +21,34 @@ namespace {
 // No drawing needs coordinates beyond this; past it nanosvg's fixed-point rasteriser overflows.
 constexpr float kMaxCoordinate = 1e6f;
 constexpr float kMaxDeviceCoordinate = 1 << 20;
+
+// Far above what any icon or picture needs, and low enough that the parser's own costs stay small:
+// it grows a gradient's stop list one stop at a time, so a document's stops cost their square.
+constexpr std::size_t kMaxElements = 65536;
+constexpr std::size_t kMaxGradientStops = 4096;
+
+// How many start tags the text holds, and how many of them are gradient stops; counted before
+// parsing, since the parser's time is what is being bounded.
+struct TagCounts {
+    std::size_t elements = 0;
+    std::size_t stops = 0;
+};
+TagCounts count_tags(std::string_view text) {
+    TagCounts counts;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
+            ++counts.elements;
+            const std::string_view name = text.substr(at + 1, 4);
+            if (name == "stop" &&
+                (at + 5 >= text.size() || text[at + 5] == ' ' || text[at + 5] == '/' || text[at + 5] == '>' ||
+                 text[at + 5] == '\t' || text[at + 5] == '\n' || text[at + 5] == '\r')) {
+                ++counts.stops;
+            }
+        }
+    }
+    return counts;
+}
 
 // The largest absolute coordinate or stroke width of the drawing; none when one is not finite or
 // beyond kMaxCoordinate.
@@ -57,6 +88,12 @@ std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text
     // Without an <svg element nanosvg would still answer with an empty image; that is no document.
     if (copy.find("<svg") == std::string::npos) {
         return std::unexpected("the text holds no <svg> element");
+    }
+    if (const TagCounts counts = count_tags(copy); counts.elements > kMaxElements) {
+        return std::unexpected(fmt::format("the SVG document has more than {} elements", kMaxElements));
+    } else if (counts.stops > kMaxGradientStops) {
+        return std::unexpected(
+            fmt::format("the SVG document has more than {} gradient stops", kMaxGradientStops));
     }
     NSVGimage* image = nsvgParse(copy.data(), "px", 96.0f);
     if (image == nullptr) {

@@ -276,6 +276,31 @@ TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
               "PNG: 60000x60000 pixels in 1 frame would take more than the 512 MiB allowed");
 }
 
+// The decoders' own working memory counts too: the GIF decoder's canvases are the size of the
+// logical screen, whatever its frames' sizes, and are cleared before any block is read.
+TEST(DecodeImage, GifScreensCountTheDecodersCanvases) {
+    // One 1 × 1 frame on an 11,585 × 11,585 screen: its one frame fits the limit; the canvases don't.
+    ByteVector tiny_frame = testing::make_gif({testing::Picture{1, 1, {255, 0, 0, 255}}}, 0);
+    tiny_frame[6] = 0x41;  // 11585 = 0x2d41
+    tiny_frame[7] = 0x2d;
+    tiny_frame[8] = 0x41;
+    tiny_frame[9] = 0x2d;
+    // A header and screen only, with no image at all.
+    ByteVector header_only = bytes_of("GIF89a");
+    header_only.insert(header_only.end(), {0x41, 0x2d, 0x41, 0x2d});
+    std::expected<RenderImage, ImageError> canvases = std::unexpected(ImageError{});
+    std::expected<RenderImage, ImageError> empty = std::unexpected(ImageError{});
+    {
+        const AddressSpaceLimit limit;
+        canvases = decode_image(tiny_frame);
+        empty = decode_image(header_only);
+    }
+    ASSERT_FALSE(canvases.has_value());
+    EXPECT_EQ(canvases.error().kind, ImageError::Kind::TooLarge) << canvases.error().message;
+    ASSERT_FALSE(empty.has_value());
+    EXPECT_EQ(empty.error().message, "GIF: the file holds no image");
+}
+
 TEST(DecodeImage, ErrorsNameWhatWasWrong) {
     using Kind = ImageError::Kind;
     struct Case {

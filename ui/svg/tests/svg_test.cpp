@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/svg/svg.hpp"
 
 namespace ui {
@@ -93,6 +95,27 @@ TEST(SvgDocument, ExternalReferencesDrawNothing) {
     auto mask = doc->render_mask(8, 8);
     ASSERT_TRUE(mask.has_value());
     EXPECT_EQ(std::count(mask->alpha.begin(), mask->alpha.end(), 0), 64);
+}
+
+// The parser's cost grows with the square of a document's gradient stops: documents far past any
+// icon are refused before parsing (200,000 stops took it 10 s; here 20,000 stand for them).
+TEST(SvgDocument, RefusesMoreStopsOrElementsThanAnyPictureNeeds) {
+    auto document_with = [](const std::string& repeated, std::size_t count) {
+        std::string text =
+            "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><linearGradient id='g'>";
+        text.reserve(text.size() + repeated.size() * count + 64);
+        for (std::size_t i = 0; i < count; ++i) {
+            text += repeated;
+        }
+        return text + "</linearGradient><rect width='10' height='10' fill='url(#g)'/></svg>";
+    };
+    const auto stops = SvgDocument::parse(document_with("<stop offset='0.5' stop-color='red'/>", 20000));
+    ASSERT_FALSE(stops.has_value());
+    EXPECT_EQ(stops.error(), "the SVG document has more than 4096 gradient stops");
+    const auto elements = SvgDocument::parse(document_with("<g/>", 70000));
+    ASSERT_FALSE(elements.has_value());
+    EXPECT_EQ(elements.error(), "the SVG document has more than 65536 elements");
+    EXPECT_TRUE(SvgDocument::parse(document_with("<stop offset='0.5' stop-color='red'/>", 100)).has_value());
 }
 
 }  // namespace
