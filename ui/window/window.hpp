@@ -258,6 +258,9 @@ class Window final : private PlatformWindowEvents {
     void focus(const FocusHandle& handle);
     void blur();
     std::optional<FocusId> focused() const;
+    // A handle to the focused element, to focus it again later; none when nothing is focused or
+    // its last handle is gone.
+    std::optional<FocusHandle> focused_handle() const;
     // Moves the focus to the next or previous tab stop of the last frame, wrapping at the ends.
     void focus_next();
     void focus_previous();

@@ -72,6 +72,13 @@ std::optional<FocusId> Window::focused() const {
     return focus_->id();
 }
 
+std::optional<FocusHandle> Window::focused_handle() const {
+    if (!focus_) {
+        return std::nullopt;
+    }
+    return focus_->upgrade();
+}
+
 void Window::focus(const FocusHandle& handle) {
     if (!handle || focused() == handle.id()) {
         return;

@@ -217,5 +217,28 @@ TEST(Focus, DroppingTheLastHandleTakesTheFocusAway) {
     EXPECT_FALSE(t.window().focused());
 }
 
+TEST(Focus, TheFocusedHandleFocusesTheSameElementAgainAndIsNoneOnceTheHandleIsGone) {
+    Form form;
+    ElementHarness t([&](Window&, App&) { return form.render(); });
+    EXPECT_FALSE(t.window().focused_handle()) << "nothing is focused yet";
+
+    form.second.focus(t.window());
+    const std::optional<FocusHandle> kept = t.window().focused_handle();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, form.second);
+    form.first.focus(t.window());
+    kept->focus(t.window());
+    EXPECT_EQ(t.window().focused(), form.second.id()) << "the kept handle names the same element";
+
+    // The window holds the focus weakly: once the last handle goes, there is none to give out.
+    std::optional<FocusHandle> passing = FocusHandle::create();
+    passing->focus(t.window());
+    passing.reset();
+    EXPECT_FALSE(t.window().focused_handle());
+    form.first.focus(t.window());
+    t.window().blur();
+    EXPECT_FALSE(t.window().focused_handle());
+}
+
 }  // namespace
 }  // namespace ui
