@@ -355,6 +355,9 @@ class Window final : private PlatformWindowEvents {
     void clear_pending_keystrokes();
     void start_pending_timeout();
     void expect_phase(int phase, std::string_view what) const;
+    // The last frame's tab stops in tab order (sorted once a frame), and a focus id's place in it.
+    const std::vector<detail::TabStop>& tab_order();
+    std::optional<std::size_t> tab_place(FocusId id) const;
     // Called by the App when the window goes.
     void tear_down();
     void add_task(TaskCore& task);

@@ -217,6 +217,23 @@ TEST(Focus, DroppingTheLastHandleTakesTheFocusAway) {
     EXPECT_FALSE(t.window().focused());
 }
 
+// The order is sorted once a frame: a frame that changes it is followed at once.
+TEST(Focus, TabFollowsTheOrderOfTheLatestFrame) {
+    Form form;
+    ElementHarness t([&](Window&, App&) { return form.render(); });
+    form.first.focus(t.window());
+    t.window().focus_next();
+    EXPECT_EQ(t.window().focused(), form.third.id());
+    form.second.tab_index(-1);  // now first of all
+    t.refresh();
+    t.window().focus_next();
+    EXPECT_EQ(t.window().focused(), form.second.id()) << "wrapped to the new first stop";
+    t.window().focus_previous();
+    EXPECT_EQ(t.window().focused(), form.third.id());
+    EXPECT_TRUE(t.window().focus_contained_in(form.third.id()));
+    EXPECT_FALSE(t.window().focus_contained_in(form.first.id()));
+}
+
 TEST(Focus, TheFocusedHandleFocusesTheSameElementAgainAndIsNoneOnceTheHandleIsGone) {
     Form form;
     ElementHarness t([&](Window&, App&) { return form.render(); });
