@@ -11,6 +11,8 @@ void DispatchTree::clear() {
     nodes_.emplace_back();
     stack_.clear();
     stack_.push_back(0);
+    focus_nodes_.clear();
+    focus_nodes_ready_ = false;
 }
 
 std::size_t DispatchTree::push(std::optional<KeyContext> context, std::optional<FocusId> focus) {
@@ -20,6 +22,9 @@ std::size_t DispatchTree::push(std::optional<KeyContext> context, std::optional<
     node.context = std::move(context);
     node.focus = focus;
     nodes_.push_back(std::move(node));
+    if (focus) {
+        focus_nodes_ready_ = false;
+    }
     stack_.push_back(nodes_.size() - 1);
     return nodes_.size() - 1;
 }
@@ -30,12 +35,34 @@ void DispatchTree::pop() {
 }
 
 std::optional<std::size_t> DispatchTree::node_for(FocusId focus) const {
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (nodes_[i].focus == focus) {
-            return i;
+    if (!focus_nodes_ready_) {
+        focus_nodes_.clear();
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            if (nodes_[i].focus) {
+                focus_nodes_.emplace_back(*nodes_[i].focus, i);
+            }
+        }
+        std::sort(focus_nodes_.begin(), focus_nodes_.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.first.value, a.second) < std::pair(b.first.value, b.second);
+        });
+        focus_nodes_ready_ = true;
+    }
+    const auto found =
+        std::lower_bound(focus_nodes_.begin(), focus_nodes_.end(), focus.value,
+                         [](const auto& entry, std::uint64_t id) { return entry.first.value < id; });
+    if (found == focus_nodes_.end() || found->first != focus) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+bool DispatchTree::focus_path_contains(std::size_t node, FocusId ancestor) const {
+    for (std::size_t at = node; at != DispatchNode::kNone; at = nodes_[at].parent) {
+        if (nodes_[at].focus == ancestor) {
+            return true;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 std::vector<std::size_t> DispatchTree::path_to(std::size_t node) const {

@@ -61,8 +61,10 @@ class DispatchTree {
     const DispatchNode& node(std::size_t index) const { return nodes_[index]; }
     std::size_t size() const { return nodes_.size(); }
 
-    // The node that tracks `focus`, if the frame painted one.
+    // The node that tracks `focus` (the first, if several do), if the frame painted one.
     std::optional<std::size_t> node_for(FocusId focus) const;
+    // Whether `ancestor` tracks `node`'s focus or that of a node it lies in.
+    bool focus_path_contains(std::size_t node, FocusId ancestor) const;
     // From the root to `node`.
     std::vector<std::size_t> path_to(std::size_t node) const;
     // The path to the focused node, or the root alone when nothing (painted) is focused.
@@ -75,6 +77,9 @@ class DispatchTree {
   private:
     std::vector<DispatchNode> nodes_;
     std::vector<std::size_t> stack_;
+    // (focus id, node) sorted, made by the first node_for after the tree changed.
+    mutable std::vector<std::pair<FocusId, std::size_t>> focus_nodes_;
+    mutable bool focus_nodes_ready_ = false;
 };
 
 }  // namespace ui

@@ -62,6 +62,11 @@ struct Frame {
     std::vector<MouseListenerEntry> mouse_listeners;
     DispatchTree dispatch_tree;
     std::vector<TabStop> tab_stops;
+    // The stops in tab order, and each focus id's first place in it (sorted by id): made when Tab
+    // first needs them in a frame, so that a walk of many moves sorts once.
+    std::vector<TabStop> tab_order;
+    std::vector<std::pair<FocusId, std::size_t>> tab_places;
+    bool tab_order_ready = false;
     AccessibilityTree accessibility;
     // The elements of keyed hitboxes (a press captures the pointer for them across frames).
     std::vector<std::pair<HitboxId, std::shared_ptr<const GlobalElementId>>> hitbox_elements;
@@ -78,6 +83,9 @@ struct Frame {
         mouse_listeners.clear();
         dispatch_tree.clear();
         tab_stops.clear();
+        tab_order.clear();
+        tab_places.clear();
+        tab_order_ready = false;
         accessibility.clear();
         hitbox_elements.clear();
         element_bounds.clear();

@@ -258,6 +258,9 @@ class Window final : private PlatformWindowEvents {
     void focus(const FocusHandle& handle);
     void blur();
     std::optional<FocusId> focused() const;
+    // A handle to the focused element, to focus it again later; none when nothing is focused or
+    // its last handle is gone.
+    std::optional<FocusHandle> focused_handle() const;
     // Moves the focus to the next or previous tab stop of the last frame, wrapping at the ends.
     void focus_next();
     void focus_previous();
@@ -352,6 +355,9 @@ class Window final : private PlatformWindowEvents {
     void clear_pending_keystrokes();
     void start_pending_timeout();
     void expect_phase(int phase, std::string_view what) const;
+    // The last frame's tab stops in tab order (sorted once a frame), and a focus id's place in it.
+    const std::vector<detail::TabStop>& tab_order();
+    std::optional<std::size_t> tab_place(FocusId id) const;
     // Called by the App when the window goes.
     void tear_down();
     void add_task(TaskCore& task);

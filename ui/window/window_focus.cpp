@@ -72,6 +72,13 @@ std::optional<FocusId> Window::focused() const {
     return focus_->id();
 }
 
+std::optional<FocusHandle> Window::focused_handle() const {
+    if (!focus_) {
+        return std::nullopt;
+    }
+    return focus_->upgrade();
+}
+
 void Window::focus(const FocusHandle& handle) {
     if (!handle || focused() == handle.id()) {
         return;
@@ -92,50 +99,68 @@ void Window::blur() {
 
 bool Window::focus_contained_in(FocusId container) const {
     const auto& tree = rendered_frame_.dispatch_tree;
-    const std::vector<FocusId> path = tree.focus_ids(tree.focus_path(focused()));
-    return std::find(path.begin(), path.end(), container) != path.end();
+    const auto current = focused();
+    if (!current) {
+        return false;
+    }
+    const auto node = tree.node_for(*current);
+    return node && tree.focus_path_contains(*node, container);
 }
 
-namespace {
-std::vector<detail::TabStop> tab_order(std::vector<detail::TabStop> stops) {
-    std::stable_sort(stops.begin(), stops.end(), [](const detail::TabStop& a, const detail::TabStop& b) {
-        return a.index != b.index ? a.index < b.index : a.order < b.order;
+const std::vector<detail::TabStop>& Window::tab_order() {
+    detail::Frame& frame = rendered_frame_;
+    if (frame.tab_order_ready) {
+        return frame.tab_order;
+    }
+    frame.tab_order = frame.tab_stops;
+    std::stable_sort(frame.tab_order.begin(), frame.tab_order.end(),
+                     [](const detail::TabStop& a, const detail::TabStop& b) {
+                         return a.index != b.index ? a.index < b.index : a.order < b.order;
+                     });
+    frame.tab_places.clear();
+    for (std::size_t i = 0; i < frame.tab_order.size(); ++i) {
+        frame.tab_places.emplace_back(frame.tab_order[i].id, i);
+    }
+    // By id, the earlier place first: a focus id tracked twice is found at its first place.
+    std::sort(frame.tab_places.begin(), frame.tab_places.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.value, a.second) < std::pair(b.first.value, b.second);
     });
-    return stops;
+    frame.tab_order_ready = true;
+    return frame.tab_order;
 }
-}  // namespace
+
+std::optional<std::size_t> Window::tab_place(FocusId id) const {
+    const auto& places = rendered_frame_.tab_places;
+    const auto found =
+        std::lower_bound(places.begin(), places.end(), id.value,
+                         [](const auto& entry, std::uint64_t value) { return entry.first.value < value; });
+    if (found == places.end() || found->first != id) {
+        return std::nullopt;
+    }
+    return found->second;
+}
 
 void Window::focus_next() {
-    const auto stops = tab_order(rendered_frame_.tab_stops);
+    const auto& stops = tab_order();
     if (stops.empty()) {
         return;
     }
     const auto current = focused();
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        if (current && stops[i].id == *current) {
-            next = (i + 1) % stops.size();
-            break;
-        }
-    }
+    const auto place = current ? tab_place(*current) : std::nullopt;
+    const std::size_t next = place ? (*place + 1) % stops.size() : 0;
     if (auto handle = stops[next].handle.upgrade()) {
         focus(*handle);
     }
 }
 
 void Window::focus_previous() {
-    const auto stops = tab_order(rendered_frame_.tab_stops);
+    const auto& stops = tab_order();
     if (stops.empty()) {
         return;
     }
     const auto current = focused();
-    std::size_t previous = stops.size() - 1;
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        if (current && stops[i].id == *current) {
-            previous = (i + stops.size() - 1) % stops.size();
-            break;
-        }
-    }
+    const auto place = current ? tab_place(*current) : std::nullopt;
+    const std::size_t previous = place ? (*place + stops.size() - 1) % stops.size() : stops.size() - 1;
     if (auto handle = stops[previous].handle.upgrade()) {
         focus(*handle);
     }

@@ -217,5 +217,45 @@ TEST(Focus, DroppingTheLastHandleTakesTheFocusAway) {
     EXPECT_FALSE(t.window().focused());
 }
 
+// The order is sorted once a frame: a frame that changes it is followed at once.
+TEST(Focus, TabFollowsTheOrderOfTheLatestFrame) {
+    Form form;
+    ElementHarness t([&](Window&, App&) { return form.render(); });
+    form.first.focus(t.window());
+    t.window().focus_next();
+    EXPECT_EQ(t.window().focused(), form.third.id());
+    form.second.tab_index(-1);  // now first of all
+    t.refresh();
+    t.window().focus_next();
+    EXPECT_EQ(t.window().focused(), form.second.id()) << "wrapped to the new first stop";
+    t.window().focus_previous();
+    EXPECT_EQ(t.window().focused(), form.third.id());
+    EXPECT_TRUE(t.window().focus_contained_in(form.third.id()));
+    EXPECT_FALSE(t.window().focus_contained_in(form.first.id()));
+}
+
+TEST(Focus, TheFocusedHandleFocusesTheSameElementAgainAndIsNoneOnceTheHandleIsGone) {
+    Form form;
+    ElementHarness t([&](Window&, App&) { return form.render(); });
+    EXPECT_FALSE(t.window().focused_handle()) << "nothing is focused yet";
+
+    form.second.focus(t.window());
+    const std::optional<FocusHandle> kept = t.window().focused_handle();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, form.second);
+    form.first.focus(t.window());
+    kept->focus(t.window());
+    EXPECT_EQ(t.window().focused(), form.second.id()) << "the kept handle names the same element";
+
+    // The window holds the focus weakly: once the last handle goes, there is none to give out.
+    std::optional<FocusHandle> passing = FocusHandle::create();
+    passing->focus(t.window());
+    passing.reset();
+    EXPECT_FALSE(t.window().focused_handle());
+    form.first.focus(t.window());
+    t.window().blur();
+    EXPECT_FALSE(t.window().focused_handle());
+}
+
 }  // namespace
 }  // namespace ui
