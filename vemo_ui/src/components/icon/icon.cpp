@@ -8,7 +8,7 @@
 #include "ui/elements/elements.hpp"
 #include "ui/runtime/app.hpp"
 #include "vemo_ui/src/components/icon/icon_family.hpp"
-#include "vemo_ui/src/components/icon/icon_look.hpp"
+#include "vemo_ui/src/components/icon/motion_epoch.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
 
 namespace vemo_ui::components::icon {
@@ -48,14 +48,14 @@ ui::LayerElement turning(ui::ElementId id, ui::AnyElement child, float base, flo
 }  // namespace
 
 ui::AnyElement Icon::render(ui::Window&, ui::App& app) && {
-    const IconLook look = icon_look(app);
-    const ui::Hsla tint = color_.value_or(look.text);
+    const std::shared_ptr<const theme::Theme> current = theme::theme(app);
+    const ui::Hsla tint = color_.value_or(current->text());
 
     std::shared_ptr<const ui::SvgSource> document = std::move(svg_);
     std::shared_ptr<const ui::SvgSource> colour;
     if (!document) {
         const IconifyRegistry& registry = icon_registry(app);
-        std::string_view drawn = resolve_icon_name_with(look.overrides(), look.family, name_);
+        std::string_view drawn = resolve_icon_name(*current, name_);
         if (drawn != name_ && !registry.documents.contains(drawn)) {
             drawn = name_;
         }
@@ -89,8 +89,11 @@ ui::AnyElement Icon::render(ui::Window&, ui::App& app) && {
     // Turning by a transition needs the animated element, which is not in the library yet: until
     // then a `transition_id` draws the rotation it is given at once, as without one.
     const float base = rotate_ * kTurn;
-    if (spin_ && look.spin_period_ms != 0 && look.motion_allowed) {
-        const std::pair spin{motion_epoch(app), ui::Duration(std::chrono::milliseconds(look.spin_period_ms))};
+    const bool spins =
+        spin_ && current->spin_period_ms != 0 && !current->reduce_motion && !app.reduced_motion();
+    if (spins) {
+        const std::pair spin{motion::motion_epoch(app),
+                             ui::Duration(std::chrono::milliseconds(current->spin_period_ms))};
         return std::move(box).child(turning(std::move(*spin_), std::move(drawing), base, size_, spin));
     }
     if (rotate_ != 0) {

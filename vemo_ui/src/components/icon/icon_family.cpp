@@ -225,4 +225,11 @@ std::optional<std::size_t> find_default_icon(std::string_view name) {
     return found->second;
 }
 
+std::string_view resolve_icon_name(const theme::Theme& theme, std::string_view name) {
+    if (!theme.icon_overrides) {
+        return resolve_icon_name_with(std::span<const theme::IconOverride>(), theme.icon_family, name);
+    }
+    return resolve_icon_name_with(*theme.icon_overrides, theme.icon_family, name);
+}
+
 }  // namespace vemo_ui::components::icon

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "vemo_ui/src/theme/design/theme.hpp"
+
 namespace vemo_ui::components::icon {
 
 // Which set the semantic icons come from; the theme holds one as a byte.
@@ -53,7 +55,7 @@ std::optional<std::size_t> find_default_icon(std::string_view name);
 // The name to draw for a requested name, given the theme's overrides and family: an override whose
 // key is the requested default icon's key wins (the first in list order), else the same icon of a
 // family other than Lucide, else the name itself. `Overrides` is a range of records with `key`
-// and `icon_name` texts; the theme's `resolve_icon_name` passes its own.
+// and `icon_name` texts (the theme's `IconOverride`).
 template <typename Overrides>
 std::string_view resolve_icon_name_with(const Overrides& overrides, std::uint8_t family,
                                         std::string_view name) {
@@ -73,5 +75,8 @@ std::string_view resolve_icon_name_with(const Overrides& overrides, std::uint8_t
     }
     return family_table()[*row].names[static_cast<std::size_t>(*chosen)];
 }
+
+// The name to draw for a requested name under the theme's overrides and family. Pure.
+std::string_view resolve_icon_name(const theme::Theme& theme, std::string_view name);
 
 }  // namespace vemo_ui::components::icon

@@ -8,8 +8,9 @@
 
 #include "ui/svg/svg.hpp"
 #include "ui/testing/element_harness.hpp"
-#include "vemo_ui/src/components/icon/icon_look.hpp"
+#include "vemo_ui/src/components/icon/icon_family.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
+#include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::icon {
 namespace {
@@ -42,9 +43,61 @@ TEST(Icon, DrawsTheDocumentTintedInABoxWithItsName) {
     const ui::MonochromeSprite& sprite = h.scene().monochrome_sprites()[0];
     ASSERT_TRUE(mask_of(sprite));
     EXPECT_EQ(mask_of(sprite)->svg, lookup_icon_svg(h.app(), "i-lucide-x"));
-    EXPECT_EQ(sprite.color, icon_look(h.app()).text);
+    EXPECT_EQ(sprite.color, theme::theme(h.app())->text());
     EXPECT_EQ(sprite.bounds.size.width, 24);
     EXPECT_TRUE(h.scene().polychrome_sprites().empty());
+}
+
+// Installs a copy of the current theme changed by `change`.
+template <typename F>
+void change_theme(ui::App& app, F change) {
+    auto changed = std::make_shared<theme::Theme>(*theme::theme(app));
+    change(*changed);
+    theme::set_theme(app, std::move(changed));
+}
+
+std::shared_ptr<const ui::SvgSource> drawn_document(ElementHarness& h) {
+    if (h.scene().monochrome_sprites().size() != 1) {
+        return nullptr;
+    }
+    return mask_of(h.scene().monochrome_sprites()[0])->svg;
+}
+
+TEST(Icon, DrawsTheThemesChoiceWhenItIsRegistered) {
+    ElementHarness h([](ui::Window&, auto&) { return ui::AnyElement(Icon("i-lucide-x").size(16)); });
+    struct Case {
+        const char* what;
+        IconFamily family;
+        std::vector<theme::IconOverride> overrides;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"a family", IconFamily::Heroicons, {}, "i-heroicons-x-mark"},
+        {"an override", IconFamily::Heroicons, {{"close", "i-ph-x"}}, "i-ph-x"},
+        {"an unregistered override", IconFamily::Heroicons, {{"close", "i-ph-nothing"}}, "i-lucide-x"},
+        {"an override keyed by a name", IconFamily::Lucide, {{"x", "i-ph-x"}}, "i-lucide-x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        change_theme(h.app(), [&](theme::Theme& t) {
+            t.icon_family = static_cast<std::uint8_t>(c.family);
+            t.icon_overrides = std::make_shared<const std::vector<theme::IconOverride>>(c.overrides);
+        });
+        h.draw();
+        EXPECT_EQ(drawn_document(h), lookup_icon_svg(h.app(), c.drawn));
+        // The box keeps the requested name.
+        EXPECT_TRUE(h.window().element_bounds(ui::ElementId("i-lucide-x")));
+    }
+}
+
+TEST(Icon, FallsBackToTheRequestedNameWhenTheFamilyLacksIt) {
+    ElementHarness h([](ui::Window&, auto&) { return ui::AnyElement(Icon("i-lucide-sun").size(16)); });
+    change_theme(h.app(), [](theme::Theme& t) {
+        t.icon_family = static_cast<std::uint8_t>(IconFamily::MaterialSymbols);
+    });
+    h.draw();
+    EXPECT_FALSE(lookup_icon_svg(h.app(), "i-material-symbols-light-mode-outline-rounded"));
+    EXPECT_EQ(drawn_document(h), lookup_icon_svg(h.app(), "i-lucide-sun"));
 }
 
 TEST(Icon, AnUnregisteredNameIsAnEmptyBox) {
@@ -127,17 +180,34 @@ TEST(Icon, SpinsOneTurnPerPeriodFromTheEpoch) {
     }
 }
 
-TEST(Icon, StandsStillUnderReducedMotion) {
-    ElementHarness h([](ui::Window&, auto&) {
-        return ui::AnyElement(Icon("i-lucide-loader-circle").size(16).rotate(0.5f).spin("s"));
-    });
-    h.app().set_reduced_motion(true);
-    h.draw();
-    h.h.platform.advance_clock(225ms);
-    h.draw();
-    ASSERT_EQ(h.scene().monochrome_sprites().size(), 1u);
-    EXPECT_NEAR(turns_of(h.scene(), h.scene().monochrome_sprites()[0].layer), 0.5f, 1e-5f);
-    EXPECT_FALSE(h.native().frame_requested());
+TEST(Icon, StandsStillWithoutMotion) {
+    const struct {
+        const char* what;
+        std::uint64_t period_ms;
+        bool theme_reduces;
+        bool app_reduces;
+    } cases[] = {
+        {"period 0", 0, false, false},
+        {"the theme's reduce_motion", 900, true, false},
+        {"the application's flag", 900, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementHarness h([](ui::Window&, auto&) {
+            return ui::AnyElement(Icon("i-lucide-loader-circle").size(16).rotate(0.5f).spin("s"));
+        });
+        change_theme(h.app(), [&](theme::Theme& t) {
+            t.spin_period_ms = c.period_ms;
+            t.reduce_motion = c.theme_reduces;
+        });
+        h.app().set_reduced_motion(c.app_reduces);
+        h.draw();
+        h.h.platform.advance_clock(225ms);
+        h.draw();
+        ASSERT_EQ(h.scene().monochrome_sprites().size(), 1u);
+        EXPECT_NEAR(turns_of(h.scene(), h.scene().monochrome_sprites()[0].layer), 0.5f, 1e-5f);
+        EXPECT_FALSE(h.native().frame_requested());
+    }
 }
 
 TEST(Icon, AGivenDocumentIsDrawnWhateverTheName) {

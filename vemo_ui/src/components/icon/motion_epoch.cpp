@@ -1,8 +1,8 @@
-#include "vemo_ui/src/components/icon/icon_look.hpp"
+#include "vemo_ui/src/components/icon/motion_epoch.hpp"
 
 #include "ui/runtime/app.hpp"
 
-namespace vemo_ui::components::icon {
+namespace vemo_ui::components::motion {
 
 namespace {
 
@@ -11,13 +11,6 @@ struct MotionEpoch {
 };
 
 }  // namespace
-
-IconLook icon_look(ui::App& app) {
-    IconLook look;
-    look.text = ui::black();
-    look.motion_allowed = !app.reduced_motion();
-    return look;
-}
 
 ui::Instant motion_epoch(ui::App& app) {
     if (const MotionEpoch* epoch = app.try_global<MotionEpoch>()) {
@@ -28,4 +21,4 @@ ui::Instant motion_epoch(ui::App& app) {
     return now;
 }
 
-}  // namespace vemo_ui::components::icon
+}  // namespace vemo_ui::components::motion
