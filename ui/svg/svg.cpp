@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -76,6 +77,41 @@ std::optional<float> drawing_extent(const NSVGimage& image) {
     return extent;
 }
 
+// Whether the root element's view box has no width or no height. SVG draws nothing then; nanosvg
+// would fall back to the drawing's bounds, and a caller dividing by the box would divide by zero.
+bool has_empty_view_box(std::string_view text) {
+    const std::size_t root = text.find("<svg");
+    const std::size_t root_end = text.find('>', root);
+    const std::string_view tag =
+        text.substr(root, root_end == std::string_view::npos ? text.npos : root_end - root);
+    std::size_t at = tag.find("viewBox");
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    at = tag.find_first_not_of(" \t\r\n", at + 7);
+    if (at == std::string_view::npos || tag[at] != '=') {
+        return false;
+    }
+    at = tag.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos || (tag[at] != '"' && tag[at] != '\'')) {
+        return false;
+    }
+    const std::size_t close = tag.find(tag[at], at + 1);
+    std::string values(tag.substr(at + 1, close == std::string_view::npos ? tag.npos : close - at - 1));
+    std::replace(values.begin(), values.end(), ',', ' ');
+    float box[4];
+    const char* next = values.c_str();
+    for (float& value : box) {
+        char* end = nullptr;
+        value = std::strtof(next, &end);
+        if (end == next) {
+            return false;  // not four numbers: nanosvg ignores such a box
+        }
+        next = end;
+    }
+    return !(box[2] > 0) || !(box[3] > 0);
+}
+
 }  // namespace
 
 void SvgDocument::Delete::operator()(NSVGimage* image) const {
@@ -94,6 +130,9 @@ std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text
     } else if (counts.stops > kMaxGradientStops) {
         return std::unexpected(
             fmt::format("the SVG document has more than {} gradient stops", kMaxGradientStops));
+    }
+    if (has_empty_view_box(copy)) {
+        return std::unexpected("the SVG document's view box is empty (nothing to draw)");
     }
     NSVGimage* image = nsvgParse(copy.data(), "px", 96.0f);
     if (image == nullptr) {

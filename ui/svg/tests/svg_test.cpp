@@ -65,6 +65,10 @@ TEST(SvgDocument, RefusesWhatIsNoDocument) {
          "the SVG document has no size (no width, height or view box, and nothing drawn)"},
         {"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><path d='M0 0L1e9 5L0 10z'/></svg>",
          "the SVG document has coordinates out of range"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 0 24'><path d='M0 0h9v9z'/></svg>",
+         "the SVG document's view box is empty (nothing to draw)"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' viewBox = \"0,0,24,-1\"><path d='M0 0h9v9z'/></svg>",
+         "the SVG document's view box is empty (nothing to draw)"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);

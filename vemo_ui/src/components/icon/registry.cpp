@@ -1,0 +1,157 @@
+#include "vemo_ui/src/components/icon/registry.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "ui/core/contract.hpp"
+#include "ui/runtime/app.hpp"
+#include "vemo_ui/src/components/icon/bundled_collections.hpp"
+
+namespace vemo_ui::components::icon {
+
+namespace {
+
+constexpr std::string_view kStarFilledName = "i-lucide-star-filled";
+constexpr std::string_view kStarFilled =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path fill=\"currentColor\" "
+    "stroke=\"currentColor\" stroke-linejoin=\"round\" d=\"M12 2L15.09 8.26L22 9.27L17 14.14L18.18 21L12 "
+    "17.77L5.82 21L7 14.14L2 9.27L8.91 8.26Z\"/></svg>";
+
+std::string full_name(std::string_view prefix, std::string_view name) {
+    std::string full;
+    full.reserve(3 + prefix.size() + name.size());
+    full.append("i-").append(prefix).append("-").append(name);
+    return full;
+}
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+IconifyRegistry build_bundled_registry() {
+    IconifyRegistry registry;
+    // The built-in collections in load order: a later one replaces the names of an earlier one.
+    const std::span<const std::uint8_t> bundled[] = {
+        bundled::material_symbols,
+        bundled::pixelarticons,
+        bundled::simple_icons,
+        bundled::vscode_icons,
+        bundled::heroicons,
+        bundled::iconoir,
+        bundled::lucide,
+        bundled::tabler,
+        bundled::logos,
+        bundled::bi,
+        bundled::ph,
+        bundled::ri,
+    };
+    for (std::span<const std::uint8_t> bytes : bundled) {
+        auto collection = read_iconify_collection(as_text(bytes));
+        if (!collection) {
+            ui::fatal(fmt::format("bundled icon collection is valid: {}", collection.error().text()));
+        }
+        add_collection(registry, *collection);
+    }
+    registry.color_images.erase(std::string(kStarFilledName));
+    registry.documents.insert_or_assign(
+        std::string(kStarFilledName),
+        std::make_shared<const ui::SvgSource>(ui::SvgSource{.text = std::string(kStarFilled)}));
+    return registry;
+}
+
+}  // namespace
+
+std::uint64_t fnv1a_64(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (char c : bytes) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string icon_document(std::uint32_t width, std::uint32_t height, std::string_view body) {
+    return fmt::format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {} {}\">{}</svg>", width,
+                       height, body);
+}
+
+void store_icon(IconifyRegistry& registry, std::string name, std::string document) {
+    const bool monochrome = document.find("currentColor") != std::string::npos;
+    const std::uint64_t hash = monochrome ? 0 : fnv1a_64(document);
+    auto source = std::make_shared<const ui::SvgSource>(ui::SvgSource{.text = std::move(document)});
+    if (monochrome) {
+        if (auto found = registry.color_images.find(name); found != registry.color_images.end()) {
+            registry.color_images.erase(found);
+        }
+    } else {
+        registry.color_images.insert_or_assign(name, ColorImage{source, hash});
+    }
+    registry.documents.insert_or_assign(std::move(name), std::move(source));
+}
+
+std::uint32_t add_collection(IconifyRegistry& registry, const IconifyCollection& collection) {
+    std::uint32_t written = 0;
+    for (const auto& [name, glyph] : collection.icons) {
+        store_icon(registry, full_name(collection.prefix, name),
+                   icon_document(glyph.width.value_or(collection.width),
+                                 glyph.height.value_or(collection.height), glyph.body));
+        ++written;
+    }
+    std::vector<bool> resolved(collection.aliases.size(), false);
+    for (bool added = true; added;) {
+        added = false;
+        for (std::size_t i = 0; i < collection.aliases.size(); ++i) {
+            if (resolved[i]) {
+                continue;
+            }
+            const auto& [name, alias] = collection.aliases[i];
+            const auto parent = registry.documents.find(full_name(collection.prefix, alias.parent));
+            if (parent == registry.documents.end()) {
+                continue;
+            }
+            store_icon(registry, full_name(collection.prefix, name), parent->second->text);
+            resolved[i] = true;
+            added = true;
+            ++written;
+        }
+    }
+    return written;
+}
+
+void init_icon_registry(ui::App& app) {
+    app.set_global(build_bundled_registry());
+}
+
+const IconifyRegistry& icon_registry(ui::App& app) {
+    if (const IconifyRegistry* registry = app.try_global<IconifyRegistry>()) {
+        return *registry;
+    }
+    init_icon_registry(app);
+    return app.global<IconifyRegistry>();
+}
+
+std::expected<std::uint32_t, IconifyError> register_icon_collection(ui::App& app, std::string_view json) {
+    auto collection = read_iconify_collection(json);
+    if (!collection) {
+        return std::unexpected(std::move(collection.error()));
+    }
+    (void)icon_registry(app);
+    return app.update_global<IconifyRegistry>(
+        [&](IconifyRegistry& registry, ui::App&) { return add_collection(registry, *collection); });
+}
+
+std::shared_ptr<const ui::SvgSource> icon_svg(const IconifyRegistry& registry, std::string_view name) {
+    const auto found = registry.documents.find(name);
+    if (found == registry.documents.end()) {
+        return nullptr;
+    }
+    return found->second;
+}
+
+std::shared_ptr<const ui::SvgSource> lookup_icon_svg(ui::App& app, std::string_view name) {
+    return icon_svg(icon_registry(app), name);
+}
+
+}  // namespace vemo_ui::components::icon
