@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ui/tasks/task.hpp"
+#include "ui/tasks/time.hpp"
 
 namespace ui {
 
@@ -15,6 +17,10 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // A response body longer than this is an error, not a response: a client stops reading there.
+    std::optional<std::uint64_t> max_body_bytes;
+    // The whole exchange, from connecting to the body's last byte; past it the answer is an error.
+    std::optional<Duration> timeout;
 };
 
 struct HttpResponse {
