@@ -1,0 +1,38 @@
+#include "vemo_ui/src/init/init.hpp"
+
+#include "vemo_ui/router/src/history.hpp"
+#include "vemo_ui/src/actions/default_keymap.hpp"
+#include "vemo_ui/src/init/hooks.hpp"
+#include "vemo_ui/src/theme/fonts/fonts.hpp"
+
+namespace vemo_ui::init {
+namespace {
+
+// FIXME: the icon module's init_icon_registry goes here (the registry from the built-in
+// collections); until it is in, the registry stays empty.
+void init_icon_registry_step(ui::App& /*app*/) {}
+
+// FIXME: the theme's apply_theme goes here (the first Theme from the stored settings).
+void apply_theme_step(ui::App& /*app*/) {}
+
+}  // namespace
+
+void init_component_library(ui::App& app) {
+    // The typeface first: a failure is written to standard error and the platform's fonts serve.
+    theme::fonts::register_bundled_fonts(app);
+    // Broken built-in icons or keystrokes stop the program in these steps: they are build errors.
+    init_icon_registry_step(app);
+    actions::register_text_input_bindings(app);
+    actions::register_markdown_bindings(app);
+    actions::register_code_editor_bindings(app);
+    actions::register_focus_bindings(app);
+    actions::register_dock_bindings(app);
+    actions::register_file_explorer_bindings(app);
+    actions::register_flow_bindings(app);
+    apply_theme_step(app);
+    // After the library's: the router's bindings come last in the keymap.
+    vemo_router::register_router_bindings(app);
+    install_hooks(app);
+}
+
+}  // namespace vemo_ui::init

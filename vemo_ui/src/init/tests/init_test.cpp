@@ -1,0 +1,86 @@
+#include "vemo_ui/src/init/init.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ui/actions/key_context.hpp"
+#include "ui/actions/keystroke.hpp"
+#include "ui/headless/headless_platform.hpp"
+#include "ui/runtime/app.hpp"
+#include "ui/testing/headless_app.hpp"
+#include "ui/text/freetype_text_system.hpp"
+#include "vemo_ui/src/init/hooks.hpp"
+#include "vemo_ui/src/theme/fonts/fonts.hpp"
+
+namespace vemo_ui::init {
+namespace {
+
+// The action names bound to `typed` inside the key contexts `chain` (root first), best first.
+std::vector<std::string_view> bound(const ui::App& app, std::string_view typed,
+                                    const std::vector<std::string_view>& chain) {
+    const auto chords = ui::parse_keystrokes(typed);
+    EXPECT_TRUE(chords.has_value()) << typed;
+    std::vector<ui::KeyContext> contexts;
+    for (const std::string_view context : chain) {
+        contexts.push_back(*ui::KeyContext::parse(context));
+    }
+    std::vector<std::string_view> names;
+    for (const ui::KeyBinding* binding : app.keymap().bindings_for_input(*chords, contexts).matched) {
+        names.push_back(binding->action().name());
+    }
+    return names;
+}
+
+TEST(InitComponentLibrary, MakesPublicSansAvailableAtFourWeightsWithoutTheNetwork) {
+    auto owned = std::make_unique<ui::FreeTypeTextSystem>(ui::make_no_system_fonts());
+    ui::FreeTypeTextSystem& text = *owned;
+    ui::HeadlessPlatform* platform = nullptr;
+    auto owned_platform = std::make_unique<ui::HeadlessPlatform>(nullptr, std::move(owned));
+    platform = owned_platform.get();
+    ui::App app(std::move(owned_platform));
+    init_component_library(app);
+    platform->run_until_parked();
+    for (const std::uint16_t weight : theme::fonts::standard_weights) {
+        SCOPED_TRACE(weight);
+        const ui::FontId face = text.resolve_font(ui::Font{"Public Sans", ui::FontWeight{weight}});
+        EXPECT_EQ(text.family_of(face), "Public Sans");
+        EXPECT_EQ(text.weight_of(face), weight);
+    }
+    // The web path stays as it was: no state, so nothing could be fetched.
+    EXPECT_FALSE(app.has_global<theme::fonts::WebFonts>());
+    EXPECT_EQ(platform->http_client(), nullptr);
+}
+
+TEST(InitComponentLibrary, BindsTheLibrarysAndTheRoutersKeys) {
+    ui::testing::HeadlessApp h;
+    init_component_library(h.app);
+    EXPECT_EQ(bound(h.app, "tab", {}), (std::vector<std::string_view>{"vemo_focus::FocusNext"}));
+    EXPECT_EQ(bound(h.app, "alt-left", {"Router"}), (std::vector<std::string_view>{"router::GoBack"}));
+    EXPECT_EQ(bound(h.app, "alt-left", {}), (std::vector<std::string_view>{}));
+}
+
+TEST(InitComponentLibrary, InstallsBothHooksAndASecondCallReplacesThem) {
+    ui::testing::HeadlessApp h;
+    int announce_told = 0;
+    int confirm_told = 0;
+    auto announce_seen = h.app.observe_global<AnnounceHook>([&](ui::App&) { ++announce_told; });
+    auto confirm_seen = h.app.observe_global<LeaveConfirmHook>([&](ui::App&) { ++confirm_told; });
+    init_component_library(h.app);
+    ASSERT_TRUE(h.app.has_global<AnnounceHook>());
+    ASSERT_TRUE(h.app.has_global<LeaveConfirmHook>());
+    const auto first_announce = h.app.global<AnnounceHook>().callback;
+    const auto first_confirm = h.app.global<LeaveConfirmHook>().callback;
+    ASSERT_NE(first_announce, nullptr);
+    ASSERT_NE(first_confirm, nullptr);
+    EXPECT_EQ(announce_told, 1);
+    EXPECT_EQ(confirm_told, 1);
+
+    init_component_library(h.app);
+    EXPECT_NE(h.app.global<AnnounceHook>().callback, first_announce);
+    EXPECT_NE(h.app.global<LeaveConfirmHook>().callback, first_confirm);
+    EXPECT_EQ(announce_told, 2);
+    EXPECT_EQ(confirm_told, 2);
+    EXPECT_EQ(h.app.keymap().bindings().size(), 444u);  // no guard: the bindings are there twice
+}
+
+}  // namespace
+}  // namespace vemo_ui::init
