@@ -3,6 +3,7 @@
 #include "vemo_ui/router/src/history.hpp"
 #include "vemo_ui/src/actions/default_keymap.hpp"
 #include "vemo_ui/src/init/hooks.hpp"
+#include "vemo_ui/src/theme/design/theme.hpp"
 #include "vemo_ui/src/theme/fonts/fonts.hpp"
 
 namespace vemo_ui::init {
@@ -11,9 +12,6 @@ namespace {
 // FIXME: the icon module's init_icon_registry goes here (the registry from the built-in
 // collections); until it is in, the registry stays empty.
 void init_icon_registry_step(ui::App& /*app*/) {}
-
-// FIXME: the theme's apply_theme goes here (the first Theme from the stored settings).
-void apply_theme_step(ui::App& /*app*/) {}
 
 }  // namespace
 
@@ -29,7 +27,8 @@ void init_component_library(ui::App& app) {
     actions::register_dock_bindings(app);
     actions::register_file_explorer_bindings(app);
     actions::register_flow_bindings(app);
-    apply_theme_step(app);
+    // The first Theme, from the stored settings (the defaults, at this point) and the platform.
+    theme::apply_theme(app);
     // After the library's: the router's bindings come last in the keymap.
     vemo_router::register_router_bindings(app);
     install_hooks(app);

@@ -9,6 +9,7 @@
 #include "ui/testing/headless_app.hpp"
 #include "ui/text/freetype_text_system.hpp"
 #include "vemo_ui/src/init/hooks.hpp"
+#include "vemo_ui/src/theme/design/theme.hpp"
 #include "vemo_ui/src/theme/fonts/fonts.hpp"
 
 namespace vemo_ui::init {
@@ -80,6 +81,35 @@ TEST(InitComponentLibrary, InstallsBothHooksAndASecondCallReplacesThem) {
     EXPECT_EQ(announce_told, 2);
     EXPECT_EQ(confirm_told, 2);
     EXPECT_EQ(h.app.keymap().bindings().size(), 444u);  // no guard: the bindings are there twice
+}
+
+TEST(InitComponentLibrary, InstallsTheFirstThemeAndALaterPaletteChangeReplacesOnlyIt) {
+    theme::testing::reset_last_applied_style();
+    ui::testing::HeadlessApp h;
+    EXPECT_FALSE(h.app.has_global<theme::ThemeGlobal>());
+    init_component_library(h.app);
+    ASSERT_TRUE(h.app.has_global<theme::ThemeGlobal>());
+    EXPECT_EQ(theme::theme(h.app), h.app.global<theme::ThemeGlobal>().theme);  // not the fallback
+    EXPECT_EQ(theme::theme(h.app)->sans_family, "Public Sans");
+
+    int theme_changes = 0;
+    int hook_changes = 0;
+    auto theme_seen = h.app.observe_global<theme::ThemeGlobal>([&](ui::App&) { ++theme_changes; });
+    auto announce_seen = h.app.observe_global<AnnounceHook>([&](ui::App&) { ++hook_changes; });
+    auto confirm_seen = h.app.observe_global<LeaveConfirmHook>([&](ui::App&) { ++hook_changes; });
+    const auto announce = h.app.global<AnnounceHook>().callback;
+    const auto keymap_version = h.app.keymap().version();
+
+    theme::ThemeConfig config = theme::theme_config(h.app);
+    config.palette(theme::PaletteRole::Primary) = *theme::palette_by_name("cyan");
+    theme::set_theme_config(h.app, std::move(config));
+    EXPECT_EQ(theme_changes, 1);
+    EXPECT_EQ(theme::theme(h.app)->primary(), theme::palette_by_name("cyan")->shades[5]);
+    EXPECT_EQ(hook_changes, 0);
+    EXPECT_EQ(h.app.global<AnnounceHook>().callback, announce);
+    EXPECT_EQ(h.app.keymap().version(), keymap_version);
+    EXPECT_EQ(h.app.keymap().bindings().size(), 222u);
+    theme::testing::reset_last_applied_style();
 }
 
 }  // namespace
