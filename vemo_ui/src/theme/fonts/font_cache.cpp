@@ -1,6 +1,6 @@
 #include "vemo_ui/src/theme/fonts/font_cache.hpp"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,10 +8,6 @@
 #include <system_error>
 
 #include <fmt/format.h>
-
-#ifdef _WIN32
-#include <string>
-#endif
 
 namespace vemo_ui::theme::fonts {
 namespace {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "vemo_ui/src/theme/fonts/fonts.hpp"
@@ -13,7 +11,9 @@ namespace vemo_ui::theme::fonts {
 namespace {
 
 using testing::fake_face;
+using testing::read_file;
 using testing::TemporaryFolder;
+using testing::write_file;
 
 #ifdef _WIN32
 const std::string kRoot = "C:\\";
@@ -137,16 +137,6 @@ TEST(FontSignature, KnowsTheFontFormats) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(has_font_signature(bytes_of(text)));
     }
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(CachedFace, IsWrittenWholeThroughASiblingAndReplacesTheOldOne) {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "ui/headless/headless_platform.hpp"
 #include "ui/runtime/app.hpp"
 #include "ui/testing/headless_app.hpp"
@@ -18,9 +15,11 @@ namespace {
 
 using testing::fake_face;
 using testing::FakeHttpClient;
+using testing::read_file;
 using testing::RecordingTextSystem;
 using testing::ScopedEnvironment;
 using testing::TemporaryFolder;
+using testing::write_file;
 
 constexpr const char* kService = "https://fonts.test/";
 
@@ -94,16 +93,6 @@ void serve(FakeHttpClient& client, std::string_view family, std::string_view ste
 
 std::string text_of(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes) {
     return {bytes->begin(), bytes->end()};
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(BundledFonts, GoToTheTextSystemInOneCallFromRegularToBold) {
