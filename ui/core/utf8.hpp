@@ -66,4 +66,16 @@ constexpr std::size_t floor_boundary(std::string_view text, std::size_t at) {
     return start + decode(text, start).length > at ? start : at;
 }
 
+// Whether every byte belongs to a well-formed character.
+constexpr bool is_valid(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Decoded decoded = decode(text, at);
+        if (decoded.code_point == 0xFFFD && decoded.length == 1) {
+            return false;
+        }
+        at += decoded.length;
+    }
+    return true;
+}
+
 }  // namespace ui::utf8

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/tasks/task.hpp"
+#include "ui/tasks/time.hpp"
 
 namespace ui {
 
@@ -17,9 +18,10 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    // The longest response body wanted: a client stops reading past it and answers an error
-    // instead of a response. None: no limit.
-    std::optional<std::size_t> max_body_bytes;
+    // A response body longer than this is an error, not a response: a client stops reading there.
+    std::optional<std::uint64_t> max_body_bytes;
+    // The whole exchange, from connecting to the body's last byte; past it the answer is an error.
+    std::optional<Duration> timeout;
 };
 
 struct HttpResponse {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vemo_ui/src/theme/design/palette_table.hpp"
+#include "vemo_ui/src/theme/fonts/fonts.hpp"
 
 namespace vemo_ui::theme {
 namespace {
@@ -143,12 +144,23 @@ void apply_theme(ui::App& app) {
         return;
     }
 
+    // New families may need web fonts (only where an application turned them on).
+    const ThemeGlobal* installed = app.try_global<ThemeGlobal>();
+    const bool fonts_changed = installed == nullptr || !installed->theme ||
+                               installed->theme->sans_family != next.sans_family ||
+                               installed->theme->mono_family != next.mono_family;
+    const std::string sans_family = settings.config.sans_family;
+    const std::string mono_family = settings.config.mono_family;
+
     // 6. Remember the style the controls' cursors follow, then install the theme; windows that
     //    read it draw again through the global.
     const std::uint8_t previous = g_last_applied_style;
     const std::uint8_t style = next.interaction_style;
     g_last_applied_style = static_cast<std::uint8_t>(style + 1);
     app.set_global(ThemeGlobal{std::make_shared<const Theme>(std::move(next))});
+    if (fonts_changed) {
+        fonts::ensure_theme_web_fonts(app, sans_family, mono_family);
+    }
 
     // 7. The style changes controls that may not read the theme at all (their cursor): redraw all.
     const std::uint8_t previous_style = previous == 0 ? kUnsetStyle : static_cast<std::uint8_t>(previous - 1);
