@@ -13,6 +13,7 @@
 #include "ui/runtime/app.hpp"
 #include "vemo_ui/src/components/motion/epoch.hpp"
 #include "vemo_ui/src/components/motion/layer_channel.hpp"
+#include "vemo_ui/src/components/motion/transaction.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::motion::animated {
@@ -124,9 +125,22 @@ struct ChannelTransitions {
     }
 };
 
-ChannelTransitions channel_transitions(const AnimatedOptions& options, ui::App& app) {
+// The element's own transition, else the current transaction's (the first element adopting it
+// defers its end to the end of this update cycle), else the theme's ease-out.
+ChannelTransitions channel_transitions(const AnimatedOptions& options,
+                                       const std::optional<Transaction>& current, ui::Window& window,
+                                       ui::App& app) {
     ChannelTransitions t;
-    t.resolved = options.transition ? *options.transition : default_transition(app);
+    if (options.transition) {
+        t.resolved = *options.transition;
+    } else if (current) {
+        t.resolved = current->transition();
+        if (Transaction adopted = *current; adopted.schedule_end()) {
+            window.defer([adopted](ui::Window& w, ui::App&) { end_transaction(adopted, w); });
+        }
+    } else {
+        t.resolved = default_transition(app);
+    }
     t.moving = theme::motion_enabled(app) || options.reduced_motion == ReducedMotion::Animate;
     t.keeps_opacity = options.reduced_motion == ReducedMotion::KeepOpacity;
     return t;
@@ -137,14 +151,20 @@ struct Timing {
     float repeat = 1;
     bool auto_reverse = false;
     float delay = 0;
+    std::optional<Transaction> transaction;  // current while the animation starts: it ends no sooner
 };
 
 void start_channel(Layer& layer, std::size_t channel, const Transition& transition, ui::Point from,
-                   ui::Point to, ui::Point velocity, const Timing& timing, ui::Instant now) {
+                   ui::Point to, ui::Point velocity, Timing& timing, ui::Instant now) {
     MotionAnimation animation = build_animation(transition, from, to, velocity, now);
     animation.repeat = timing.repeat;
     animation.auto_reverse = timing.auto_reverse;
     animation.delay = timing.delay;
+    if (timing.transaction) {
+        if (const std::optional<ui::Instant> end = animation_end(animation)) {
+            timing.transaction->extend_end(*end);
+        }
+    }
     if (animation_finished(animation, 0)) {  // a jump: nothing to run
         rest_channel(layer.channels[channel], sample_animation(animation, 0));
         return;
@@ -212,11 +232,12 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
 
     const ui::Instant now = app.animation_clock().now();
     Layer& layer = *layer_;
-    const ChannelTransitions transitions = channel_transitions(o, app);
+    std::optional<Transaction> current = current_transaction(app);
+    const ChannelTransitions transitions = channel_transitions(o, current, window, app);
     const PointerCell pointer = state.pointer ? *state.pointer : PointerCell{};
     const auto targets = frame_targets(o, pointer);
     const auto target_points = as_points(targets);
-    Timing timing{o.repeat, o.auto_reverse, usable_delay(o.delay)};
+    Timing timing{o.repeat, o.auto_reverse, usable_delay(o.delay), std::move(current)};
     if (pointer.hovered && o.hover && !std::isnan(o.hover_delay)) {
         timing.delay = std::fmax(timing.delay, std::fmax(o.hover_delay, 0.0f));
     }
@@ -313,7 +334,6 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     layer.origin_set = true;
     layer.bounding_radius = bounding_radius(layer.transform_origin, bounds);
     layer.layer_value = o.layer_value;
-    (void)window;
 }
 
 // --- The element -----------------------------------------------------------------------------------

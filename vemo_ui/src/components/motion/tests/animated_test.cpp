@@ -15,6 +15,7 @@
 #include "ui/testing/misuse_cases.hpp"
 #include "vemo_ui/src/components/motion/easing.hpp"
 #include "vemo_ui/src/components/motion/epoch.hpp"
+#include "vemo_ui/src/components/motion/transaction.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::motion::animated {
@@ -197,7 +198,7 @@ TEST(AnimatedElement, ASharedLayoutStartsFromTheOldPlaceAndSize) {
     ElementHarness t(
         [&](ui::Window& window, ui::App&) -> ui::AnyElement {
             AnimatedOptions o;
-            o.layout_id = ui::ElementId("card");
+            o.layout_id.emplace("card");
             o.id = second ? "large" : "small";
             layer = window.compositor_layer(window.global_id(*o.id));
             // The small card: 100 × 50 at (0, 0); the large one: 200 × 100 at (300, 200).
@@ -222,6 +223,30 @@ TEST(AnimatedElement, ASharedLayoutStartsFromTheOldPlaceAndSize) {
     const ui::Instant later = t.app().animation_clock().now();
     EXPECT_EQ(layer->channels[Layer::Offset].sample(later, {}), (ui::Point{0, 0}));
     EXPECT_FLOAT_EQ(layer->channels[Layer::Scale].sample(later, {}).x, 1);
+}
+
+TEST(AnimatedElement, TheLayoutFlagGlidesAMovedElementFromWhereItWas) {
+    float left = 0;
+    ui::CompositorLayerHandle layer;
+    ElementHarness t([&](ui::Window& window, ui::App&) -> ui::AnyElement {
+        AnimatedOptions o;
+        o.id = "moving";
+        o.layout = true;
+        o.child = ui::div().size(ui::px(20));
+        layer = window.compositor_layer(window.global_id("moving"));
+        return ui::div().size_full().child(
+            ui::div().absolute().left(ui::px(left)).child(animated(std::move(o))));
+    });
+    left = 120;
+    t.refresh();
+    const ui::Instant now = t.app().animation_clock().now();
+    EXPECT_NEAR(layer->channels[Layer::Offset].sample(now, {}).x, -120, 1e-3);  // still drawn at 0
+    EXPECT_EQ(t.scene().layers()[1].world.apply({120, 0}), (ui::Point{0, 0}));
+    t.h.platform.advance_clock(150ms);
+    t.draw_once();
+    EXPECT_EQ(layer->channels[Layer::Offset].sample(t.app().animation_clock().now(), {}), (ui::Point{0, 0}));
+    t.draw_once();  // an animation frame at the same place moves nothing
+    EXPECT_FALSE(t.native().frame_requested());
 }
 
 float rise(float p) {
@@ -380,6 +405,49 @@ TEST(AnimatedElement, TheLayerIsDescribedAboutTheTransformOrigin) {
     EXPECT_EQ(f.layer->transform_origin, (ui::Point{0, 0}));
     EXPECT_NEAR(f.layer->bounding_radius, std::hypot(100.0f, 100.0f), 1e-3);
     EXPECT_FLOAT_EQ(f.layer->layer_value, 3);
+}
+
+TEST(AnimatedElement, AnAdoptedTransactionCallsBackOnceAfterItsLastAnimation) {
+    bool faded = false;
+    ui::CompositorLayerHandle first, second;
+    ElementHarness t([&](ui::Window& window, ui::App&) -> ui::AnyElement {
+        AnimatedOptions a;
+        a.id = "a";
+        a.targets.opacity = faded ? 0 : 1;
+        a.child = ui::div().size(ui::px(10));
+        AnimatedOptions b;
+        b.id = "b";
+        b.targets.offset = {faded ? 100.0f : 0.0f, 0};
+        b.delay = 0.1f;  // ends 100 ms after the first
+        b.child = ui::div().size(ui::px(10));
+        first = window.compositor_layer(window.global_id("a"));
+        second = window.compositor_layer(window.global_id("b"));
+        return ui::div().child(animated(std::move(a))).child(animated(std::move(b)));
+    });
+    int completed = 0;
+    Transaction transaction =
+        start_transaction(Transition::Tween{Easing::Function{ease_linear}, 200ms}, t.app());
+    transaction.on_complete([&](ui::Window&, ui::App&) { ++completed; });
+    faded = true;
+    t.refresh();
+    EXPECT_TRUE(transaction.ended());  // ended after the frame that adopted it
+    EXPECT_FALSE(current_transaction(t.app()).has_value());
+    const auto advance = [&](ui::Duration by) {
+        t.h.platform.advance_clock(by);
+        t.draw_once();
+        t.h.platform.run_until_parked();
+    };
+    advance(100ms);
+    const ui::Instant now = t.app().animation_clock().now();
+    EXPECT_NEAR(first->channels[Layer::Opacity].sample(now, {}).x, 0.5f, 1e-5);  // the transaction's tween
+    advance(100ms);
+    EXPECT_EQ(completed, 0);  // the delayed one still runs
+    advance(100ms);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FLOAT_EQ(second->channels[Layer::Offset].sample(t.app().animation_clock().now(), {}).x, 100);
+    advance(1s);
+    t.refresh();
+    EXPECT_EQ(completed, 1);
 }
 
 TEST(AnimatedElement, Misuse) {
