@@ -125,19 +125,28 @@ struct ChannelTransitions {
     }
 };
 
-// The element's own transition, else the current transaction's (the first element adopting it
-// defers its end to the end of this update cycle), else the theme's ease-out.
+// An element without a transition of its own adopts the current transaction's; the first to
+// adopt it defers its end to the end of this update cycle.
+std::optional<Transaction> adopt_transaction(const AnimatedOptions& options,
+                                             const std::optional<Transaction>& current, ui::Window& window) {
+    if (options.transition || !current) {
+        return std::nullopt;
+    }
+    Transaction adopted = *current;
+    if (adopted.schedule_end()) {
+        window.defer([adopted](ui::Window& w, ui::App&) { end_transaction(adopted, w); });
+    }
+    return adopted;
+}
+
+// The element's own transition, else the adopted transaction's, else the theme's ease-out.
 ChannelTransitions channel_transitions(const AnimatedOptions& options,
-                                       const std::optional<Transaction>& current, ui::Window& window,
-                                       ui::App& app) {
+                                       const std::optional<Transaction>& adopted, ui::App& app) {
     ChannelTransitions t;
     if (options.transition) {
         t.resolved = *options.transition;
-    } else if (current) {
-        t.resolved = current->transition();
-        if (Transaction adopted = *current; adopted.schedule_end()) {
-            window.defer([adopted](ui::Window& w, ui::App&) { end_transaction(adopted, w); });
-        }
+    } else if (adopted) {
+        t.resolved = adopted->transition();
     } else {
         t.resolved = default_transition(app);
     }
@@ -203,6 +212,17 @@ float bounding_radius(ui::Point origin, ui::Bounds bounds) {
     return radius;
 }
 
+// Every channel at rest on its default: the layer is the identity (no transform to compute).
+bool rests_on_defaults(const Layer& layer) {
+    for (std::size_t c = 0; c < kChannels; ++c) {
+        const ui::LayerChannel& channel = layer.channels[c];
+        if (channel.animation || !same_bits(channel.value, channel_default(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ChannelValues frame_targets(const AnimatedOptions& options, const PointerCell& pointer) {
@@ -233,7 +253,15 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     const ui::Instant now = app.animation_clock().now();
     Layer& layer = *layer_;
     std::optional<Transaction> current = current_transaction(app);
-    const ChannelTransitions transitions = channel_transitions(o, current, window, app);
+    const std::optional<Transaction> adopted = adopt_transaction(o, current, window);
+    // Chosen on first use: most frames of a resting element change nothing and read no theme.
+    std::optional<ChannelTransitions> chosen;
+    const auto transitions = [&]() -> const ChannelTransitions& {
+        if (!chosen) {
+            chosen = channel_transitions(o, adopted, app);
+        }
+        return *chosen;
+    };
     const PointerCell pointer = state.pointer ? *state.pointer : PointerCell{};
     const auto targets = frame_targets(o, pointer);
     const auto target_points = as_points(targets);
@@ -258,7 +286,7 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
             continue;
         }
         const ChannelMotion shown = channel_motion(layer.channels[c], now);
-        start_channel(layer, c, transitions.for_channel(c), or_default(shown.value, c), target_points[c],
+        start_channel(layer, c, transitions().for_channel(c), or_default(shown.value, c), target_points[c],
                       shown.velocity, timing, now);
         state.applied[c] = target_points[c];
     }
@@ -281,7 +309,7 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         const bool starts = fresh ? std::isinf(o.repeat) : curve.token != state.curve_token;
         state.curve_token = curve.token;
         const Driven d = driven(curve.channel);
-        if (starts && transitions.moving && !o.animations[d.channel]) {
+        if (starts && transitions().moving && !o.animations[d.channel]) {
             MotionAnimation animation;
             animation.curve_kind = CurveKind::Progress;
             animation.block.function = curve.function;
@@ -302,7 +330,7 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         const ChannelMotion shown = channel_motion(layer.channels[Layer::Offset], now);
         const ui::Point from =
             *state.previous_origin - bounds.origin + or_default(shown.value, Layer::Offset);
-        start_channel(layer, Layer::Offset, transitions.for_channel(Layer::Offset), from, targets.offset,
+        start_channel(layer, Layer::Offset, transitions().for_channel(Layer::Offset), from, targets.offset,
                       shown.velocity, timing, now);
     }
     state.previous_origin = bounds.origin;
@@ -312,11 +340,11 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         const std::optional<ui::Bounds> previous = exchange_layout_position(app, *o.layout_id, bounds);
         if (fresh && previous && *previous != bounds) {
             const ui::Point from = previous->center() - bounds.center() + targets.offset;
-            start_channel(layer, Layer::Offset, transitions.for_channel(Layer::Offset), from, targets.offset,
-                          {0, 0}, timing, now);
+            start_channel(layer, Layer::Offset, transitions().for_channel(Layer::Offset), from,
+                          targets.offset, {0, 0}, timing, now);
             if (bounds.size.width > 0) {
                 const float scale = targets.scale * previous->size.width / bounds.size.width;
-                start_channel(layer, Layer::Scale, transitions.for_channel(Layer::Scale), {scale, 0},
+                start_channel(layer, Layer::Scale, transitions().for_channel(Layer::Scale), {scale, 0},
                               {targets.scale, 0}, {0, 0}, timing, now);
             }
         }
@@ -343,16 +371,28 @@ AnimatedElement::AnimatedElement(AnimatedOptions options) : options_(std::move(o
     restart_pending_ = options_.restart;
 }
 
+template <class F>
+void AnimatedElement::with_own_layer(ui::Window& window, F&& f) {
+    if (layered_) {
+        window.with_layer(transform_, opacity_, std::forward<F>(f));
+    } else {
+        std::forward<F>(f)();
+    }
+}
+
 ui::LayoutId AnimatedElement::request_layout(ui::Window& window, ui::App& app) {
-    layer_ = window.compositor_layer(window.current_global_id());
+    // The element keeps its place in the tree for its life (animation frames reuse the tree).
+    if (!global_id_) {
+        global_id_ = std::make_shared<const ui::GlobalElementId>(window.current_global_id());
+    }
+    layer_ = window.compositor_layer(*global_id_);
     return options_.child.request_layout(window, app);
 }
 
 void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
-    const ui::GlobalElementId id = window.current_global_id();
     bool fresh = false;
     window.with_element_state<AnimatedState>(
-        id,
+        *global_id_,
         [&] {
             fresh = true;
             return AnimatedState{};
@@ -360,23 +400,29 @@ void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& a
         [&](AnimatedState& state) { prepare(state, fresh, bounds, window, app); });
 
     const ui::Instant now = app.animation_clock().now();
-    transform_ = layer_->transform(now, bounds);
-    opacity_ = layer_->opacity(now, bounds);
-    if (layer_->is_animating(now)) {
-        window.request_animation_frame();
+    if (rests_on_defaults(*layer_)) {
+        transform_ = {};
+        opacity_ = 1;
+    } else {
+        transform_ = layer_->transform(now, bounds);
+        opacity_ = layer_->opacity(now, bounds);
+        if (layer_->is_animating(now)) {
+            window.request_animation_frame();
+        }
     }
-    window.with_layer(transform_, opacity_, [&] {
+    // A layer at rest on the identity draws as its child alone: no scene layer for it.
+    layered_ = !transform_.is_identity() || opacity_ != 1;
+    with_own_layer(window, [&] {
         hitbox_.reset();
         if (pointer_ || drag_) {
-            hitbox_ = window.insert_hitbox(bounds, ui::HitboxBehavior::Normal,
-                                           std::make_shared<const ui::GlobalElementId>(id));
+            hitbox_ = window.insert_hitbox(bounds, ui::HitboxBehavior::Normal, global_id_);
         }
         options_.child.prepaint(window, app);
     });
 }
 
 void AnimatedElement::paint(ui::Bounds, ui::Window& window, ui::App& app) {
-    window.with_layer(transform_, opacity_, [&] {
+    with_own_layer(window, [&] {
         options_.child.paint(window, app);
         if (!hitbox_) {
             return;

@@ -114,13 +114,17 @@ class AnimatedElement final : public ui::Element {
 
   private:
     void prepare(AnimatedState& state, bool fresh, ui::Bounds bounds, ui::Window& window, ui::App& app);
+    template <class F>
+    void with_own_layer(ui::Window& window, F&& f);
 
     AnimatedOptions options_;
+    std::shared_ptr<const ui::GlobalElementId> global_id_;
     ui::CompositorLayerHandle layer_;
     std::shared_ptr<PointerCell> pointer_;
     std::shared_ptr<gesture::DragState> drag_;
     ui::Transform2D transform_;
     float opacity_ = 1;
+    bool layered_ = false;  // this frame draws the child in a scene layer of its own
     std::optional<ui::Hitbox> hitbox_;
     bool restart_pending_ = false;  // a restart applies in the first prepaint after the render
 };

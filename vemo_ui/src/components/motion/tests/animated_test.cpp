@@ -77,8 +77,8 @@ TEST(AnimatedElement, UnchangedTargetsNeverAnimate) {
 TEST(AnimatedElement, AChangedTargetEasesOverTheThemeTransitionAndThenRests) {
     Fixture f;
     f.render([] { return with_opacity(0); });
-    EXPECT_FLOAT_EQ(f.t.scene().layers()[1].opacity, 1);
-    f.advance(75ms);  // half of the theme's 150 ms
+    EXPECT_EQ(f.t.scene().layers().size(), 1u);  // still at rest on the identity: no layer of its own
+    f.advance(75ms);                             // half of the theme's 150 ms
     EXPECT_NEAR(f.value(Layer::Opacity), 1 - ease_out_default(0.5f), 1e-5);
     EXPECT_NEAR(f.t.scene().layers()[1].opacity, 1 - ease_out_default(0.5f), 1e-5);
     EXPECT_TRUE(f.frame_requested());
@@ -368,7 +368,7 @@ TEST(AnimatedElement, ANotANumberTargetAnimatesOnceAndDrawsAsTheDefault) {
     EXPECT_FALSE(f.layer->is_animating(f.now()));
     EXPECT_FALSE(f.frame_requested());
     EXPECT_EQ(f.t.view().renders, renders + 1);
-    EXPECT_FLOAT_EQ(f.t.scene().layers()[1].opacity, 1);
+    EXPECT_EQ(f.t.scene().layers().size(), 1u);  // drawn as at rest on the defaults
     // A number again moves from the default the layer drew.
     f.render([] { return with_opacity(0); });
     f.advance(75ms);
