@@ -18,6 +18,12 @@
 #include "vemo_ui/src/components/motion/transaction.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
+// mingw's GCC 12 at -O2 takes an empty std::optional<ElementId> that is assigned a name for one
+// whose string may be read uninitialised (a known false positive of the optional's inlined payload).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace vemo_ui::components::motion::animated {
 namespace {
 
