@@ -383,7 +383,7 @@ void AnimatedElement::with_own_layer(ui::Window& window, F&& f) {
 ui::LayoutId AnimatedElement::request_layout(ui::Window& window, ui::App& app) {
     // The element keeps its place in the tree for its life (animation frames reuse the tree).
     if (!global_id_) {
-        global_id_ = std::make_shared<const ui::GlobalElementId>(window.current_global_id());
+        global_id_ = window.current_global_id();
     }
     layer_ = window.compositor_layer(*global_id_);
     return options_.child.request_layout(window, app);
@@ -415,7 +415,10 @@ void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& a
     with_own_layer(window, [&] {
         hitbox_.reset();
         if (pointer_ || drag_) {
-            hitbox_ = window.insert_hitbox(bounds, ui::HitboxBehavior::Normal, global_id_);
+            if (!hitbox_id_) {
+                hitbox_id_ = std::make_shared<const ui::GlobalElementId>(*global_id_);
+            }
+            hitbox_ = window.insert_hitbox(bounds, ui::HitboxBehavior::Normal, hitbox_id_);
         }
         options_.child.prepaint(window, app);
     });

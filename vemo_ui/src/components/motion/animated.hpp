@@ -118,7 +118,8 @@ class AnimatedElement final : public ui::Element {
     void with_own_layer(ui::Window& window, F&& f);
 
     AnimatedOptions options_;
-    std::shared_ptr<const ui::GlobalElementId> global_id_;
+    std::optional<ui::GlobalElementId> global_id_;
+    std::shared_ptr<const ui::GlobalElementId> hitbox_id_;  // made once, for an element with listeners
     ui::CompositorLayerHandle layer_;
     std::shared_ptr<PointerCell> pointer_;
     std::shared_ptr<gesture::DragState> drag_;
