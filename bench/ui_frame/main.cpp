@@ -17,47 +17,21 @@
 #include <vector>
 
 #include "bench/support/allocation_count.hpp"
+#include "bench/support/frame_cost.hpp"
 #include "bench/support/options.hpp"
 #include "bench/support/timing.hpp"
+#include "bench/ui_frame/list_view.hpp"
 #include "ui/elements/elements.hpp"
 #include "ui/headless/headless_platform.hpp"
 #include "ui/runtime/app.hpp"
 
 namespace {
 
+using kavrel::bench::best_frame;
 using kavrel::bench::Clock;
+using kavrel::bench::FrameCost;
+using kavrel::bench::ListView;
 using kavrel::bench::milliseconds_since;
-
-struct ListView {
-    int rows = 0;
-    ui::AnyElement render(ui::Window&, ui::Context<ListView>&) {
-        ui::Div list = ui::div().id("list").flex_col().size_full().overflow_y_scroll().bg(ui::white());
-        for (int i = 0; i < rows; ++i) {
-            list.child(ui::div()
-                           .flex_row()
-                           .items_center()
-                           .gap(ui::px(8))
-                           .p(ui::px(6))
-                           .border_b(1)
-                           .border_color(ui::rgb(0xDDDDDD))
-                           .rounded(4)
-                           .bg(i % 2 == 0 ? ui::rgb(0xF8F8F8) : ui::white())
-                           .child(ui::text("Item " + std::to_string(i)))
-                           .child(ui::div().flex_1())
-                           .child(ui::div()
-                                      .id(i)
-                                      .p_x(ui::px(10))
-                                      .p_y(ui::px(4))
-                                      .rounded(6)
-                                      .bg(ui::rgb(0x3366CC))
-                                      .text_color(ui::white())
-                                      .hover([](ui::StyleRefinement& s) { s.background = ui::rgb(0x2255BB); })
-                                      .on_click([](const ui::ClickEvent&, ui::Window&, ui::App&) {})
-                                      .child(ui::text("Open"))));
-        }
-        return list;
-    }
-};
 
 struct Timing {
     double full_ms = 0;
@@ -67,26 +41,6 @@ struct Timing {
     std::uint64_t unchanged_allocations = 0;
 };
 
-struct FrameCost {
-    double best_ms = 1e9;
-    std::uint64_t allocations = 0;  // of the last frame
-};
-
-// Draws `frames` frames, each after `prepare` has said what changed.
-template <class Prepare>
-FrameCost best_frame(ui::HeadlessWindow& native, int frames, Prepare&& prepare) {
-    FrameCost cost;
-    for (int i = 0; i < frames; ++i) {
-        prepare();
-        const auto allocations = kavrel::bench::allocations();
-        const auto start = Clock::now();
-        native.draw_frame();
-        cost.best_ms = std::min(cost.best_ms, milliseconds_since(start));
-        cost.allocations = kavrel::bench::allocations() - allocations;
-    }
-    return cost;
-}
-
 Timing measure_frames(int elements, int frames) {
     auto platform = std::make_unique<ui::HeadlessPlatform>();
     ui::HeadlessPlatform& headless = *platform;
@@ -94,7 +48,7 @@ Timing measure_frames(int elements, int frames) {
     ui::WindowOptions options;
     options.bounds = ui::WindowBounds::at({{0, 0}, {1024, 768}});
     auto window = app.open_window(
-        options, [&](ui::Window&, ui::App& a) { return a.new_entity(ListView{elements / 5}); });
+        options, [&](ui::Window&, ui::App& a) { return a.new_entity(ListView(elements / 5)); });
     headless.run_until_parked();
     headless.draw_frames();
     ui::HeadlessWindow& native = *headless.window(window->window_id());

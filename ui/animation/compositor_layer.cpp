@@ -1,5 +1,7 @@
 #include "ui/animation/compositor_layer.hpp"
 
+#include <cmath>
+
 #include "ui/runtime/app.hpp"
 
 namespace ui {
@@ -31,16 +33,24 @@ bool CompositorLayer::is_animating(Instant now) const {
     return false;
 }
 
+namespace {
+// A value that is not a number draws as the channel's default.
+float or_default(float value, float fallback) {
+    return std::isnan(value) ? fallback : value;
+}
+}  // namespace
+
 Transform2D CompositorLayer::transform(Instant now, Bounds element) const {
-    const Point offset = channels[Offset].sample(now, element.size);
-    const float scale = channels[Scale].sample(now, element.size).x;
-    const float rotation = channels[Rotation].sample(now, element.size).x;
+    const Point sampled = channels[Offset].sample(now, element.size);
+    const Point offset{or_default(sampled.x, 0), or_default(sampled.y, 0)};
+    const float scale = or_default(channels[Scale].sample(now, element.size).x, 1);
+    const float rotation = or_default(channels[Rotation].sample(now, element.size).x, 0);
     const Point origin = origin_set ? transform_origin : element.center();
     return Transform2D::about(origin, offset, scale, rotation);
 }
 
 float CompositorLayer::opacity(Instant now, Bounds element) const {
-    return std::clamp(channels[Opacity].sample(now, element.size).x, 0.0f, 1.0f);
+    return std::clamp(or_default(channels[Opacity].sample(now, element.size).x, 1), 0.0f, 1.0f);
 }
 
 LayerElement::LayerElement(ElementId id, AnyElement child, Configure configure)

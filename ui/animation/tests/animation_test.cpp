@@ -186,6 +186,15 @@ TEST(CompositorLayer, ChannelsMoveTheChildAndItsHitboxWithoutARender) {
     EXPECT_FALSE(t.native().frame_requested());
 }
 
+TEST(CompositorLayer, AValueThatIsNotANumberDrawsAsTheChannelDefault) {
+    CompositorLayer layer;
+    layer.channels = CompositorLayer::resting({NAN, 5}, NAN, NAN, NAN, 0);
+    const Bounds box{{0, 0}, {50, 50}};
+    const Transform2D t = layer.transform(Instant{}, box);
+    EXPECT_EQ(t.apply({10, 10}), (Point{10, 15}));  // offset (0, 5), scale 1, no rotation
+    EXPECT_FLOAT_EQ(layer.opacity(Instant{}, box), 1);
+}
+
 TEST(Deferred, DrawsAfterEverythingInPriorityOrderAndKeepsItsDeclaringParent) {
     FocusHandle field = FocusHandle::create();
     std::vector<std::string> heard;

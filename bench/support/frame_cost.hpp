@@ -1,0 +1,34 @@
+#pragma once
+
+// The best frame time of a headless window over several frames, and the allocations of the last
+// one (for benchmarks that link bench_allocations).
+
+#include <algorithm>
+#include <cstdint>
+
+#include "bench/support/allocation_count.hpp"
+#include "bench/support/timing.hpp"
+
+namespace kavrel::bench {
+
+struct FrameCost {
+    double best_ms = 1e9;
+    std::uint64_t allocations = 0;  // of the last frame
+};
+
+// Draws `frames` frames of `native` (a HeadlessWindow), each after `prepare()` has said what changed.
+template <class Native, class Prepare>
+FrameCost best_frame(Native& native, int frames, Prepare&& prepare) {
+    FrameCost cost;
+    for (int i = 0; i < frames; ++i) {
+        prepare();
+        const auto allocations = kavrel::bench::allocations();
+        const auto start = Clock::now();
+        native.draw_frame();
+        cost.best_ms = std::min(cost.best_ms, milliseconds_since(start));
+        cost.allocations = kavrel::bench::allocations() - allocations;
+    }
+    return cost;
+}
+
+}  // namespace kavrel::bench
