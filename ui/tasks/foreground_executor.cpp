@@ -7,6 +7,9 @@ ForegroundExecutor::ForegroundExecutor(std::function<void()> wake_run_loop, Park
 
 ForegroundExecutor::~ForegroundExecutor() {
     shut_down();
+    while (waking_.load(std::memory_order_acquire) != 0) {
+        std::this_thread::yield();
+    }
     expect(registry_.empty(), "foreground tasks outlived their executor");
 }
 
@@ -25,6 +28,7 @@ TaskCore* ForegroundExecutor::start(std::coroutine_handle<> root, detail::TaskPr
 }
 
 void ForegroundExecutor::schedule(TaskRef task) {
+    waking_.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(task));
@@ -33,6 +37,7 @@ void ForegroundExecutor::schedule(TaskRef task) {
     if (wake_run_loop_) {
         wake_run_loop_();
     }
+    waking_.fetch_sub(1, std::memory_order_release);
 }
 
 bool ForegroundExecutor::run_pending() {

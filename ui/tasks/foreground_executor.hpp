@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -50,6 +51,9 @@ class ForegroundExecutor final : public Scheduler, public TaskSpawner<Foreground
     TaskRegistry registry_;  // UI thread only
     bool shut_down_ = false;
     bool running_ = false;
+    // Wakes still telling the parker and the run loop: the UI thread may already have run the task
+    // they queued, so the executor waits for them before the App takes the parker and platform down.
+    std::atomic<int> waking_{0};
 };
 
 }  // namespace ui
