@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "ui/renderer/tests/no_events.hpp"
+#include "ui/renderer/tests/offscreen_frame.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
@@ -215,25 +216,10 @@ TEST(RendererScreenshot, FittedImagesAndAColourSvg) {
     const Scene& scene = t.scene();
     ASSERT_EQ(scene.polychrome_sprites().size(), 4u);
 
-    SdlPlatformOptions options;
-    options.video_driver = UI_TEST_VIDEO_DRIVER;
-    options.scale_factor = kScale;
-    options.keep_frames = true;
-    options.text_system = std::make_unique<FreeTypeTextSystem>(make_no_system_fonts());
-    auto platform = SdlPlatform::create(std::move(options));
-    if (!platform) {
-        GTEST_SKIP() << "no SDL video: " << platform.error().message;
+    const auto frame = testing::draw_offscreen(scene, {336, 96}, kScale);
+    if (!frame) {
+        GTEST_SKIP() << frame.error();
     }
-    NoEvents events;
-    WindowOptions window_options;
-    window_options.decorations = WindowDecorations::Client;
-    auto window = (*platform)->open_window(WindowId{1}, window_options, Bounds{{0, 0}, {336, 96}}, events);
-    if (!window) {
-        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
-    }
-    (*window)->draw(scene);
-    const auto& frame = (*platform)->window(WindowId{1})->last_frame();
-    ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->width, 504u);
     EXPECT_EQ(frame->height, 144u);
     const auto result = testing::compare_screenshot(

@@ -6,9 +6,8 @@
 
 #include <iostream>
 
-#include "ui/renderer/tests/no_events.hpp"
+#include "ui/renderer/tests/offscreen_frame.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
-#include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
 #include "ui/testing/element_harness.hpp"
 #include "vemo_ui/src/components/icon/icon.hpp"
@@ -74,26 +73,10 @@ TEST(IconScreenshot, CollectionsTintsAndTurns) {
     ASSERT_EQ(scene.monochrome_sprites().size(), 17u);
     ASSERT_EQ(scene.polychrome_sprites().size(), 5u);
 
-    ui::SdlPlatformOptions options;
-    options.video_driver = UI_TEST_VIDEO_DRIVER;
-    options.scale_factor = kScale;
-    options.keep_frames = true;
-    options.text_system = std::make_unique<ui::FreeTypeTextSystem>(ui::make_no_system_fonts());
-    auto platform = ui::SdlPlatform::create(std::move(options));
-    if (!platform) {
-        GTEST_SKIP() << "no SDL video: " << platform.error().message;
+    const auto frame = ui::testing::draw_offscreen(scene, kSize, kScale);
+    if (!frame) {
+        GTEST_SKIP() << frame.error();
     }
-    ui::testing::NoEvents events;
-    ui::WindowOptions window_options;
-    window_options.decorations = ui::WindowDecorations::Client;
-    auto window =
-        (*platform)->open_window(ui::WindowId{1}, window_options, ui::Bounds{{0, 0}, kSize}, events);
-    if (!window) {
-        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
-    }
-    (*window)->draw(scene);
-    const auto& frame = (*platform)->window(ui::WindowId{1})->last_frame();
-    ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->width, 864u);
     EXPECT_EQ(frame->height, 240u);
     const auto result = ui::testing::compare_screenshot(

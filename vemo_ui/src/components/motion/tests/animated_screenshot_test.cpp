@@ -12,9 +12,8 @@
 #include <numbers>
 
 #include "ui/elements/elements.hpp"
-#include "ui/renderer/tests/no_events.hpp"
+#include "ui/renderer/tests/offscreen_frame.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
-#include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
 #include "ui/testing/element_harness.hpp"
 #include "vemo_ui/src/components/motion/animated.hpp"
@@ -83,25 +82,10 @@ TEST(AnimatedScreenshot, RestingLayersAndAFrameMidAnimation) {
     });
     const ui::Scene& scene = t.scene();
 
-    ui::SdlPlatformOptions options;
-    options.video_driver = UI_TEST_VIDEO_DRIVER;
-    options.keep_frames = true;
-    options.text_system = std::make_unique<ui::FreeTypeTextSystem>(ui::make_no_system_fonts());
-    auto platform = ui::SdlPlatform::create(std::move(options));
-    if (!platform) {
-        GTEST_SKIP() << "no SDL video: " << platform.error().message;
+    const auto frame = ui::testing::draw_offscreen(scene, kSize);
+    if (!frame) {
+        GTEST_SKIP() << frame.error();
     }
-    ui::testing::NoEvents events;
-    ui::WindowOptions window_options;
-    window_options.decorations = ui::WindowDecorations::Client;
-    auto window =
-        (*platform)->open_window(ui::WindowId{1}, window_options, ui::Bounds{{0, 0}, kSize}, events);
-    if (!window) {
-        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
-    }
-    (*window)->draw(scene);
-    const auto& frame = (*platform)->window(ui::WindowId{1})->last_frame();
-    ASSERT_TRUE(frame.has_value());
     const auto result = ui::testing::compare_screenshot(
         *frame, std::filesystem::path(UI_REVIEWED_DIR) / "animated_layers.png", UI_SCREENSHOT_OUTPUT_DIR);
     EXPECT_TRUE(result.matched) << result.report;

@@ -1,0 +1,21 @@
+#pragma once
+
+// Draws a scene once in a real SDL window (offscreen on Linux, a hidden window under Wine) and
+// reads the frame back, for screenshot tests that build their scene headless.
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "ui/core/geometry.hpp"
+#include "ui/scene/render_image.hpp"
+#include "ui/scene/scene.hpp"
+
+namespace ui::testing {
+
+// The frame drawn at `scale` (none: the display's), or why no window could draw it: the test skips
+// then, as a machine without SDL video or OpenGL 3.3 can't take screenshots.
+std::expected<ImageFrame, std::string> draw_offscreen(const Scene& scene, Size logical_size,
+                                                      std::optional<float> scale = std::nullopt);
+
+}  // namespace ui::testing
