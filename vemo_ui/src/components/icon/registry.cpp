@@ -1,5 +1,7 @@
 #include "vemo_ui/src/components/icon/registry.hpp"
 
+#include "ui/core/fnv1a.hpp"
+
 #include <string_view>
 #include <vector>
 
@@ -63,15 +65,6 @@ IconifyRegistry build_bundled_registry() {
 
 }  // namespace
 
-std::uint64_t fnv1a_64(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : bytes) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
 std::string icon_document(std::uint32_t width, std::uint32_t height, std::string_view body) {
     return fmt::format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {} {}\">{}</svg>", width,
                        height, body);
@@ -79,7 +72,7 @@ std::string icon_document(std::uint32_t width, std::uint32_t height, std::string
 
 void store_icon(IconifyRegistry& registry, std::string name, std::string document) {
     const bool monochrome = document.find("currentColor") != std::string::npos;
-    const std::uint64_t hash = monochrome ? 0 : fnv1a_64(document);
+    const std::uint64_t hash = monochrome ? 0 : ui::fnv1a_64(document);
     auto source = std::make_shared<const ui::SvgSource>(ui::SvgSource{.text = std::move(document)});
     if (monochrome) {
         if (auto found = registry.color_images.find(name); found != registry.color_images.end()) {

@@ -42,9 +42,6 @@ struct IconifyRegistry {
     IconNameMap<ColorImage> color_images;  // exactly the names whose document lacks "currentColor"
 };
 
-// FNV-1a, 64-bit.
-std::uint64_t fnv1a_64(std::string_view bytes);
-
 // The document of one icon: the body in an <svg> root with the namespace and a 0 0 W H view box.
 std::string icon_document(std::uint32_t width, std::uint32_t height, std::string_view body);
 

@@ -1,5 +1,7 @@
 #include "vemo_ui/src/components/image/image_source.hpp"
 
+#include "ui/core/fnv1a.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,7 +10,7 @@ namespace vemo_ui::components::image {
 namespace {
 
 std::uint64_t hash_text(std::string_view text, std::uint64_t hash) {
-    return fnv1a_64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), hash);
+    return ui::fnv1a_64(text, hash);
 }
 
 std::uint64_t hash_number(std::uint64_t value, std::uint64_t hash) {
@@ -16,11 +18,11 @@ std::uint64_t hash_number(std::uint64_t value, std::uint64_t hash) {
     for (int i = 0; i < 8; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
-    return fnv1a_64(bytes, hash);
+    return ui::fnv1a_64(bytes, hash);
 }
 
 std::uint64_t hash_kind(const ImageSource::Kind& kind) {
-    std::uint64_t hash = hash_number(kind.index(), 0xcbf29ce484222325ull);
+    std::uint64_t hash = hash_number(kind.index(), ui::kFnv1a64Offset);
     return std::visit(
         [hash](const auto& source) {
             using T = std::decay_t<decltype(source)>;
@@ -53,15 +55,8 @@ bool is_scheme_char(char c) {
 
 }  // namespace
 
-std::uint64_t fnv1a_64(std::span<const std::uint8_t> bytes, std::uint64_t hash) {
-    for (const std::uint8_t byte : bytes) {
-        hash = (hash ^ byte) * 0x100000001b3ull;
-    }
-    return hash;
-}
-
 EncodedImage EncodedImage::of(ui::ImageFormat format, ImageBytes bytes) {
-    const std::uint64_t id = fnv1a_64(bytes.bytes());
+    const std::uint64_t id = ui::fnv1a_64(bytes.bytes());
     return EncodedImage{format, std::move(bytes), id};
 }
 

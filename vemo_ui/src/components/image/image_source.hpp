@@ -25,9 +25,6 @@ namespace vemo_ui::components::image {
 // Shared, immutable bytes.
 using ImageBytes = ui::AssetBytes;
 
-// 64-bit FNV-1a.
-std::uint64_t fnv1a_64(std::span<const std::uint8_t> bytes, std::uint64_t hash = 0xcbf29ce484222325ull);
-
 // Something that hands out the bytes of its entries by path (an archive, a virtual file system).
 class ImageProvider {
   public:

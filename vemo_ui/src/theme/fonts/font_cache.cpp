@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "ui/core/fnv1a.hpp"
+
 namespace vemo_ui::theme::fonts {
 namespace {
 
@@ -16,16 +18,6 @@ constexpr std::size_t max_slug_length = 100;
 
 bool is_ascii_alphanumeric(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// FNV-1a, 32 bits: short enough for a file name, and the stem beside it keeps names readable.
-std::uint32_t name_hash(std::string_view text) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
 }
 
 std::optional<std::filesystem::path> absolute_variable(const EnvironmentLookup& environment,
@@ -102,7 +94,7 @@ std::string font_slug(std::string_view family) {
     if (plain && slug.size() <= max_slug_length) {
         return slug;
     }
-    const std::string hash = fmt::format("-{:08x}", name_hash(family));
+    const std::string hash = fmt::format("-{:08x}", ui::fnv1a_32(family));
     slug.resize(std::min(slug.size(), max_slug_length - hash.size()));
     return slug + hash;
 }

@@ -1,5 +1,7 @@
 #include "vemo_ui/src/components/icon/registry.hpp"
 
+#include "ui/core/fnv1a.hpp"
+
 #include <string>
 #include <vector>
 
@@ -74,7 +76,7 @@ TEST(IconRegistry, BuiltInCollectionsHoldTheirNames) {
     for (const auto& [name, image] : registry.color_images) {
         EXPECT_TRUE(name.starts_with("i-vscode-icons-file-type-") || name == "i-logos-vemo-icon") << name;
         EXPECT_EQ(image.source, registry.documents.at(name)) << name;
-        EXPECT_EQ(image.hash, fnv1a_64(image.source->text)) << name;
+        EXPECT_EQ(image.hash, ui::fnv1a_64(image.source->text)) << name;
     }
     EXPECT_EQ(
         document_of(h.app, "i-lucide-star-filled"),
@@ -179,8 +181,8 @@ TEST(IconRegistry, ColourImagesAreTheirOwnIdentityWhateverTheirHash) {
     EXPECT_EQ(a.hash, b.hash);
     EXPECT_NE(a.source, b.source);
     EXPECT_NE(a.source->id, b.source->id);  // the renderer's caches key on the id
-    EXPECT_EQ(fnv1a_64(""), 0xcbf29ce484222325ull);
-    EXPECT_EQ(fnv1a_64("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(ui::fnv1a_64(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(ui::fnv1a_64("a"), 0xaf63dc4c8601ec8cull);
 }
 
 // The setup window's own subset, shaped as it registers it.
