@@ -164,6 +164,15 @@ std::expected<void, std::string> pack(const PackOptions& options) {
                                            manifest->exe, shown(options.app_folder)));
     }
 
+    // The reader refuses a bundle of more entries than it allows, so the maker hears of it here
+    // rather than from every user's setup window.
+    const std::size_t entry_count = 1 + app_files->size() + (options.icon ? 1 : 0) + (options.hero ? 1 : 0);
+    if (entry_count > bundle::kMaxEntries) {
+        return std::unexpected(fmt::format(
+            "{} holds {} files; a bundle holds at most {} entries, the manifest and brand images included",
+            shown(options.app_folder), app_files->size(), bundle::kMaxEntries));
+    }
+
     std::optional<bundle::SharedBytes> icon;
     if (options.icon) {
         auto bytes = read_file(*options.icon);

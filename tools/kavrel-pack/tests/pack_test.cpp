@@ -106,6 +106,17 @@ TEST_F(PackTest, RefusesBadInputWithoutWritingAnything) {
          },
          "must be a .png or a .jpg"},
         {"missing program", [](PackTest& t) { t.options_.program = t.root_ / "nope"; }, "can't be read"},
+#ifndef _WIN32
+        // The reader's entry limit, passed with the manifest: the fixture's two files and 19,998
+        // more. (Making 20,000 files takes minutes under Wine; the check is the same code there.)
+        {"more entries than a bundle holds",
+         [](PackTest& t) {
+             for (int i = 0; i < 19'998; ++i) {
+                 std::ofstream(t.root_ / "app" / ("f" + std::to_string(i)));
+             }
+         },
+         "holds 20000 files; a bundle holds at most 20000 entries"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
