@@ -93,6 +93,11 @@ class OverlayFocusTest : public ::testing::Test {
         (void)t->handle.update(t->app(), [&](auto&, ui::Window& w, auto&) { w.blur(); });
         t->draw();
     }
+    // A frame that renders no view (hover, motion): the remembered focus must outlive it.
+    void frame_without_render() {
+        (void)t->handle.update(t->app(), [](auto&, ui::Window& w, auto&) { w.request_animation_frame(); });
+        t->draw();
+    }
     void set_open(bool flag) {
         open = flag;
         t->refresh();
@@ -151,6 +156,7 @@ TEST_F(OverlayFocusTest, ClosingGivesFocusBackWhenItIsStillWhereItWas) {
         }
         focus(before);
         set_open(true);
+        frame_without_render();
         switch (row.then) {
             case 'i':
                 focus(first);
