@@ -25,8 +25,8 @@ OpenState modal_open_state(const ui::ElementId& id, std::optional<bool> open,
     }
     controllable::LocalValue<bool> local = controllable::local_value(id, default_open, window, app);
     const bool value = local.value;
-    return {value, controllable::share(controllable::Controllable<bool>{
-                       std::move(local.entity), std::move(chained.callback), value})};
+    return {value, controllable::share(controllable::Controllable<bool>{std::move(local.entity),
+                                                                        std::move(chained.callback), value})};
 }
 
 }  // namespace vemo_ui::components::overlay

@@ -52,12 +52,12 @@ ui::FocusHandle use_overlay_focus(const ui::ElementId& id, bool open, bool autof
     }
     if (moves.to_restore && (moves.focus.contains_focused(window) || !current)) {
         // Focus that something else took before this runs is left where it is.
-        window.defer([to_restore = std::move(*moves.to_restore), expected = id_of(current)](ui::Window& w,
-                                                                                            ui::App&) {
-            if (id_of(w.focused_handle()) == expected) {
-                to_restore.focus(w);
-            }
-        });
+        window.defer(
+            [to_restore = std::move(*moves.to_restore), expected = id_of(current)](ui::Window& w, ui::App&) {
+                if (id_of(w.focused_handle()) == expected) {
+                    to_restore.focus(w);
+                }
+            });
     }
     return moves.focus;
 }
@@ -71,7 +71,8 @@ ui::Div track_overlay_focus(ui::Div element, const ui::FocusHandle& focus, bool 
                 focus::cycle_focus(focus, window, app, forward);
             };
         };
-        element.on_action<vemo_focus::FocusNext>(cycle(true)).on_action<vemo_focus::FocusPrevious>(cycle(false));
+        element.on_action<vemo_focus::FocusNext>(cycle(true))
+            .on_action<vemo_focus::FocusPrevious>(cycle(false));
     }
     return element;
 }

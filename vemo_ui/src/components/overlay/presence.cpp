@@ -42,7 +42,10 @@ Presence use_presence(const ui::ElementId& id, bool open, ui::Duration duration,
     const ui::GlobalElementId state_id = window.global_id(id);
 
     const Seen seen = window.with_element_state<PresenceState>(
-        state_id, [open] { return PresenceState{std::nullopt, open}; },
+        state_id,
+        [open] {
+            return PresenceState{std::nullopt, open};
+        },
         [&](PresenceState& state) {
             const bool previous = state.open;
             if (open != previous) {

@@ -47,18 +47,18 @@ struct OpenStateTest : ::testing::Test {
     }
     void set_open(bool v) {
         const OpenCallback set = state->set_open;
-        (void)t->handle.update(t->app(), [&](auto&, ui::Window& window, auto& app) { (*set)(v, window, app); });
+        (void)t->handle.update(t->app(),
+                               [&](auto&, ui::Window& window, auto& app) { (*set)(v, window, app); });
         t->draw();
     }
-    bool has_local_flag() {
-        return t->window().has_element_state<ui::Entity<bool>>(local_flag);
-    }
+    bool has_local_flag() { return t->window().has_element_state<ui::Entity<bool>>(local_flag); }
 };
 
 TEST_F(OpenStateTest, ABindingIsWrittenBeforeTheHandlerAndOnlyForAChange) {
     bool stored = false;
-    binding = controllable::value_binding<bool>([&](ui::App&) { return stored; },
-                                                [&](const bool& v, ui::App&) { log.push_back("write " + text(v)); });
+    binding = controllable::value_binding<bool>(
+        [&](ui::App&) { return stored; },
+        [&](const bool& v, ui::App&) { log.push_back("write " + text(v)); });
     open_view();
     EXPECT_FALSE(state->open);
     EXPECT_FALSE(has_local_flag());

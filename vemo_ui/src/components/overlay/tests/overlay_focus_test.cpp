@@ -51,7 +51,8 @@ class OverlayFocusTest : public ::testing::Test {
     std::unique_ptr<ElementHarness> t;
 
     void open_page() {
-        t = std::make_unique<ElementHarness>([this](ui::Window& window, ui::App& app) { return render(window, app); });
+        t = std::make_unique<ElementHarness>(
+            [this](ui::Window& window, ui::App& app) { return render(window, app); });
         vemo_ui::actions::register_focus_bindings(t->app());
     }
 
@@ -79,7 +80,8 @@ class OverlayFocusTest : public ::testing::Test {
                            .on_action<vemo_focus::FocusPrevious>(outer("outer previous"));
         page.child(stop(before));
         if (uses_focus && open) {
-            page.child(track_overlay_focus(ui::div().flex_col().child(stop(first)).child(stop(last)), *overlay, trap));
+            page.child(track_overlay_focus(ui::div().flex_col().child(stop(first)).child(stop(last)),
+                                           *overlay, trap));
         }
         page.child(stop(after));
         return page;

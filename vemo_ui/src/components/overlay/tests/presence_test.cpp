@@ -51,7 +51,9 @@ class PresenceTest : public ::testing::Test {
         t->draw();
     }
     const Presence& last() const { return seen.back(); }
-    bool dialog_shown() { return t->window().accessibility_tree().find(ui::AccessibilityRole::Dialog) != nullptr; }
+    bool dialog_shown() {
+        return t->window().accessibility_tree().find(ui::AccessibilityRole::Dialog) != nullptr;
+    }
     std::size_t pending_timers() { return t->h.platform.manual_clock().pending_timers(); }
 
     bool open = false;
@@ -95,7 +97,8 @@ TEST_F(PresenceTest, OpeningRunsUntilTheDeadlineAndTheSettleWakeUpRendersThen) {
 
     // A frame that renders no view keeps the state: the next render is still mid-way, not a
     // fresh one created open.
-    (void)t->handle.update(t->app(), [](auto&, ui::Window& window, auto&) { window.request_animation_frame(); });
+    (void)t->handle.update(t->app(),
+                           [](auto&, ui::Window& window, auto&) { window.request_animation_frame(); });
     t->draw();
     render_at(100ms, true);
     EXPECT_EQ(last().progress, 0.5f);
