@@ -38,9 +38,6 @@ LocalValue<T> local_value(const ui::ElementId& id, const T& default_value, ui::W
     return {std::move(entity), value};
 }
 
-namespace {
-
-// The handler of a bound control: write through the binding, then tell the caller.
 template <ControllableValue T>
 ValueCallback<T> write_then(const ValueBinding<T>& binding, ValueCallback<T> on_change) {
     return value_callback<T>([write = binding.write, on_change = std::move(on_change)](
@@ -53,8 +50,6 @@ ValueCallback<T> write_then(const ValueBinding<T>& binding, ValueCallback<T> on_
         }
     });
 }
-
-}  // namespace
 
 template <ControllableValue T>
 UsedValue<T> use_controllable(const ui::ElementId& id, const std::optional<ValueBinding<T>>& binding,
@@ -79,6 +74,7 @@ UsedValue<T> use_controllable(const ui::ElementId& id, const std::optional<Value
     template struct Controllable<T>;                                                                       \
     template ValueCallback<T> share<T>(Controllable<T>);                                                   \
     template LocalValue<T> local_value<T>(const ui::ElementId&, const T&, ui::Window&, ui::App&);          \
+    template ValueCallback<T> write_then<T>(const ValueBinding<T>&, ValueCallback<T>);                     \
     template UsedValue<T> use_controllable<T>(const ui::ElementId&, const std::optional<ValueBinding<T>>&, \
                                               const std::optional<T>&, const T&, ValueCallback<T>,         \
                                               ui::Window&, ui::App&);

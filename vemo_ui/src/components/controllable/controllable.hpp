@@ -96,6 +96,11 @@ struct LocalValue {
 template <ControllableValue T>
 LocalValue<T> local_value(const ui::ElementId& id, const T& default_value, ui::Window& window, ui::App& app);
 
+// The handler of a bound value: writes through `binding` (when it can), then calls `on_change`
+// (when given). Built even without a handler, so that a change still reaches the binding.
+template <ControllableValue T>
+ValueCallback<T> write_then(const ValueBinding<T>& binding, ValueCallback<T> on_change);
+
 // What a render of a control uses: the value to show, who owns it and the set callback for its
 // closures.
 template <ControllableValue T>
@@ -117,6 +122,7 @@ UsedValue<T> use_controllable(const ui::ElementId& id, const std::optional<Value
     extern template struct Controllable<T>;                                                              \
     extern template ValueCallback<T> share<T>(Controllable<T>);                                          \
     extern template LocalValue<T> local_value<T>(const ui::ElementId&, const T&, ui::Window&, ui::App&); \
+    extern template ValueCallback<T> write_then<T>(const ValueBinding<T>&, ValueCallback<T>);            \
     extern template UsedValue<T> use_controllable<T>(                                                    \
         const ui::ElementId&, const std::optional<ValueBinding<T>>&, const std::optional<T>&, const T&,  \
         ValueCallback<T>, ui::Window&, ui::App&);
