@@ -13,10 +13,6 @@ LayoutStyle LayoutStyle::of(const Style& style) {
 #define UI_COPY_FIELD(type, name) layout.name = style.name;
     UI_LAYOUT_STYLE_FIELDS(UI_COPY_FIELD)
 #undef UI_COPY_FIELD
-    layout.any_auto_margin = style.margin_top.is_auto() || style.margin_right.is_auto() ||
-                             style.margin_bottom.is_auto() || style.margin_left.is_auto() ||
-                             (style.margin_inline_start && style.margin_inline_start->is_auto()) ||
-                             (style.margin_inline_end && style.margin_inline_end->is_auto());
     return layout;
 }
 

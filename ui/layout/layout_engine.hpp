@@ -104,8 +104,6 @@ struct LayoutStyle {
 #define UI_LAYOUT_STYLE_FIELD(type, name) type name{};
     UI_LAYOUT_STYLE_FIELDS(UI_LAYOUT_STYLE_FIELD)
 #undef UI_LAYOUT_STYLE_FIELD
-    // Any of the margins is auto: decided once here, so that items without one skip that work.
-    bool any_auto_margin = false;
     static LayoutStyle of(const Style& style);
 };
 
