@@ -58,6 +58,13 @@ FreeSpace distribute_free_space(Align align, float free, std::size_t count) {
     }
     return space;
 }
+
+// Most items have no auto margin: one look at their margins spares them the rest of that work.
+bool has_auto_margin(const LayoutStyle& s) {
+    return s.margin_top.is_auto() || s.margin_right.is_auto() || s.margin_bottom.is_auto() ||
+           s.margin_left.is_auto() || (s.margin_inline_start && s.margin_inline_start->is_auto()) ||
+           (s.margin_inline_end && s.margin_inline_end->is_auto());
+}
 }  // namespace
 
 FlexLayout::FlexLayout(LayoutEngine& engine, std::uint32_t node, const Input& input, bool perform)
@@ -242,7 +249,7 @@ void FlexLayout::collect_items() {
         if (item.align == AlignSelf::Baseline && !is_row_) {
             item.align = AlignSelf::Start;  // baselines align along a horizontal main axis only
         }
-        if (cs.any_auto_margin) {
+        if (has_auto_margin(cs)) {
             mark_auto_margins(item, wrap_reverse);
         }
     }
