@@ -212,7 +212,9 @@ void Window::expect_phase(int phase, std::string_view what) const {
 // --- Ids and layout ------------------------------------------------------------------------------------
 
 GlobalElementId Window::global_id(const ElementId& child) const {
-    std::vector<ElementId> path = id_stack_;
+    std::vector<ElementId> path;
+    path.reserve(id_stack_.size() + 1);  // one allocation, not a copy grown by one
+    path.assign(id_stack_.begin(), id_stack_.end());
     path.push_back(child);
     return GlobalElementId(std::move(path));
 }
