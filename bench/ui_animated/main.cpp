@@ -5,12 +5,17 @@
 //   - moving: the same 500 elements all gliding toward a new offset, one animation frame at a time
 //     (the compositor layers move without rendering the view);
 //   - rest: the frames drawn once every animation has ended (none should be).
-// Usage: bench_ui_animated [--frames N]
+// Usage: bench_ui_animated [--frames N] [--only MEASURE]
+// MEASURE: plain-full, resting-full, plain-unchanged, resting-unchanged or moving. It draws that
+// measure's frames alone (the other figures printed mean nothing then), to count its instructions
+// under callgrind: two runs of different --frames differ by 5 rounds of that many frames (moving: 1).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "bench/support/allocation_count.hpp"
 #include "bench/support/frame_cost.hpp"
@@ -85,6 +90,10 @@ int main(int argc, char** argv) {
     if (const auto value = kavrel::bench::option_value(argc, argv, "--frames")) {
         frames = std::max(1, std::atoi(value->data()));
     }
+    const std::string only(kavrel::bench::option_value(argc, argv, "--only").value_or(""));
+    const auto frames_of = [&](std::string_view measure) {
+        return only.empty() || only == measure ? frames : 0;
+    };
     float offset = 0;
     Grid plain{ListView(kRows)};
     Grid resting(animated_list(offset));
@@ -96,10 +105,10 @@ int main(int argc, char** argv) {
         }
     };
     for (int round = 0; round < 5; ++round) {
-        keep_best(plain_full, plain.full(frames));
-        keep_best(resting_full, resting.full(frames));
-        keep_best(plain_same, plain.unchanged(frames));
-        keep_best(resting_same, resting.unchanged(frames));
+        keep_best(plain_full, plain.full(frames_of("plain-full")));
+        keep_best(resting_full, resting.full(frames_of("resting-full")));
+        keep_best(plain_same, plain.unchanged(frames_of("plain-unchanged")));
+        keep_best(resting_same, resting.unchanged(frames_of("resting-unchanged")));
     }
     std::printf("%-34s %12s %12s\n", "500 rows (2,500 elements)", "frame ms", "allocations");
     std::printf("%-34s %12.3f %12llu\n", "plain, full frame", plain_full.best_ms,
@@ -120,7 +129,7 @@ int main(int argc, char** argv) {
                                  [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
     resting.native->draw_frame();
     const FrameCost moving =
-        best_frame(*resting.native, frames, [&] { resting.headless->advance_clock(1ms); });
+        best_frame(*resting.native, frames_of("moving"), [&] { resting.headless->advance_clock(1ms); });
     std::printf("%-34s %12.3f %12llu\n", "animated, all moving (layers)", moving.best_ms,
                 static_cast<unsigned long long>(moving.allocations));
 

@@ -7,13 +7,16 @@
 // Trees of 500, 2,000 and 8,000 elements: rows of five elements each (a row with a label, a
 // spacer and a button with its own label; the buttons have ids, hover styles and click listeners)
 // in a scrolling column.
-// Usage: bench_ui_frame [--frames N]
+// Usage: bench_ui_frame [--frames N] [--elements N] [--only full|unchanged|layout]
+// (--elements and --only narrow the run to one tree and one measure, to count its instructions
+// under callgrind: the difference between runs of different --frames is that many frames' cost.)
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/allocation_count.hpp"
@@ -41,7 +44,7 @@ struct Timing {
     std::uint64_t unchanged_allocations = 0;
 };
 
-Timing measure_frames(int elements, int frames) {
+Timing measure_frames(int elements, int full_frames, int unchanged_frames) {
     auto platform = std::make_unique<ui::HeadlessPlatform>();
     ui::HeadlessPlatform& headless = *platform;
     ui::App app(std::move(platform));
@@ -53,17 +56,17 @@ Timing measure_frames(int elements, int frames) {
     headless.draw_frames();
     ui::HeadlessWindow& native = *headless.window(window->window_id());
     // Full frames: the view is notified before each one.
-    const FrameCost full = best_frame(native, frames, [&] {
+    const FrameCost full = best_frame(native, full_frames, [&] {
         (void)window->update(app, [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
     });
-    const FrameCost unchanged = best_frame(native, frames, [&] {
+    const FrameCost unchanged = best_frame(native, unchanged_frames, [&] {
         (void)window->update(
             app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
     });
     Timing timing;
-    timing.full_ms = full.best_ms;
+    timing.full_ms = full_frames > 0 ? full.best_ms : 0;
     timing.full_allocations = full.allocations;
-    timing.unchanged_ms = unchanged.best_ms;
+    timing.unchanged_ms = unchanged_frames > 0 ? unchanged.best_ms : 0;
     timing.unchanged_allocations = unchanged.allocations;
     timing.primitives = native.last_scene().primitive_count();
     return timing;
@@ -138,11 +141,21 @@ int main(int argc, char** argv) {
     if (const auto value = kavrel::bench::option_value(argc, argv, "--frames")) {
         frames = std::max(1, std::atoi(value->data()));
     }
+    std::vector<int> sizes{500, 2000, 8000};
+    if (const auto value = kavrel::bench::option_value(argc, argv, "--elements")) {
+        sizes = {std::max(5, std::atoi(value->data()))};
+    }
+    const std::string only(kavrel::bench::option_value(argc, argv, "--only").value_or(""));
+    const auto frames_of = [&](std::string_view measure) {
+        return only.empty() || only == measure ? frames : 0;
+    };
     std::printf("%10s %14s %18s %14s %12s %14s %14s\n", "elements", "full frame ms", "unchanged frame ms",
                 "layout ms", "primitives", "allocs (full)", "allocs (same)");
-    for (const int elements : {500, 2000, 8000}) {
-        const Timing timing = measure_frames(elements, frames);
-        const double layout = measure_layout(elements, frames);
+    for (const int elements : sizes) {
+        const Timing timing = frames_of("full") + frames_of("unchanged") > 0
+                                  ? measure_frames(elements, frames_of("full"), frames_of("unchanged"))
+                                  : Timing{};
+        const double layout = frames_of("layout") > 0 ? measure_layout(elements, frames) : 0.0;
         std::printf("%10d %14.3f %18.3f %14.3f %12zu %14llu %14llu\n", elements, timing.full_ms,
                     timing.unchanged_ms, layout, timing.primitives,
                     static_cast<unsigned long long>(timing.full_allocations),

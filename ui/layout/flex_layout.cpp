@@ -58,6 +58,13 @@ FreeSpace distribute_free_space(Align align, float free, std::size_t count) {
     }
     return space;
 }
+
+// Most items have no auto margin: one look at their margins spares them the rest of that work.
+bool has_auto_margin(const LayoutStyle& s) {
+    return s.margin_top.is_auto() || s.margin_right.is_auto() || s.margin_bottom.is_auto() ||
+           s.margin_left.is_auto() || (s.margin_inline_start && s.margin_inline_start->is_auto()) ||
+           (s.margin_inline_end && s.margin_inline_end->is_auto());
+}
 }  // namespace
 
 FlexLayout::FlexLayout(LayoutEngine& engine, std::uint32_t node, const Input& input, bool perform)
@@ -202,12 +209,7 @@ void FlexLayout::collect_items() {
         item.margin = layout::margins(cs, inner_width_, item.direction, mirror_);
         const layout::Sides pb = layout::padding_border(cs, inner_width_, false);
         const auto& m = item.margin;
-        const layout::AutoSides a = layout::auto_margins(cs, item.direction, mirror_);
         if (is_row_) {
-            item.auto_main_start = reverse_ ? a.right : a.left;
-            item.auto_main_end = reverse_ ? a.left : a.right;
-            item.auto_cross_start = wrap_reverse ? a.bottom : a.top;
-            item.auto_cross_end = wrap_reverse ? a.top : a.bottom;
             item.margin_main_start = reverse_ ? m.right : m.left;
             item.margin_main = m.horizontal();
             item.margin_cross_start = wrap_reverse ? m.bottom : m.top;
@@ -221,10 +223,6 @@ void FlexLayout::collect_items() {
             item.style_cross =
                 layout::clamp_optional(cs.height.resolve(inner_height_), item.min_cross, item.max_cross);
         } else {
-            item.auto_main_start = reverse_ ? a.bottom : a.top;
-            item.auto_main_end = reverse_ ? a.top : a.bottom;
-            item.auto_cross_start = wrap_reverse ? a.right : a.left;
-            item.auto_cross_end = wrap_reverse ? a.left : a.right;
             item.margin_main_start = reverse_ ? m.bottom : m.top;
             item.margin_main = m.vertical();
             item.margin_cross_start = wrap_reverse ? m.right : m.left;
@@ -251,11 +249,30 @@ void FlexLayout::collect_items() {
         if (item.align == AlignSelf::Baseline && !is_row_) {
             item.align = AlignSelf::Start;  // baselines align along a horizontal main axis only
         }
-        // An auto cross margin places the item itself: it is neither stretched nor baseline-aligned.
-        if ((item.auto_cross_start || item.auto_cross_end) &&
-            (item.align == AlignSelf::Stretch || item.align == AlignSelf::Baseline)) {
-            item.align = AlignSelf::Start;
+        if (has_auto_margin(cs)) {
+            mark_auto_margins(item, wrap_reverse);
         }
+    }
+}
+
+void FlexLayout::mark_auto_margins(Item& item, bool wrap_reverse) {
+    auto_margins_ = true;
+    const layout::AutoSides a = layout::auto_margins(*item.style, item.direction, mirror_);
+    if (is_row_) {
+        item.auto_main_start = reverse_ ? a.right : a.left;
+        item.auto_main_end = reverse_ ? a.left : a.right;
+        item.auto_cross_start = wrap_reverse ? a.bottom : a.top;
+        item.auto_cross_end = wrap_reverse ? a.top : a.bottom;
+    } else {
+        item.auto_main_start = reverse_ ? a.bottom : a.top;
+        item.auto_main_end = reverse_ ? a.top : a.bottom;
+        item.auto_cross_start = wrap_reverse ? a.right : a.left;
+        item.auto_cross_end = wrap_reverse ? a.left : a.right;
+    }
+    // An auto cross margin places the item itself: it is neither stretched nor baseline-aligned.
+    if ((item.auto_cross_start || item.auto_cross_end) &&
+        (item.align == AlignSelf::Stretch || item.align == AlignSelf::Baseline)) {
+        item.align = AlignSelf::Start;
     }
 }
 
@@ -615,23 +632,28 @@ void FlexLayout::position_main(const Line& line) {
     }
     float free = inner_main_ - used;
     // Auto margins take positive free space first, in equal shares; justify-content gets the rest.
-    int auto_margins = 0;
-    for (std::size_t i = line.begin; i < line.end; ++i) {
-        auto_margins += (items_[i].auto_main_start ? 1 : 0) + (items_[i].auto_main_end ? 1 : 0);
-    }
     float share = 0;
-    if (auto_margins > 0 && free > 0) {
-        share = free / static_cast<float>(auto_margins);
-        free = 0;
+    if (auto_margins_ && free > 0) {
+        int auto_margins = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            auto_margins += (items_[i].auto_main_start ? 1 : 0) + (items_[i].auto_main_end ? 1 : 0);
+        }
+        if (auto_margins > 0) {
+            share = free / static_cast<float>(auto_margins);
+            free = 0;
+        }
     }
     const FreeSpace space = distribute_free_space(style_.justify_content, free, count);
     float position = space.offset;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& item = items_[i];
-        const float start = item.auto_main_start ? share : 0;
-        const float end = item.auto_main_end ? share : 0;
-        item.main_position = position + item.margin_main_start + start;
-        position += item.target + item.margin_main + start + end + main_gap_ + space.between;
+        item.main_position = position + item.margin_main_start;
+        position += item.target + item.margin_main + main_gap_ + space.between;
+        if (share > 0) {
+            const float start = item.auto_main_start ? share : 0;
+            item.main_position += start;
+            position += start + (item.auto_main_end ? share : 0);
+        }
         if (reverse_) {
             item.main_position = inner_main_ - item.main_position - item.target;
         }
@@ -645,7 +667,7 @@ void FlexLayout::position_cross(const Line& line) {
         const float outer = item.cross + item.margin_cross;
         const float free = line.cross - outer;
         float position = item.margin_cross_start;
-        if (item.auto_cross_start || item.auto_cross_end) {
+        if (auto_margins_ && (item.auto_cross_start || item.auto_cross_end)) {
             // Overflowing, the start one is 0 (only a single line can be smaller than an item, and
             // wrap-reverse always makes several).
             if (free > 0) {

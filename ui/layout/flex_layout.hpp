@@ -124,6 +124,8 @@ class FlexLayout {
 
     // --- Steps --------------------------------------------------------------------------------
     void collect_items();
+    // Sets the item's auto-margin flags on the flex axes (an item whose style has one).
+    void mark_auto_margins(Item& item, bool wrap_reverse);
     void determine_base_sizes();
     std::optional<float> automatic_min_main(const Item& item);
     void determine_inner_main();
@@ -148,6 +150,7 @@ class FlexLayout {
     bool mirror_;
     bool is_row_;
     bool reverse_;
+    bool auto_margins_ = false;  // some item has an auto margin (most containers: none)
     layout::Sides pb_;
     std::optional<float> width_;  // the container's border box, when decided
     std::optional<float> height_;

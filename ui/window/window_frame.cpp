@@ -89,8 +89,10 @@ void Window::draw() {
         next_states_.clear();
     } else {
         // A frame that renders nothing may not reach what a render keeps (a view's keyed state,
-        // a pending task): it keeps them all. The nodes go back without allocating.
-        rendered_states_.merge(next_states_);
+        // a pending task): it keeps them all. The nodes move without allocating: the few this frame
+        // did not use join the many it did.
+        next_states_.merge(rendered_states_);
+        std::swap(rendered_states_, next_states_);
     }
     ++frames_drawn_;
     drawing_ = false;
@@ -212,7 +214,9 @@ void Window::expect_phase(int phase, std::string_view what) const {
 // --- Ids and layout ------------------------------------------------------------------------------------
 
 GlobalElementId Window::global_id(const ElementId& child) const {
-    std::vector<ElementId> path = id_stack_;
+    std::vector<ElementId> path;
+    path.reserve(id_stack_.size() + 1);  // one allocation, not a copy grown by one
+    path.assign(id_stack_.begin(), id_stack_.end());
     path.push_back(child);
     return GlobalElementId(std::move(path));
 }
@@ -304,7 +308,7 @@ Hsla Window::remapped(Hsla color) const {
 void Window::paint_quad(Bounds bounds, Hsla background, Edges border_widths, Hsla border_color,
                         Corners corner_radii) {
     expect_phase(kPaint, "paint_quad");
-    if (!color_remaps_.empty()) {
+    if (!color_remaps_.empty()) [[unlikely]] {
         background = remapped(background);
         border_color = remapped(border_color);
     }
@@ -362,7 +366,10 @@ void Window::paint_glyph(Point origin, FontId font, std::uint32_t glyph_id, floa
     sprite.layer = layers_.back().index;
     sprite.bounds = raster->offset(pen);
     sprite.clip = masks_.back();
-    sprite.color = color_remaps_.empty() ? color : remapped(color);
+    sprite.color = color;
+    if (!color_remaps_.empty()) [[unlikely]] {
+        sprite.color = remapped(color);
+    }
     sprite.key = key;
     next_frame_.scene.insert(std::move(sprite));
 }
