@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "ui/examples/gallery.hpp"
 #include "ui/image/decode_image.hpp"
@@ -17,35 +15,16 @@
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_test_script.hpp"
 #include "ui/sdl/sdl_window.hpp"
+#include "ui/sdl/tests/test_script_support.hpp"
 
 namespace ui {
 namespace {
 
 namespace fs = std::filesystem;
 
-void set_script_variable(const std::string& value) {
-#ifdef _WIN32
-    _putenv_s("UI_TEST_SCRIPT", value.c_str());
-#else
-    if (value.empty()) {
-        unsetenv("UI_TEST_SCRIPT");
-    } else {
-        setenv("UI_TEST_SCRIPT", value.c_str(), 1);
-    }
-#endif
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
+using testing::read_file;
+using testing::set_script_variable;
+using testing::utf8;
 
 class GalleryScriptTest : public ::testing::Test {
   protected:
