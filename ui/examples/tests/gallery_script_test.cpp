@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,19 +25,8 @@ using testing::read_file;
 using testing::set_script_variable;
 using testing::utf8;
 
-class GalleryScriptTest : public ::testing::Test {
+class GalleryScriptTest : public testing::ScriptTest {
   protected:
-    void SetUp() override {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir = fs::temp_directory_path() / ("ui-script-" + std::to_string(stamp));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        set_script_variable("");
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
     // Runs the gallery under the script (none: the variable unset) until its window closes or the
     // script fails. False when there is no window system to run it on.
     bool run(const std::optional<std::string>& script) {
@@ -88,7 +76,6 @@ class GalleryScriptTest : public ::testing::Test {
         return opened || failed;
     }
 
-    fs::path dir;
     std::optional<Entity<gallery::Gallery>> view;
     bool failed = false;
     bool keeps_frames = false;

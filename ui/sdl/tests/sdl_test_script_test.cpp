@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,19 +82,8 @@ AnyElement Picker::render(Window&, Context<Picker>& cx) {
         .child(twin("right"));
 }
 
-class SdlTestScriptTest : public ::testing::Test {
+class SdlTestScriptTest : public testing::ScriptTest {
   protected:
-    void SetUp() override {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir = fs::temp_directory_path() / ("ui-seam-" + std::to_string(stamp));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        set_script_variable("");
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
     // Runs the picker's window under the script until it closes or the script fails; what the
     // script wrote to standard error lands in `errors`. False when there is no window system.
     bool run(const std::string& script, WindowOptions options = fixed_window()) {
@@ -143,7 +131,6 @@ class SdlTestScriptTest : public ::testing::Test {
         return options;
     }
 
-    fs::path dir;
     int runs = 0;
     bool failed = false;
     std::string errors;

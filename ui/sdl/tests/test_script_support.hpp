@@ -3,6 +3,9 @@
 // What the tests of the test seam share: setting UI_TEST_SCRIPT, and reading back what a script
 // wrote.
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,5 +39,23 @@ inline std::string utf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
+
+// A test with a fresh folder for its scripts and outputs, removed at the end, when UI_TEST_SCRIPT
+// is unset again.
+class ScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir = std::filesystem::temp_directory_path() / ("ui-script-" + std::to_string(stamp));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        set_script_variable("");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::filesystem::path dir;
+};
 
 }  // namespace ui::testing
