@@ -208,12 +208,12 @@ std::expected<SdlTestScript, std::string> SdlTestScript::parse(std::string_view 
                 command.kind = what == "shown" ? Kind::WaitShown : Kind::WaitGone;
                 command.argument = std::string(target);
             } else if (what == "text") {
-                auto text = unquote(target);
-                if (!text || text->empty()) {
+                auto quoted = unquote(target);
+                if (!quoted || quoted->empty()) {
                     return fail("waits for a text in double quotes");
                 }
                 command.kind = Kind::WaitText;
-                command.argument = std::move(*text);
+                command.argument = std::move(*quoted);
             } else {
                 return fail("waits for idle, shown <id>, gone <id> or text \"<text>\"");
             }
