@@ -11,8 +11,9 @@ std::string number(double value) {
     return fmt::format("{:g}", value);
 }
 
-// A text in double quotes, one line whatever it holds: quotes, backslashes and line breaks escaped.
-std::string quoted(std::string_view text) {
+}  // namespace
+
+std::string quoted_text(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
@@ -39,13 +40,15 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+namespace {
+
 void dump(const AccessibilityTree& tree, std::size_t index, int depth, std::string& out) {
     const AccessibilityNode& node = tree.node(index);
     const AccessibilityProperties& p = node.properties;
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += accessibility_role_name(p.role);
     if (p.name) {
-        out += " " + quoted(*p.name);
+        out += " " + quoted_text(*p.name);
     }
     if (node.focused) {
         out += " focused";
@@ -71,7 +74,7 @@ void dump(const AccessibilityTree& tree, std::size_t index, int depth, std::stri
         out += " required";
     }
     if (p.value_text) {
-        out += " value=" + quoted(*p.value_text);
+        out += " value=" + quoted_text(*p.value_text);
     } else if (p.value) {
         out += " value=" + number(*p.value);
         if (p.min_value && p.max_value) {
@@ -88,7 +91,7 @@ void dump(const AccessibilityTree& tree, std::size_t index, int depth, std::stri
         }
     }
     if (p.description) {
-        out += " description=" + quoted(*p.description);
+        out += " description=" + quoted_text(*p.description);
     }
     out += fmt::format(" ({},{} {}x{})\n", number(node.bounds.origin.x), number(node.bounds.origin.y),
                        number(node.bounds.size.width), number(node.bounds.size.height));

@@ -14,11 +14,16 @@
 // bounds in window coordinates.
 
 #include <string>
+#include <string_view>
 
 #include "ui/accessibility/accessibility.hpp"
 
 namespace ui {
 
 std::string accessibility_text_dump(const AccessibilityTree& tree);
+
+// A text in double quotes on one line, as the dump writes names: quotes, backslashes and line
+// breaks escaped (\", \\, \n, \r, \t).
+std::string quoted_text(std::string_view text);
 
 }  // namespace ui

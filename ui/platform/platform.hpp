@@ -117,6 +117,9 @@ class PlatformWindowEvents {
     // element whose global id ends with `id`, and that frame's accessibility tree. Events without
     // elements answer none and an empty tree.
     virtual std::optional<Bounds> element_bounds(const ElementId& id) const;
+    // Every element of the last frame whose global id ends with `id`, one entry each, so that the
+    // seam can refuse an id that names more than one.
+    virtual std::vector<Bounds> all_element_bounds(const ElementId& id) const;
     virtual const AccessibilityTree& accessibility_tree() const;
 
   protected:

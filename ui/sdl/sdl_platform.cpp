@@ -414,8 +414,19 @@ std::expected<void, PlatformError> SdlPlatform::open_url(std::string_view url) {
     return {};
 }
 
+void SdlPlatform::answer_next_folder_prompt(std::optional<std::filesystem::path> folder) {
+    scripted_folders_.push_back(std::move(folder));
+}
+
 OneshotReceiver<PathPromptAnswer> SdlPlatform::prompt_for_paths(const PathPromptOptions& options) {
     auto [sender, receiver] = oneshot<PathPromptAnswer>();
+    if (!scripted_folders_.empty()) {
+        std::optional<std::filesystem::path> folder = std::move(scripted_folders_.front());
+        scripted_folders_.pop_front();
+        std::move(sender).send(folder ? PathPromptAnswer(std::vector{std::move(*folder)})
+                                      : PathPromptAnswer(std::nullopt));
+        return std::move(receiver);
+    }
     // The chooser blocks until answered: on a thread of its own, so the window keeps drawing.
     std::thread([options, sender = std::move(sender)]() mutable {
         std::move(sender).send(sdl_os::pick_folder(options));

@@ -17,7 +17,8 @@
 //               compositor's timing, the build number and heap compaction (Windows; none and
 //               nothing on Linux)
 //   fakes       the scale factor, when the options fix one (tests and the gallery); input, when
-//               UI_TEST_SCRIPT names a script (sdl_test_script.hpp), made up as SDL events
+//               UI_TEST_SCRIPT names a script (sdl_test_script.hpp), made up as SDL events, and the
+//               folder picker's answers, when the script gives them
 //   lacks       client insets, background materials and input regions (accepted and ignored);
 //               a system move or resize started by code on Linux (the hit test serves drags);
 //               the HTTP client (the hook stays empty); an accessibility bridge (the per-frame
@@ -28,7 +29,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +82,9 @@ class SdlPlatform final : public Platform {
     bool is_idle() const;
     // Whether the test script failed (and ended the run).
     bool test_script_failed() const { return test_script_failed_; }
+    // The test seam's "choose": the next folder-picker request gets this answer at once, without a
+    // chooser (none: cancelled). Answers queue up, one a request.
+    void answer_next_folder_prompt(std::optional<std::filesystem::path> folder);
 
     // --- Platform -------------------------------------------------------------------------------
     void attach(PlatformHandler& handler) override { handler_ = &handler; }
@@ -128,6 +134,7 @@ class SdlPlatform final : public Platform {
     std::condition_variable sleep_woken_;
     bool quit_requested_ = false;
     bool test_script_failed_ = false;
+    std::deque<std::optional<std::filesystem::path>> scripted_folders_;
     std::uint64_t frames_drawn_ = 0;
     struct Cursors;
     std::unique_ptr<Cursors> cursors_;

@@ -66,6 +66,90 @@ void push(SDL_Event event) {
     SDL_PushEvent(&event);
 }
 
+// The text between double quotes that make up the whole of `quoted`, read back as the
+// accessibility dump escapes it (\", \\, \n, \r, \t); none when it is not one quoted text.
+std::optional<std::string> unquote(std::string_view quoted) {
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') {
+        return std::nullopt;
+    }
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        char c = quoted[i];
+        if (c == '"') {
+            return std::nullopt;
+        }
+        if (c == '\\') {
+            if (i + 2 >= quoted.size()) {
+                return std::nullopt;
+            }
+            switch (quoted[++i]) {
+                case '"':
+                    c = '"';
+                    break;
+                case '\\':
+                    c = '\\';
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                default:
+                    return std::nullopt;
+            }
+        }
+        text += c;
+    }
+    return text;
+}
+
+bool shows_text(const AccessibilityTree& tree, std::string_view text) {
+    return std::ranges::any_of(tree.nodes(), [text](const AccessibilityNode& node) {
+        const AccessibilityProperties& p = node.properties;
+        return p.name == text || p.description == text || p.value_text == text;
+    });
+}
+
+// A length in logical pixels as people write it: no trailing zeros.
+std::string length(float pixels) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(pixels));
+    return text;
+}
+
+// What the seam's "facts" command writes: SDL's own view of the window, so a test sees what the
+// platform was asked for and did, not the options it was handed.
+std::string window_facts(SDL_Window* window, float scale) {
+    const char* title = SDL_GetWindowTitle(window);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int min_width = 0;
+    int min_height = 0;
+    SDL_GetWindowMinimumSize(window, &min_width, &min_height);
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    auto size = [scale](int w, int h) {
+        return length(static_cast<float>(w) / scale) + "x" + length(static_cast<float>(h) / scale);
+    };
+    std::string facts = "title " + quoted_text(title != nullptr ? title : "") + "\n";
+    facts += "size " + size(width, height) + "\n";
+    facts += std::string("resizable ") + ((flags & SDL_WINDOW_RESIZABLE) != 0 ? "yes" : "no") + "\n";
+    facts +=
+        "minimum size " + (min_width > 0 || min_height > 0 ? size(min_width, min_height) : "none") + "\n";
+    // Borderless: the window draws its own frame and caption.
+    facts +=
+        std::string("decorations ") + ((flags & SDL_WINDOW_BORDERLESS) != 0 ? "client" : "system") + "\n";
+    return facts;
+}
+
+std::string ambiguous(std::size_t count) {
+    return "the last frame drew " + std::to_string(count) + " elements with this id";
+}
+
 }  // namespace
 
 std::expected<SdlTestScript, std::string> SdlTestScript::parse(std::string_view text, std::string name) {
@@ -90,22 +174,31 @@ std::expected<SdlTestScript, std::string> SdlTestScript::parse(std::string_view 
         command.line = number;
         command.text = std::string(line);
         auto [word, rest] = split_word(line);
-        if (word == "click" || word == "key" || word == "screenshot" || word == "accessibility") {
+        if (word == "click" || word == "key" || word == "screenshot" || word == "accessibility" ||
+            word == "facts") {
             if (rest.empty()) {
                 return fail("names nothing");
             }
             command.kind = word == "click"        ? Kind::Click
                            : word == "key"        ? Kind::Key
                            : word == "screenshot" ? Kind::Screenshot
+                           : word == "facts"      ? Kind::Facts
                                                   : Kind::Accessibility;
             if (command.kind == Kind::Key && !Keystroke::parse(rest)) {
                 return fail("not a keystroke");
             }
-            if ((command.kind == Kind::Screenshot || command.kind == Kind::Accessibility) &&
+            if ((command.kind == Kind::Screenshot || command.kind == Kind::Accessibility ||
+                 command.kind == Kind::Facts) &&
                 !utf8_path(rest).is_absolute()) {
                 return fail("not an absolute path");
             }
             command.argument = std::string(rest);
+        } else if (word == "choose") {
+            command.kind = Kind::Choose;
+            if (rest != "cancel" && !utf8_path(rest).is_absolute()) {
+                return fail("chooses an absolute folder or cancel");
+            }
+            command.argument = rest == "cancel" ? std::string() : std::string(rest);
         } else if (word == "wait") {
             auto [what, target] = split_word(rest);
             command.limit = take_limit(target).value_or(kDefaultLimit);
@@ -114,8 +207,15 @@ std::expected<SdlTestScript, std::string> SdlTestScript::parse(std::string_view 
             } else if ((what == "shown" || what == "gone") && !target.empty()) {
                 command.kind = what == "shown" ? Kind::WaitShown : Kind::WaitGone;
                 command.argument = std::string(target);
+            } else if (what == "text") {
+                auto quoted = unquote(target);
+                if (!quoted || quoted->empty()) {
+                    return fail("waits for a text in double quotes");
+                }
+                command.kind = Kind::WaitText;
+                command.argument = std::move(*quoted);
             } else {
-                return fail("waits for idle, shown <id> or gone <id>");
+                return fail("waits for idle, shown <id>, gone <id> or text \"<text>\"");
             }
         } else if (word == "close" && rest.empty()) {
             command.kind = Kind::Close;
@@ -181,11 +281,14 @@ std::expected<bool, std::string> SdlTestScript::run(const Command& command, SdlP
     const float scale = window->scale_factor();
     switch (command.kind) {
         case Kind::Click: {
-            const auto bounds = window->events().element_bounds(ElementId(command.argument));
-            if (!bounds) {
+            const auto found = window->events().all_element_bounds(ElementId(command.argument));
+            if (found.empty()) {
                 return std::unexpected(std::string("the last frame drew no such element"));
             }
-            const Point centre = bounds->center();
+            if (found.size() > 1) {
+                return std::unexpected(ambiguous(found.size()));
+            }
+            const Point centre = found.front().center();
             const int x = static_cast<int>(centre.x * scale);
             const int y = static_cast<int>(centre.y * scale);
             SDL_Event event{};
@@ -236,9 +339,15 @@ std::expected<bool, std::string> SdlTestScript::run(const Command& command, SdlP
             push(event);
             return true;
         }
+        case Kind::Choose: {
+            platform.answer_next_folder_prompt(
+                command.argument.empty() ? std::nullopt : std::optional(utf8_path(command.argument)));
+            return true;
+        }
         case Kind::WaitIdle:
         case Kind::WaitShown:
-        case Kind::WaitGone: {
+        case Kind::WaitGone:
+        case Kind::WaitText: {
             if (!wait_started_) {
                 wait_started_ = now;
             }
@@ -246,9 +355,15 @@ std::expected<bool, std::string> SdlTestScript::run(const Command& command, SdlP
             if (command.kind == Kind::WaitIdle) {
                 idle_rounds_ = platform.is_idle() ? idle_rounds_ + 1 : 0;
                 met = idle_rounds_ >= kIdleRounds;
+            } else if (command.kind == Kind::WaitText) {
+                met = shows_text(window->events().accessibility_tree(), command.argument);
             } else {
-                const bool shown = window->events().element_bounds(ElementId(command.argument)).has_value();
-                met = shown == (command.kind == Kind::WaitShown);
+                const std::size_t shown =
+                    window->events().all_element_bounds(ElementId(command.argument)).size();
+                if (shown > 1 && command.kind == Kind::WaitShown) {
+                    return std::unexpected(ambiguous(shown));
+                }
+                met = command.kind == Kind::WaitShown ? shown == 1 : shown == 0;
             }
             if (met) {
                 return true;
@@ -272,6 +387,14 @@ std::expected<bool, std::string> SdlTestScript::run(const Command& command, SdlP
         case Kind::Accessibility: {
             const std::string dump = accessibility_text_dump(window->events().accessibility_tree());
             const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size());
+            if (auto written = sdl_os::write_new_file(utf8_path(command.argument), bytes); !written) {
+                return std::unexpected("refused: " + written.error());
+            }
+            return true;
+        }
+        case Kind::Facts: {
+            const std::string facts = window_facts(window->sdl_window(), scale);
+            const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(facts.data()), facts.size());
             if (auto written = sdl_os::write_new_file(utf8_path(command.argument), bytes); !written) {
                 return std::unexpected("refused: " + written.error());
             }

@@ -7,16 +7,25 @@
 //
 //   click <element id>            a left click at the centre of where the last frame drew it
 //   key <keystroke>               one chord pressed and released ("tab", "shift-tab", "enter")
+//   choose <folder>|cancel        the answer to the next folder-picker request, given at once
+//                                 instead of showing the chooser (an absolute path, or cancelled)
 //   wait idle [<ms>]              until nothing is waiting to be drawn or handled
 //   wait shown <element id> [<ms>] until a frame draws the element
 //   wait gone <element id> [<ms>]  until a frame no longer draws it
+//   wait text "<text>" [<ms>]     until a node of a frame's accessibility tree has the text as its
+//                                 name, description or value (escaped as the accessibility
+//                                 dump escapes names: \", \\, \n, \r, \t)
 //   screenshot <file>             the last frame as PNG
 //   accessibility <file>          the last frame's accessibility tree as text
+//   facts <file>                  the window's title, size, resizability, minimum size and
+//                                 decorations as SDL has them, one a line
 //   close                         asks the window to close, as its close button does
 //
-// A wait fails after its time limit (5000 ms by default). Output files are absolute paths of new
-// files: an existing file or a link there is refused, so a stray variable can't make a privileged
-// run overwrite anything. The first failing line is named on standard error and ends the run.
+// An element id names the element whose global id ends with it; one the last frame drew twice is
+// refused, as one it did not draw is. A wait fails after its time limit (5000 ms by default).
+// Output files are absolute paths of new files: an existing file or a link there is refused, so a
+// stray variable can't make a privileged run overwrite anything. The first failing line is named
+// on standard error and ends the run.
 
 #include <cstdint>
 #include <expected>
@@ -47,15 +56,18 @@ class SdlTestScript {
         enum class Kind : std::uint8_t {
             Click,
             Key,
+            Choose,
             WaitIdle,
             WaitShown,
             WaitGone,
+            WaitText,
             Screenshot,
             Accessibility,
+            Facts,
             Close
         };
         Kind kind = Kind::Click;
-        std::string argument;    // element id, keystroke or path
+        std::string argument;    // element id, keystroke, text or path; empty for "choose cancel"
         std::int64_t limit = 0;  // waits: nanoseconds
         std::size_t line = 0;    // in the script, from 1
         std::string text;        // the line as written

@@ -30,6 +30,7 @@ class SdlWindow final : public PlatformWindow {
     // --- Beyond the seam ------------------------------------------------------------------------
     WindowId id() const { return id_; }
     std::uint32_t sdl_id() const { return sdl_id_; }
+    SDL_Window* sdl_window() const { return window_; }
     // The pixels of the last frame drawn, when the platform keeps frames.
     const std::optional<ImageFrame>& last_frame() const { return last_frame_; }
     std::uint64_t frames_drawn() const { return frames_drawn_; }

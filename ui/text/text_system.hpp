@@ -82,7 +82,9 @@ class TextSystem {
     virtual ~TextSystem() = default;
 
     // Adds faces from font files in memory (TrueType, OpenType; WOFF2 where supported). Either
-    // every face is added or none, with an error naming the one that failed.
+    // every face is added or none, with an error naming the one that failed. Added faces are also
+    // the first fallback: a character a text's face lacks comes from the first added face that has
+    // it, and only then from the system's fonts (so a program can carry a face for a script).
     virtual std::expected<void, TextError> add_fonts(
         std::span<const std::shared_ptr<const std::vector<std::uint8_t>>> fonts) = 0;
     // The families it knows, added or installed.

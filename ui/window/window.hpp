@@ -279,6 +279,7 @@ class Window final : private PlatformWindowEvents {
     // Where the last frame drew the element whose global id ends with `id` (the first such).
     std::optional<Bounds> element_bounds(const ElementId& id) const override;
     std::optional<Bounds> element_bounds(const GlobalElementId& id) const;
+    std::vector<Bounds> all_element_bounds(const ElementId& id) const override;
     // The key contexts from the root to the focused element in the last frame.
     std::vector<KeyContext> focused_context_chain() const;
     std::size_t hitbox_count() const { return rendered_frame_.hitboxes.size(); }

@@ -453,6 +453,21 @@ std::optional<Bounds> Window::element_bounds(const ElementId& id) const {
     return std::nullopt;
 }
 
+std::vector<Bounds> Window::all_element_bounds(const ElementId& id) const {
+    // An element that records its bounds twice in a frame is still one element.
+    std::vector<const GlobalElementId*> seen;
+    std::vector<Bounds> found;
+    for (const auto& [global, bounds] : rendered_frame_.element_bounds) {
+        if (global->empty() || global->last() != id ||
+            std::ranges::any_of(seen, [&](const GlobalElementId* other) { return *other == *global; })) {
+            continue;
+        }
+        seen.push_back(global.get());
+        found.push_back(bounds);
+    }
+    return found;
+}
+
 std::vector<KeyContext> Window::focused_context_chain() const {
     const auto& tree = rendered_frame_.dispatch_tree;
     return tree.context_chain(tree.focus_path(focused()));

@@ -15,6 +15,10 @@ std::optional<Bounds> PlatformWindowEvents::element_bounds(const ElementId&) con
     return std::nullopt;
 }
 
+std::vector<Bounds> PlatformWindowEvents::all_element_bounds(const ElementId&) const {
+    return {};
+}
+
 const AccessibilityTree& PlatformWindowEvents::accessibility_tree() const {
     static const AccessibilityTree empty;
     return empty;

@@ -4,12 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "ui/examples/gallery.hpp"
 #include "ui/image/decode_image.hpp"
@@ -17,49 +14,19 @@
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_test_script.hpp"
 #include "ui/sdl/sdl_window.hpp"
+#include "ui/sdl/tests/test_script_support.hpp"
 
 namespace ui {
 namespace {
 
 namespace fs = std::filesystem;
 
-void set_script_variable(const std::string& value) {
-#ifdef _WIN32
-    _putenv_s("UI_TEST_SCRIPT", value.c_str());
-#else
-    if (value.empty()) {
-        unsetenv("UI_TEST_SCRIPT");
-    } else {
-        setenv("UI_TEST_SCRIPT", value.c_str(), 1);
-    }
-#endif
-}
+using testing::read_file;
+using testing::set_script_variable;
+using testing::utf8;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-class GalleryScriptTest : public ::testing::Test {
+class GalleryScriptTest : public testing::ScriptTest {
   protected:
-    void SetUp() override {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir = fs::temp_directory_path() / ("ui-script-" + std::to_string(stamp));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        set_script_variable("");
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
     // Runs the gallery under the script (none: the variable unset) until its window closes or the
     // script fails. False when there is no window system to run it on.
     bool run(const std::optional<std::string>& script) {
@@ -109,7 +76,6 @@ class GalleryScriptTest : public ::testing::Test {
         return opened || failed;
     }
 
-    fs::path dir;
     std::optional<Entity<gallery::Gallery>> view;
     bool failed = false;
     bool keeps_frames = false;

@@ -129,6 +129,40 @@ TEST_F(TextSystemTest, KanaFallsBackToAFaceThatHasIt) {
     EXPECT_NEAR(line.width - line.runs[1].glyphs[0].position.x, 32, 0.01f);
 }
 
+// System fonts that answer every fallback question with DejaVu Sans, and count the questions.
+class CountingSystemFonts final : public SystemFonts {
+  public:
+    explicit CountingSystemFonts(int& asked) : asked_(asked) {}
+    std::optional<SystemFontFile> default_face() override { return std::nullopt; }
+    std::optional<SystemFontFile> face_for(std::string_view, FontWeight, FontStyle) override {
+        return std::nullopt;
+    }
+    std::optional<SystemFontFile> fallback_for(char32_t) override {
+        ++asked_;
+        return SystemFontFile{kSans, 0};
+    }
+    std::vector<std::string> families() override { return {}; }
+
+  private:
+    int& asked_;
+};
+
+TEST_F(TextSystemTest, AddedFacesServeBeforeTheSystemFallback) {
+    int asked = 0;
+    FreeTypeTextSystem system(std::make_unique<CountingSystemFonts>(asked));
+    ASSERT_TRUE(system.add_font_files(std::vector{kSans, kGothic}).has_value());
+    const FontId id = system.resolve_font(Font{"DejaVu Sans", FontWeight::normal()});
+    const FontRun run{7, id};
+    const LineLayout line = system.layout_line("Aかな", 16, std::span(&run, 1));
+    ASSERT_EQ(line.runs.size(), 2u);
+    EXPECT_EQ(system.family_of(line.runs[1].font), "IPAGothic");
+    EXPECT_EQ(asked, 0);
+    // A character no added face has goes to the system's fallback.
+    const FontRun devanagari{3, id};
+    (void)system.layout_line("\u0915", 16, std::span(&devanagari, 1));
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(TextSystemTest, SystemFallbackFindsTheJapaneseFont) {
     FreeTypeTextSystem system;  // this machine's fonts
     ASSERT_TRUE(system.add_font_files(std::vector{kSans}).has_value());
