@@ -47,6 +47,27 @@ std::expected<void, InstallError> write_file_replacing(const std::filesystem::pa
             return std::unexpected(InstallError::write(target, created.error()));
         }
     }
+    return replace_file(target, parts, when_in_use, mode, release);
+}
+
+std::expected<WrittenInPlace, InstallError> write_new_file(const std::filesystem::path& target,
+                                                           std::span<const ByteView> parts,
+                                                           fsops::FileMode mode) {
+    auto written = fsops::create_file_joined(target, parts, mode);
+    if (written) {
+        return WrittenInPlace::Yes;
+    }
+    // Some systems refuse a new file over a folder or a file about to go as access denied: whatever
+    // is there, the replacing path deals with it.
+    if (written.error().kind() == SystemError::Kind::AlreadyExists || target_exists_at(target)) {
+        return WrittenInPlace::SomethingIsThere;
+    }
+    return std::unexpected(InstallError::write(target, written.error()));
+}
+
+std::expected<void, InstallError> replace_file(const std::filesystem::path& target,
+                                               std::span<const ByteView> parts, WhenInUse when_in_use,
+                                               fsops::FileMode mode, fsops::BackgroundRelease* release) {
     const auto fresh = sibling_with_suffix(target, kNewSuffix);
     if (auto written = fsops::write_file_joined(fresh, parts, mode); !written) {
         // A cut-off sibling is of no use to anyone and may hold the last free space.

@@ -11,7 +11,7 @@
 
 // Install never overwrites a file in place: the new content goes to a "kavrel-new" sibling that is
 // then moved over the target, and a target that can't be replaced may be moved aside to its
-// "kavrel-old" sibling first.
+// "kavrel-old" sibling first. Only a file that isn't there yet is written under its final name.
 namespace kavrel::bundle {
 
 inline constexpr std::string_view kNewSuffix = "kavrel-new";
@@ -36,6 +36,22 @@ std::filesystem::path sibling_with_suffix(const std::filesystem::path& path, std
 [[nodiscard]] std::expected<void, InstallError> write_file_replacing(
     const std::filesystem::path& target, std::span<const ByteView> parts, WhenInUse when_in_use,
     fsops::FileMode mode, fsops::BackgroundRelease* release = nullptr);
+// write_file_replacing for a target whose folder is known to exist: the folder is not looked at.
+[[nodiscard]] std::expected<void, InstallError> replace_file(const std::filesystem::path& target,
+                                                             std::span<const ByteView> parts,
+                                                             WhenInUse when_in_use, fsops::FileMode mode,
+                                                             fsops::BackgroundRelease* release = nullptr);
+
+// What writing a file under its final name came to.
+enum class WrittenInPlace : std::uint8_t { Yes, SomethingIsThere };
+
+// Writes a file that isn't there yet straight under its final name, in a folder that exists. Nothing
+// can be lost by that, and a run cut off part-way leaves a file that differs from the bundle, which
+// the next install replaces. When anything is at the target already, nothing is written and the
+// answer says so; on failure the target is left as it was.
+[[nodiscard]] std::expected<WrittenInPlace, InstallError> write_new_file(const std::filesystem::path& target,
+                                                                         std::span<const ByteView> parts,
+                                                                         fsops::FileMode mode);
 
 // Deletes the "kavrel-old" and "kavrel-new" siblings of every listed file and, last, of
 // "Uninstall.exe". Never fails; siblings behind a link are left alone.

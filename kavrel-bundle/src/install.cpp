@@ -78,45 +78,63 @@ void remove_empty_folders_up_to(std::filesystem::path folder, const std::filesys
     }
 }
 
-// Makes way for one new file. A folder on the way must not be a link. A stale listed file where the
-// new file needs a folder (old "a", new "a/b") is deleted, or moved aside when that fails; a folder where the
-// new file goes (old "a/b", new "a") loses its stale listed files and empty folders. Whatever is still in the
-// way then fails the write.
-// Yields what is at the target afterwards.
-std::expected<std::optional<fsops::Metadata>, InstallError> make_way(const std::filesystem::path& folder,
-                                                                     const std::filesystem::path& relative,
-                                                                     Lists& lists) {
-    const auto target = folder / relative;
+// What the folders on the way to one new file came to.
+struct Way {
+    std::string prefix_key;      // the folder part of the file's key
+    bool folders_ready = false;  // every folder on the way is known to be a real folder
+};
+
+// Makes way for one new file, up to its folder. A folder on the way must not be a link. A stale listed
+// file where the new file needs a folder (old "a", new "a/b") is deleted, or moved aside when that
+// fails.
+std::expected<Way, InstallError> clear_folders_on_the_way(const std::filesystem::path& folder,
+                                                          const std::filesystem::path& relative,
+                                                          Lists& lists) {
+    Way way;
+    way.folders_ready = true;
     std::filesystem::path current = folder;
-    std::string prefix_key;
     for (const auto& part : relative.parent_path()) {
         current /= part;
-        if (!prefix_key.empty()) {
-            prefix_key += '/';
+        if (!way.prefix_key.empty()) {
+            way.prefix_key += '/';
         }
-        prefix_key += fsops::name_key(path_to_utf8(part));
-        if (lists.known_folders.contains(prefix_key)) {
+        way.prefix_key += fsops::name_key(path_to_utf8(part));
+        if (!way.folders_ready) {
             continue;
         }
+        if (lists.known_folders.contains(way.prefix_key)) {
+            continue;
+        }
+        way.folders_ready = false;
         const auto found = fsops::metadata(current);
         if (!found) {
-            break;
+            continue;
         }
         if (found->kind == fsops::EntryKind::Directory) {
-            lists.known_folders.insert(prefix_key);
+            lists.known_folders.insert(way.prefix_key);
+            way.folders_ready = true;
             continue;
         }
         if (found->kind == fsops::EntryKind::Link) {
-            return std::unexpected(InstallError::write(target, link_refused_error()));
+            return std::unexpected(InstallError::write(folder / relative, link_refused_error()));
         }
-        if (found->kind == fsops::EntryKind::File && lists.is_stale(prefix_key)) {
+        if (found->kind == fsops::EntryKind::File && lists.is_stale(way.prefix_key)) {
             if (!fsops::remove_file(current) &&
                 fsops::rename_replacing(current, sibling_with_suffix(current, kOldSuffix))) {
-                lists.moved_aside.push_back(lists.old_by_key.at(prefix_key));
+                lists.moved_aside.push_back(lists.old_by_key.at(way.prefix_key));
             }
-            break;
         }
     }
+    return way;
+}
+
+// Makes way for one new file at its own name: a folder where the new file goes (old "a/b", new "a")
+// loses its stale listed files and empty folders. Whatever is still in the way then fails the write.
+// Yields what is at the target afterwards.
+std::expected<std::optional<fsops::Metadata>, InstallError> clear_target(
+    const std::filesystem::path& folder, const std::filesystem::path& relative, const Way& way,
+    Lists& lists) {
+    const auto target = folder / relative;
     auto found = fsops::metadata(target);
     if (!found) {
         return std::nullopt;
@@ -124,7 +142,7 @@ std::expected<std::optional<fsops::Metadata>, InstallError> make_way(const std::
     if (found->kind != fsops::EntryKind::Directory) {
         return *found;
     }
-    std::string target_key = prefix_key.empty() ? "" : prefix_key + '/';
+    std::string target_key = way.prefix_key.empty() ? "" : way.prefix_key + '/';
     target_key += fsops::name_key(path_to_utf8(relative.filename()));
     const std::string inside = target_key + '/';
     for (const auto& [key, line] : lists.old_by_key) {
@@ -264,20 +282,42 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         if (!relative) {
             return std::unexpected(InstallError::damaged(kPathLeaves));
         }
-        auto found = make_way(folder, *relative, lists);
-        if (!found) {
-            return std::unexpected(std::move(found.error()));
+        auto way = clear_folders_on_the_way(folder, *relative, lists);
+        if (!way) {
+            return std::unexpected(std::move(way.error()));
         }
         const auto target = folder / *relative;
-        const auto mode = keys[index] == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
-        if (unchanged_files.holds_content(index, target, *found)) {
-            // Left alone, but a file in use stops a plain install all the same, as its rename would.
-            if (when_in_use == WhenInUse::Refuse && fsops::is_in_use(target)) {
-                return std::unexpected(InstallError::InUse{path_to_utf8(target)});
+        if (!way->folders_ready) {
+            // Not remembered as known: the next file through here looks once that it is a real folder.
+            if (auto created = fsops::create_directories(target.parent_path()); !created) {
+                return std::unexpected(InstallError::write(target, created.error()));
             }
-        } else if (auto written = write_file_replacing(target, file.data, when_in_use, mode, &released);
-                   !written) {
-            return std::unexpected(std::move(written.error()));
+        }
+        const auto mode = keys[index] == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
+        const ByteView parts[] = {file.data};
+        bool in_place = false;
+        if (!keys[index] || !lists.old_by_key.contains(*keys[index])) {
+            // Not a file of the earlier installation: most likely nothing is there, and then it is
+            // written under its own name, as no earlier file can be lost by that.
+            auto written = write_new_file(target, parts, mode);
+            if (!written) {
+                return std::unexpected(std::move(written.error()));
+            }
+            in_place = *written == WrittenInPlace::Yes;
+        }
+        if (!in_place) {
+            auto found = clear_target(folder, *relative, *way, lists);
+            if (!found) {
+                return std::unexpected(std::move(found.error()));
+            }
+            if (unchanged_files.holds_content(index, target, *found)) {
+                // Left alone, but a file in use stops a plain install all the same, as its rename would.
+                if (when_in_use == WhenInUse::Refuse && fsops::is_in_use(target)) {
+                    return std::unexpected(InstallError::InUse{path_to_utf8(target)});
+                }
+            } else if (auto written = replace_file(target, parts, when_in_use, mode, &released); !written) {
+                return std::unexpected(std::move(written.error()));
+            }
         }
         new_list.push_back(file.path);
         done += file.data.size();
@@ -300,10 +340,16 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     const ByteView uninstaller_parts[] = {program_bytes, uninstaller_archive.archive,
                                           uninstaller_archive.trailer};
     const auto uninstaller = folder / path_from_utf8(kUninstallerName);
-    if (auto written = write_file_replacing(uninstaller, uninstaller_parts, WhenInUse::MoveAside,
-                                            fsops::FileMode::Executable, &released);
-        !written) {
-        return std::unexpected(std::move(written.error()));
+    auto uninstaller_in_place = write_new_file(uninstaller, uninstaller_parts, fsops::FileMode::Executable);
+    if (!uninstaller_in_place) {
+        return std::unexpected(std::move(uninstaller_in_place.error()));
+    }
+    if (*uninstaller_in_place == WrittenInPlace::SomethingIsThere) {
+        if (auto written = replace_file(uninstaller, uninstaller_parts, WhenInUse::MoveAside,
+                                        fsops::FileMode::Executable, &released);
+            !written) {
+            return std::unexpected(std::move(written.error()));
+        }
     }
     new_list.insert(new_list.end(), lists.moved_aside.begin(), lists.moved_aside.end());
     if (auto written = write_file_list(folder, new_list); !written) {

@@ -20,7 +20,11 @@
 namespace kavrel::bundle::fsops::backend {
 
 Result create_directories(const std::filesystem::path& path);
-Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode);
+// Whether write_file may open a file that is there already (and empty it first) or only makes a new
+// one (create_file_joined).
+enum class Creation : std::uint8_t { NewOrExisting, NewOnly };
+Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode,
+                  Creation creation);
 std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);
 
 // The error of a file whose size changed while it was read.

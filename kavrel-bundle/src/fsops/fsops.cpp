@@ -73,10 +73,15 @@ Result write_file(const std::filesystem::path& path, std::span<const std::uint8_
     return write_file_joined(path, parts, mode);
 }
 
-Result write_file_joined(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode) {
+namespace {
+
+// Both writes meet the seam as WriteFile calls.
+Result write_through_seam(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode,
+                          backend::Creation creation) {
     if (const auto fault = forced_fault(Operation::WriteFile, path)) {
         if (*fault == Fault::DiskFull) {
-            // A full disk stops a write part-way: leave the first half behind, as it would.
+            // A full disk stops a write part-way: leave the first half behind, as it would. A new
+            // file keeps it too, as a crash part-way would leave it.
             std::size_t total = 0;
             for (const ByteView part : parts) {
                 total += part.size();
@@ -86,11 +91,21 @@ Result write_file_joined(const std::filesystem::path& path, std::span<const Byte
                 half.push_back(part.first(std::min(left, part.size())));
                 left -= half.back().size();
             }
-            (void)backend::write_file(path, half, mode);
+            (void)backend::write_file(path, half, mode, creation);
         }
         return std::unexpected(fault_error(*fault));
     }
-    return backend::write_file(path, parts, mode);
+    return backend::write_file(path, parts, mode, creation);
+}
+
+}  // namespace
+
+Result write_file_joined(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode) {
+    return write_through_seam(path, parts, mode, backend::Creation::NewOrExisting);
+}
+
+Result create_file_joined(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode) {
+    return write_through_seam(path, parts, mode, backend::Creation::NewOnly);
 }
 
 Result write_file(const std::filesystem::path& path, std::string_view text, FileMode mode) {

@@ -56,6 +56,13 @@ struct Metadata {
 [[nodiscard]] Result write_file_joined(const std::filesystem::path& path, std::span<const ByteView> parts,
                                        FileMode mode);
 
+// Creates a file that must not exist yet and writes the parts into it. Whatever is at the path
+// already (a file, a folder, a link, even a dangling one) is left untouched and fails with the
+// already-exists kind; that check is the create itself, so a new file costs one open, its writes and
+// its close. On any other failure the file made by this call is deleted again.
+[[nodiscard]] Result create_file_joined(const std::filesystem::path& path, std::span<const ByteView> parts,
+                                        FileMode mode);
+
 // The whole content of a file, read once into a block of exactly its size (never zero-filled or
 // copied). A file that changes size while it is read is an error, never a short or torn result.
 [[nodiscard]] std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);

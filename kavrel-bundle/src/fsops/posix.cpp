@@ -152,14 +152,16 @@ Result create_directories(const std::filesystem::path& path) {
     return {};
 }
 
-Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode) {
+Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode,
+                  Creation creation) {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     // A new file needs no checks; an existing one is opened without truncating first, so a file in
     // use is refused before its content is touched.
     Descriptor fd(::open(path.c_str(), kFlags | O_EXCL, permission_bits(mode)));
-    bool regular = fd.valid();
-    if (!regular) {
-        if (errno != EEXIST) {
+    const bool created = fd.valid();
+    bool regular = created;
+    if (!created) {
+        if (errno != EEXIST || creation == Creation::NewOnly) {
             return last_error();
         }
         fd = Descriptor(::open(path.c_str(), kFlags, permission_bits(mode)));
@@ -181,9 +183,18 @@ Result write_file(const std::filesystem::path& path, std::span<const ByteView> p
             }
         }
     }
+    const auto failed = [&]() -> Result {
+        const int error = errno;
+        if (created && creation == Creation::NewOnly) {
+            // Nothing was there before: a cut-off file is of no use and may hold the last free space.
+            ::close(fd.release());
+            ::unlink(path.c_str());
+        }
+        return std::unexpected(SystemError::from_errno(error));
+    };
     // The umask must not change the mode the file is meant to have.
     if (regular && ::fchmod(fd.get(), permission_bits(mode)) != 0) {
-        return last_error();
+        return failed();
     }
     for (const ByteView bytes : parts) {
         std::size_t written = 0;
@@ -193,14 +204,14 @@ Result write_file(const std::filesystem::path& path, std::span<const ByteView> p
                 if (errno == EINTR) {
                     continue;
                 }
-                return last_error();
+                return failed();
             }
             written += static_cast<std::size_t>(count);
         }
     }
     // A delayed write error (a full disk on some file systems) shows only here.
     if (::close(fd.release()) != 0) {
-        return last_error();
+        return failed();
     }
     return {};
 }

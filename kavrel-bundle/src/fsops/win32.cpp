@@ -40,6 +40,10 @@ class Handle {
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
 
     HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
@@ -142,39 +146,59 @@ Result create_directories(const std::filesystem::path& path) {
     return {};
 }
 
-Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode) {
-    // Opened without truncating and without following a link at the path, so that a file in use is
-    // refused before its content is touched and a link is refused, not written through.
-    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode,
+                  Creation creation) {
+    // A new file needs no checks: CREATE_NEW fails on anything at the path, a reparse point included
+    // (which is not followed).
+    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.valid()) {
-        return std::unexpected(refused_error(GetLastError(), path));
+    const bool created = file.valid();
+    if (!created) {
+        const DWORD code = GetLastError();
+        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || creation == Creation::NewOnly) {
+            return std::unexpected(refused_error(code, path));
+        }
+        // Opened without truncating and without following a link at the path, so that a file in use
+        // is refused before its content is touched and a link is refused, not written through.
+        file = Handle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file.valid()) {
+            return std::unexpected(refused_error(GetLastError(), path));
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(file.get(), &information)) {
+            return last_error();
+        }
+        if (is_reparse_point(information.dwFileAttributes)) {
+            return error(ERROR_CANT_RESOLVE_FILENAME);
+        }
+        if (!SetEndOfFile(file.get())) {
+            return last_error();
+        }
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information)) {
-        return last_error();
-    }
-    if (is_reparse_point(information.dwFileAttributes)) {
-        return error(ERROR_CANT_RESOLVE_FILENAME);
-    }
-    if (!SetEndOfFile(file.get())) {
-        return last_error();
-    }
+    const auto failed = [&](DWORD code) -> Result {
+        if (created && creation == Creation::NewOnly) {
+            // Nothing was there before: a cut-off file is of no use and may hold the last free space.
+            CloseHandle(file.release());
+            DeleteFileW(path.c_str());
+        }
+        return error(code);
+    };
     for (std::span<const std::uint8_t> rest : parts) {
         while (!rest.empty()) {
             const DWORD size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), kChunk));
             DWORD written = 0;
             if (!WriteFile(file.get(), rest.data(), size, &written, nullptr)) {
-                return last_error();
+                return failed(GetLastError());
             }
             if (written == 0) {
-                return error(ERROR_DISK_FULL);
+                return failed(ERROR_DISK_FULL);
             }
             rest = rest.subspan(written);
         }
     }
     if (!CloseHandle(file.release())) {
-        return last_error();
+        return failed(GetLastError());
     }
     return {};
 }

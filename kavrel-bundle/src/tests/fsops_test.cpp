@@ -89,6 +89,40 @@ TEST(FsopsWrite, NeverWritesThroughALinkAtThePath) {
     EXPECT_EQ(read_text(temp / "outside.txt"), "keep");
 }
 
+// A new file is made only where nothing is: anything at the path stays exactly as it was.
+TEST(FsopsWrite, ANewFileIsMadeOnlyWhereNothingIs) {
+    TempFolder temp;
+    const std::string_view text = "new bytes";
+    const ByteView parts[] = {ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())};
+    const mode_t old_mask = ::umask(077);
+    ASSERT_TRUE(fsops::create_file_joined(temp / "app.exe", parts, fsops::FileMode::Executable));
+    ::umask(old_mask);
+    EXPECT_EQ(read_text(temp / "app.exe"), "new bytes");
+    EXPECT_EQ(testing::permission_bits(temp / "app.exe"), 0755u);
+
+    write_text(temp / "file", "keep");
+    fs::create_directory(temp / "folder");
+    write_text(temp / "outside.txt", "keep");
+    fs::create_symlink(temp / "outside.txt", temp / "link");
+    fs::create_symlink(temp / "nowhere", temp / "dangling");
+    for (const char* name : {"file", "folder", "link", "dangling", "app.exe"}) {
+        SCOPED_TRACE(name);
+        const auto created = fsops::create_file_joined(temp / name, parts, fsops::FileMode::Regular);
+        ASSERT_FALSE(created);
+        EXPECT_EQ(created.error().kind(), SystemError::Kind::AlreadyExists);
+    }
+    EXPECT_EQ(read_text(temp / "file"), "keep");
+    EXPECT_EQ(read_text(temp / "outside.txt"), "keep");
+    EXPECT_FALSE(fs::exists(temp / "nowhere"));
+    EXPECT_TRUE(fs::is_directory(temp / "folder"));
+    EXPECT_EQ(read_text(temp / "app.exe"), "new bytes");
+
+    // A forced full disk leaves the first half, as a crash part-way would.
+    fsops::ScopedFaultHook hook([](const fsops::Call&) { return fsops::Fault::DiskFull; });
+    EXPECT_FALSE(fsops::create_file_joined(temp / "half.dll", parts, fsops::FileMode::Regular));
+    EXPECT_EQ(read_text(temp / "half.dll"), "new ");
+}
+
 TEST(FsopsInUse, HeldFilesBehaveAsRunningProgramsOnWindows) {
     TempFolder temp;
     write_text(temp / "app.exe", "old");

@@ -157,5 +157,28 @@ TEST(FsopsWin32, WritesPartsOneAfterTheOther) {
     EXPECT_EQ(read_text(temp / L"joined.exe"), std::string(70'000, 'a') + "bbbbb");
 }
 
+// A new file is made only where nothing is, and a file held open stays as it was.
+TEST(FsopsWin32, ANewFileIsMadeOnlyWhereNothingIs) {
+    TempFolder temp;
+    const std::vector<std::uint8_t> bytes(70'000, 'n');
+    const ByteView parts[] = {bytes};
+    ASSERT_TRUE(fsops::create_file_joined(temp / L"app.exe", parts, fsops::FileMode::Executable));
+    EXPECT_EQ(read_text(temp / L"app.exe"), std::string(70'000, 'n'));
+
+    write_text(temp / L"file.dll", "keep");
+    write_text(temp / L"held.dll", "keep");
+    ASSERT_TRUE(CreateDirectoryW((temp / L"folder").c_str(), nullptr));
+    HeldFile held(temp / L"held.dll");
+    for (const wchar_t* name : {L"file.dll", L"held.dll", L"FILE.DLL", L"folder"}) {
+        const auto created = fsops::create_file_joined(temp / name, parts, fsops::FileMode::Regular);
+        ASSERT_FALSE(created);
+        EXPECT_EQ(created.error().kind(), SystemError::Kind::AlreadyExists);
+    }
+    held.release();
+    EXPECT_EQ(read_text(temp / L"file.dll"), "keep");
+    EXPECT_EQ(read_text(temp / L"held.dll"), "keep");
+    EXPECT_TRUE(fs::is_directory(temp / L"folder"));
+}
+
 }  // namespace
 }  // namespace kavrel::bundle

@@ -36,6 +36,8 @@ struct FaultPlan {
     fsops::Operation operation;
     fsops::Fault fault;
     bool update;
+    // Into an empty folder, where every file is written under its own name, instead of over version 1.
+    bool fresh = false;
 };
 
 // What the folder may hold for one file of the earlier version after a failed run.
@@ -65,6 +67,14 @@ TEST(InstallFaults, AFailureAtAnyCallLosesNothingAndTheNextInstallFinishes) {
          true},
         {"N-th folder creation, permission denied", fsops::Operation::CreateDirectories,
          fsops::Fault::PermissionDenied, true},
+        {"fresh, N-th write, disk full", fsops::Operation::WriteFile, fsops::Fault::DiskFull, false, true},
+        {"fresh, N-th write, permission denied", fsops::Operation::WriteFile, fsops::Fault::PermissionDenied,
+         false, true},
+        {"fresh, N-th rename, in use", fsops::Operation::Rename, fsops::Fault::InUse, false, true},
+        {"fresh, N-th folder creation, permission denied", fsops::Operation::CreateDirectories,
+         fsops::Fault::PermissionDenied, false, true},
+        {"fresh, N-th write, disk full, update", fsops::Operation::WriteFile, fsops::Fault::DiskFull, true,
+         true},
     };
     const Bundle first = testing::test_bundle(kVersion1);
     const Bundle second = testing::test_bundle(kVersion2);
@@ -75,7 +85,9 @@ TEST(InstallFaults, AFailureAtAnyCallLosesNothingAndTheNextInstallFinishes) {
             ScopedEnv root("KAVREL_HOST_ROOT", temp.path().string());
             const HostSystem system;
             InstallOptions options{temp / "programs/Demo", false, true, true, false};
-            ASSERT_TRUE(install(system, first, testing::program_bytes(), options, {}));
+            if (!setup.fresh) {
+                ASSERT_TRUE(install(system, first, testing::program_bytes(), options, {}));
+            }
             const auto old_uninstaller = read_text(options.folder / "Uninstall.exe");
             const auto old_list = read_text(file_list_path(options.folder));
             const auto old_key = read_text(HostSystem::registry_file("demo-app", Scope::PerUser));
@@ -99,14 +111,14 @@ TEST(InstallFaults, AFailureAtAnyCallLosesNothingAndTheNextInstallFinishes) {
             }
 
             const fs::path& folder = options.folder;
-            for (const auto& [path, content] : kVersion1) {
+            for (const auto& [path, content] : setup.fresh ? decltype(kVersion1){} : kVersion1) {
                 const auto next = std::find_if(kVersion2.begin(), kVersion2.end(),
                                                [&](const auto& file) { return file.first == path; });
                 expect_not_lost(folder / path, content, next == kVersion2.end() ? content : next->second,
                                 next == kVersion2.end());
             }
             const auto uninstaller = read_text(folder / "Uninstall.exe");
-            if (!uninstaller) {
+            if (!uninstaller && !setup.fresh) {
                 EXPECT_EQ(read_text(folder / "Uninstall.exe.kavrel-old"), old_uninstaller);
             }
             const auto list = read_text(file_list_path(folder));

@@ -129,6 +129,57 @@ TEST_F(UpdateFastPathsTest, AnUpdateRewritesOnlyTheChangedFilesAndLeavesNoDescri
     EXPECT_EQ(open_descriptors(), descriptors);
 }
 
+// A file that isn't there yet is written under its own name; only a file being replaced (and the
+// list) goes through a sibling and a rename. A file found where a new one goes is replaced, never
+// written through or truncated in place.
+TEST_F(UpdateFastPathsTest, NewFilesAreWrittenInPlaceAndReplacedOnesThroughASibling) {
+    std::vector<std::string> renamed;
+    std::vector<std::string> written;
+    const auto record = [&](const fsops::Call& call) -> std::optional<fsops::Fault> {
+        const auto relative = [&](const fs::path& path) {
+            return path.lexically_relative(folder).generic_string();
+        };
+        if (call.operation == fsops::Operation::Rename) {
+            renamed.push_back(relative(call.destination));
+        } else if (call.operation == fsops::Operation::WriteFile) {
+            written.push_back(relative(call.path));
+        }
+        return std::nullopt;
+    };
+    {
+        fsops::ScopedFaultHook hook(record);
+        ASSERT_TRUE(run(version_bundle(1), false));
+    }
+    EXPECT_EQ(renamed, std::vector<std::string>{".kavrel/files"});
+    EXPECT_EQ(written.size(), kFiles + 3u);  // the app files, the program, Uninstall.exe, the list's sibling
+    EXPECT_EQ(written.front(), "app.exe");
+
+    // A stray file at a path the update adds is replaced whole.
+    testing::write_text(folder / "added.bin", "stray, longer than the new content");
+    const auto stray = inode_of(folder / "added.bin");
+    Bundle second = version_bundle(2);
+    second.files.push_back(AppFile{"added.bin", testing::bytes_of("added")});
+    second.files.push_back(AppFile{"new/brand.bin", testing::bytes_of("brand")});
+    renamed.clear();
+    written.clear();
+    {
+        fsops::ScopedFaultHook hook(record);
+        ASSERT_TRUE(run(second, true));
+    }
+    std::vector<std::string> expected = {"app.exe"};
+    for (int i = 0; i < kFiles; ++i) {
+        if (changes_in(i, 2)) {
+            expected.push_back(file_name(i));
+        }
+    }
+    expected.insert(expected.end(), {"added.bin", "Uninstall.exe", ".kavrel/files"});
+    EXPECT_EQ(renamed, expected);
+    EXPECT_EQ(read_text(folder / "added.bin"), "added");
+    EXPECT_NE(inode_of(folder / "added.bin"), stray);
+    EXPECT_EQ(read_text(folder / "new/brand.bin"), "brand");
+    EXPECT_FALSE(exists_here(folder / "new/brand.bin.kavrel-new"));
+}
+
 TEST_F(UpdateFastPathsTest, APathTwiceInTheBundleIsComparedWithWhatItsFirstCopyWrote) {
     // The second copy equals what was installed before, but the first copy replaces that: comparing
     // the second copy ahead of time would wrongly keep the first copy's bytes. All are of one size,
