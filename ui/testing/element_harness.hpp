@@ -24,10 +24,12 @@ struct ElementHarness {
     HeadlessApp h;
     WindowHandle<TreeView> handle;
 
-    // `options` open the window, placed at the origin with `size`.
+    // `options` open the window, placed at the origin with `size`; text is laid out by
+    // `text_system` (a FixedTextSystem when none).
     explicit ElementHarness(std::function<AnyElement(Window&, Context<TreeView>&)> build,
-                            Size size = {400, 300}, WindowOptions options = {})
-        : handle(open(h.app, std::move(build), size, std::move(options))) {
+                            Size size = {400, 300}, WindowOptions options = {},
+                            std::unique_ptr<TextSystem> text_system = nullptr)
+        : h(std::move(text_system)), handle(open(h.app, std::move(build), size, std::move(options))) {
         draw();
     }
 

@@ -19,10 +19,10 @@
 namespace vemo_ui::components::forms {
 
 struct RadioItem {
-    std::optional<float> width;
-    std::string label;
-    std::optional<std::string> description;
-    std::optional<std::string> icon;  // shown above the label when the indicator is hidden
+    std::optional<float> width{};
+    std::string label{};
+    std::optional<std::string> description{};
+    std::optional<std::string> icon{};  // shown above the label when the indicator is hidden
     bool disabled = false;
 };
 
