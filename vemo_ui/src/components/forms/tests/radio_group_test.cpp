@@ -3,6 +3,12 @@
 
 #include "vemo_ui/src/components/forms/radio_group.hpp"
 
+// GCC 12 at -O3 (the Windows build) takes the case tables' vectors for uninitialised or freed.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <functional>
