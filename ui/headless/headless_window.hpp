@@ -68,6 +68,8 @@ class HeadlessWindow final : public PlatformWindow {
     void set_bounds(Bounds bounds);
     void set_scale_factor(float scale_factor);
     void set_maximized(bool maximized);
+    // Full screen as the desktop shows it; only what the window reports changes.
+    void set_fullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
     void set_appearance(Appearance appearance);
     void set_safe_area_insets(Edges insets) { safe_area_ = insets; }
     void set_layout_direction(LayoutDirection direction) { layout_direction_ = direction; }
@@ -110,7 +112,7 @@ class HeadlessWindow final : public PlatformWindow {
     bool is_active() const override { return active_; }
     bool is_hidden_or_minimized() const override { return hidden_ || minimized_; }
     bool is_maximized() const override { return maximized_; }
-    bool is_fullscreen() const override { return false; }
+    bool is_fullscreen() const override { return fullscreen_; }
     Appearance appearance() const override { return appearance_; }
     Edges safe_area_insets() const override { return safe_area_; }
     LayoutDirection layout_direction() const override { return layout_direction_; }
@@ -158,6 +160,7 @@ class HeadlessWindow final : public PlatformWindow {
     bool hidden_ = false;
     bool minimized_ = false;
     bool maximized_ = false;
+    bool fullscreen_ = false;
     bool frame_requested_ = false;
     Scene last_scene_;
     std::uint64_t scenes_drawn_ = 0;

@@ -24,9 +24,12 @@ struct ElementHarness {
     HeadlessApp h;
     WindowHandle<TreeView> handle;
 
+    // `options` open the window, placed at the origin with `size`; text is laid out by
+    // `text_system` (a FixedTextSystem when none).
     explicit ElementHarness(std::function<AnyElement(Window&, Context<TreeView>&)> build,
-                            Size size = {400, 300})
-        : handle(open(h.app, std::move(build), size)) {
+                            Size size = {400, 300}, WindowOptions options = {},
+                            std::unique_ptr<TextSystem> text_system = nullptr)
+        : h(std::move(text_system)), handle(open(h.app, std::move(build), size, std::move(options))) {
         draw();
     }
 
@@ -66,8 +69,7 @@ struct ElementHarness {
 
   private:
     static WindowHandle<TreeView> open(App& app, std::function<AnyElement(Window&, Context<TreeView>&)> build,
-                                       Size size) {
-        WindowOptions options;
+                                       Size size, WindowOptions options) {
         options.bounds = WindowBounds::at({{0, 0}, size});
         auto window = app.open_window(
             options, [&](Window&, App& a) { return a.new_entity(TreeView{std::move(build)}); });

@@ -11,6 +11,9 @@ namespace ui::testing {
 // An App on a HeadlessPlatform with a ManualClock: what every framework test starts from.
 struct HeadlessApp {
     HeadlessApp() : HeadlessApp(std::make_unique<HeadlessPlatform>()) {}
+    // Text laid out by `text_system` (a FixedTextSystem when none), as screenshot tests need.
+    explicit HeadlessApp(std::unique_ptr<TextSystem> text_system)
+        : HeadlessApp(std::make_unique<HeadlessPlatform>(nullptr, std::move(text_system))) {}
 
     HeadlessPlatform& platform;
     App app;

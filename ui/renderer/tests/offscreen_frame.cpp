@@ -11,12 +11,14 @@
 namespace ui::testing {
 
 std::expected<ImageFrame, std::string> draw_offscreen(const Scene& scene, Size logical_size,
-                                                      std::optional<float> scale) {
+                                                      std::optional<float> scale,
+                                                      std::unique_ptr<FreeTypeTextSystem> text_system) {
     SdlPlatformOptions options;
     options.video_driver = UI_TEST_VIDEO_DRIVER;
     options.scale_factor = scale;
     options.keep_frames = true;
-    options.text_system = std::make_unique<FreeTypeTextSystem>(make_no_system_fonts());
+    options.text_system =
+        text_system ? std::move(text_system) : std::make_unique<FreeTypeTextSystem>(make_no_system_fonts());
     auto platform = SdlPlatform::create(std::move(options));
     if (!platform) {
         return std::unexpected("no SDL video: " + platform.error().message);

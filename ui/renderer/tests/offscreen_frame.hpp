@@ -4,18 +4,23 @@
 // reads the frame back, for screenshot tests that build their scene headless.
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "ui/core/geometry.hpp"
 #include "ui/scene/render_image.hpp"
 #include "ui/scene/scene.hpp"
+#include "ui/text/freetype_text_system.hpp"
 
 namespace ui::testing {
 
 // The frame drawn at `scale` (none: the display's), or why no window could draw it: the test skips
-// then, as a machine without SDL video or OpenGL 3.3 can't take screenshots.
-std::expected<ImageFrame, std::string> draw_offscreen(const Scene& scene, Size logical_size,
-                                                      std::optional<float> scale = std::nullopt);
+// then, as a machine without SDL video or OpenGL 3.3 can't take screenshots. Glyphs are drawn from
+// `text_system`, which must hold the faces the scene was laid out with, added in the same order
+// (none: a text system without faces).
+std::expected<ImageFrame, std::string> draw_offscreen(
+    const Scene& scene, Size logical_size, std::optional<float> scale = std::nullopt,
+    std::unique_ptr<FreeTypeTextSystem> text_system = nullptr);
 
 }  // namespace ui::testing
