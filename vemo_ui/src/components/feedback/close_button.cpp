@@ -146,6 +146,19 @@ ui::AnyElement render_close_button(CloseButton record, ui::Window& window, ui::A
             }
         });
     });
+    // While the left button is held the window keeps the pointer captured by the button, so hover
+    // does not change until the release: leaving is seen here, by the pointer's place.
+    box.on_mouse_move([pointer, change, element = window.global_id(record.id)](const ui::MouseMoveEvent& event,
+                                                                            ui::Window& w, ui::App& a) mutable {
+        const std::optional<ui::Bounds> bounds = w.element_bounds(element);
+        const bool over = bounds && bounds->contains(event.position);
+        change(pointer, a, [over](PointerState& state) {
+            state.hovered = over;
+            if (!over) {
+                state.pressed = false;
+            }
+        });
+    });
     box.on_mouse_down(ui::MouseButton::Left, [pointer, change](const ui::MouseDownEvent&, ui::Window&, ui::App& a) mutable {
         change(pointer, a, [](PointerState& state) { state.pressed = true; });
     });
