@@ -2,7 +2,7 @@
 // and Wine for the Windows build), light and dark, against reviewed images: determinate bars at
 // 0, 33 and 100 % in every size, inverted, vertical and right to left; the four indeterminate
 // animations at a fixed instant of their cycle (a different one in each image); close buttons at
-// rest and one hovered. The platform reads a ManualClock, so the instant is the test's choice.
+// rest and one hovered; the four alert variants in error and neutral. The platform reads a ManualClock, so the instant is the test's choice.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "ui/sdl/sdl_window.hpp"
 #include "ui/tasks/manual_clock.hpp"
 #include "ui/text/system_fonts.hpp"
+#include "vemo_ui/src/components/feedback/alert.hpp"
 #include "vemo_ui/src/components/feedback/close_button.hpp"
 #include "vemo_ui/src/components/feedback/progress.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
@@ -114,16 +115,44 @@ struct FeedbackScene {
         }
         right.child(labelled("close buttons (the last hovered)", std::move(buttons), *current));
 
+        // The four alert variants in error and neutral; the solid ones with an action, the
+        // subtle ones with a close button.
+        ui::Div alerts = ui::div().flex().flex_wrap().gap(ui::px(8));
+        const std::pair<const char*, AlertVariant> variants[] = {{"solid", AlertVariant::Solid},
+                                                                 {"outline", AlertVariant::Outline},
+                                                                 {"soft", AlertVariant::Soft},
+                                                                 {"subtle", AlertVariant::Subtle}};
+        for (const auto& [name, variant] : variants) {
+            for (ColorRole role : {ColorRole::Error, ColorRole::Neutral}) {
+                const std::string id = std::string("alert-") + name + (role == ColorRole::Error ? "-error" : "-neutral");
+                Alert record(id, std::string("Installation failed (") + name + ")");
+                record.description = "The disk is full.";
+                record.icon = "i-lucide-circle-alert";
+                record.set_color(role).set_variant(variant);
+                if (variant == AlertVariant::Solid) {
+                    record.orientation = Orientation::Horizontal;
+                    record.actions.push_back(action::Button(id + "-retry", "Retry"));
+                }
+                if (variant == AlertVariant::Subtle) {
+                    CloseButton close;
+                    close.id = id + "-close";
+                    record.close = std::move(close);
+                }
+                alerts.child(ui::div().w(ui::px(300)).child(std::move(record)));
+            }
+        }
+
         return ui::div()
             .size_full()
             .bg(current->background())
             .text_color(current->text())
             .font_family(current->sans_family)
             .flex()
-            .gap(ui::px(24))
+            .flex_col()
+            .gap(ui::px(16))
             .p(ui::px(16))
-            .child(std::move(left))
-            .child(std::move(right));
+            .child(ui::div().flex().gap(ui::px(24)).child(std::move(left)).child(std::move(right)))
+            .child(std::move(alerts));
     }
 };
 
@@ -161,7 +190,7 @@ void draw_and_compare(bool dark, double phase, const char* name) {
                                         theme::MotionPreference::Allowed});
     init::init_component_library(app);
     ui::WindowOptions window_options;
-    window_options.bounds = ui::WindowBounds::centered({640, 520});
+    window_options.bounds = ui::WindowBounds::centered({640, 880});
     window_options.decorations = ui::WindowDecorations::Client;
     window_options.is_resizable = false;
     auto handle = app.open_window(window_options, [](ui::Window&, ui::App& a) { return a.new_entity(FeedbackScene{}); });
