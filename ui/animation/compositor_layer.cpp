@@ -57,7 +57,11 @@ LayerElement::LayerElement(ElementId id, AnyElement child, Configure configure)
     : id_(std::move(id)), child_(std::move(child)), configure_(std::move(configure)) {}
 
 LayoutId LayerElement::request_layout(Window& window, App& app) {
-    layer_ = window.compositor_layer(window.global_id(id_));
+    // An element lives for one rendered tree; frames that render nothing lay that tree out again
+    // and keep every state, so the record found the first time serves them without a lookup.
+    if (!layer_) {
+        layer_ = window.compositor_layer(window.global_id(id_));
+    }
     return child_.request_layout(window, app);
 }
 

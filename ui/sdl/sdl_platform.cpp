@@ -77,7 +77,7 @@ struct SdlPlatform::Cursors {
 
 SdlPlatform::SdlPlatform(SdlPlatformOptions options)
     : options_(std::move(options)),
-      clock_(std::make_shared<RealClock>()),
+      clock_(options_.clock ? options_.clock : std::make_shared<RealClock>()),
       cursors_(std::make_unique<Cursors>()) {
     text_system_ =
         options_.text_system ? std::move(options_.text_system) : std::make_unique<FreeTypeTextSystem>();

@@ -60,6 +60,10 @@ struct SdlPlatformOptions {
     // A test script (UI_TEST_SCRIPT, see sdl_test_script.hpp) that fails ends the process with
     // status 1 once run() returns; off, run() just returns (tests of the seam itself).
     bool exit_when_test_script_fails = true;
+    // Tests only: the clock the App and its animations read (a ManualClock, so that a screenshot
+    // shows a chosen instant); none: the real clock. A clock that does not advance by itself is
+    // for pump(): run() would wait for it forever. Frame pacing stays on real time.
+    std::shared_ptr<Clock> clock;
 };
 
 class SdlPlatform final : public Platform {
@@ -121,7 +125,7 @@ class SdlPlatform final : public Platform {
     void handle(const SDL_Event& event);
 
     SdlPlatformOptions options_;
-    std::shared_ptr<RealClock> clock_;
+    std::shared_ptr<Clock> clock_;
     std::unique_ptr<FreeTypeTextSystem> text_system_;
     PlatformHandler* handler_ = nullptr;
     std::unordered_map<std::uint32_t, SdlWindow*> windows_;  // by SDL's window id

@@ -7,6 +7,7 @@
 
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
+#include "ui/tasks/manual_clock.hpp"
 
 namespace ui {
 namespace {
@@ -231,6 +232,22 @@ TEST_F(SdlPlatformTest, TheRunLoopSleepsUntilAnotherThreadWakesIt) {
     platform->run();
     handler.waker.join();
     EXPECT_EQ(handler.wakes, 1);
+}
+
+// Tests may hand the platform a clock of their own, to draw at chosen instants.
+TEST(SdlPlatformClock, AnInjectedClockIsTheOneThePlatformReads) {
+    auto manual = std::make_shared<ManualClock>();
+    SdlPlatformOptions options;
+    options.video_driver = UI_TEST_VIDEO_DRIVER;
+    options.clock = manual;
+    auto created = SdlPlatform::create(std::move(options));
+    if (!created) {
+        GTEST_SKIP() << "no offscreen SDL video: " << created.error().message;
+    }
+    const Instant start = (*created)->clock().now();
+    EXPECT_EQ(start, manual->now());
+    manual->advance(std::chrono::milliseconds(250));
+    EXPECT_EQ((*created)->clock().now() - start, std::chrono::milliseconds(250));
 }
 
 TEST_F(SdlPlatformTest, OpensOnlyWebAndMailLinks) {

@@ -2,12 +2,10 @@
 
 #include <utility>
 
+#include "vemo_ui/src/components/announce/announce.hpp"
+
 namespace vemo_ui::init {
 namespace {
-
-// FIXME: the feedback module's announce (the Announcer's polite text) replaces this; until then an
-// announcement reaches no one.
-void announce(std::string_view /*text*/, ui::App& /*app*/) {}
 
 // FIXME: the overlay store's confirm_leave_page ("Leave this page?", "Leave", "Stay",
 // "i-lucide-triangle-alert", the error colour) replaces this; until then the answer is "Stay", so
@@ -20,7 +18,9 @@ ui::Task<bool> confirm_leave_page(std::optional<std::string> /*description*/, ui
 
 void install_hooks(ui::App& app) {
     app.set_global(AnnounceHook{std::make_shared<const AnnounceHook::Callback>(
-        [](std::string_view text, ui::App& a) { announce(text, a); })});
+        [](std::string_view text, ui::App& a) {
+            components::announce::announce(text, components::announce::Politeness::Polite, a);
+        })});
     app.set_global(LeaveConfirmHook{std::make_shared<const LeaveConfirmHook::Callback>(
         [](std::optional<std::string> description, ui::App& a) {
             return confirm_leave_page(std::move(description), a);

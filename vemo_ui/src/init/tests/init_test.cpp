@@ -8,6 +8,7 @@
 #include "ui/runtime/app.hpp"
 #include "ui/testing/headless_app.hpp"
 #include "ui/text/freetype_text_system.hpp"
+#include "vemo_ui/src/components/announce/announce.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
 #include "vemo_ui/src/init/hooks.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
@@ -91,6 +92,18 @@ TEST(InitComponentLibrary, InstallsBothHooksAndASecondCallReplacesThem) {
     EXPECT_EQ(announce_told, 2);
     EXPECT_EQ(confirm_told, 2);
     EXPECT_EQ(h.app.keymap().bindings().size(), 444u);  // no guard: the bindings are there twice
+}
+
+TEST(InitComponentLibrary, TheAnnounceHookAnnouncesPolitely) {
+    namespace announce = components::announce;
+    ui::testing::HeadlessApp h;
+    init_component_library(h.app);
+    const auto& hook = *h.app.global<AnnounceHook>().callback;
+    hook("Copying files", h.app);
+    hook("Copying files", h.app);
+    const announce::Announcer& announcer = announce::get_announcer(h.app).read(h.app);
+    EXPECT_EQ(*announcer.polite, "Copying files\xE2\x80\x8B");  // as announce(text, Polite) twice
+    EXPECT_EQ(*announcer.assertive, "");
 }
 
 TEST(InitComponentLibrary, InstallsTheFirstThemeAndALaterPaletteChangeReplacesOnlyIt) {
