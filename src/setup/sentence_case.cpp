@@ -1,29 +1,12 @@
 #include "src/setup/sentence_case.hpp"
 
 #include "kavrel-bundle/src/paths.hpp"
+#include "ui/core/utf8.hpp"
 #include "ui/unicode/upper_case.hpp"
 
 namespace kavrel::setup {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The bytes of the text's first character: one well-formed UTF-8 sequence, or its first byte alone.
 std::size_t first_character_size(std::string_view text) {
@@ -49,7 +32,7 @@ std::string capitalize_first(std::string_view first, std::string_view rest) {
     } else {
         const ui::UpperCase upper = ui::upper_case(*decoded);
         for (std::uint8_t i = 0; i < upper.length; ++i) {
-            append_utf8(out, upper.characters[i]);
+            ui::utf8::append(out, upper.characters[i]);
         }
     }
     out.append(rest);

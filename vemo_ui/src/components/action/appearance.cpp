@@ -3,29 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vemo_ui/src/components/action/role_color.hpp"
+#include "vemo_ui/src/theme/design/palette.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::action {
 namespace {
 
 ui::Hsla role_base(const theme::Theme& theme, ColorRole role) {
-    switch (role) {
-        case ColorRole::Primary:
-            return theme.primary();
-        case ColorRole::Secondary:
-            return theme.secondary();
-        case ColorRole::Success:
-            return theme.success();
-        case ColorRole::Warning:
-            return theme.warning();
-        case ColorRole::Error:
-            return theme.error();
-        case ColorRole::Info:
-            return theme.info();
-        case ColorRole::Neutral:
-            break;
-    }
-    return theme.text_strong();
+    return role_color(theme, role, theme.text_strong());
 }
 
 // C with its alpha set to x times C's own.
@@ -131,41 +117,12 @@ ButtonColors button_colors(const theme::Theme& theme, ColorRole color, ButtonVar
     return role_colors(theme, role_base(theme, color), variant);
 }
 
-ui::Hsla hsla_from_rgb(float r, float g, float b, float a) {
-    const float max = std::max({r, g, b});
-    const float min = std::min({r, g, b});
-    const float l = (max + min) * 0.5f;
-    const float d = max - min;
-    float s = 0.0f;
-    if (l != 0.0f && l != 1.0f) {
-        s = l < 0.5f ? d / (2.0f * l) : d / (2.0f - 2.0f * l);
-    }
-    float h = 0.0f;
-    if (d != 0.0f) {
-        if (r == max) {
-            h = std::fmod((g - b) / d, 6.0f);
-            if (h < 0.0f) {
-                h += 6.0f;
-            }
-            h /= 6.0f;
-        } else if (g == max) {
-            h = ((b - r) / d + 2.0f) / 6.0f;
-        } else {
-            h = ((r - g) / d + 4.0f) / 6.0f;
-        }
-    }
-    if (h >= 1.0f) {
-        h = 0.0f;
-    }
-    return {h, s, l, a};
-}
-
 ui::Hsla mix_hsla(ui::Hsla from, ui::Hsla to, float t) {
     t = std::isnan(t) ? 0.0f : clamp01(t);
     const ui::Rgba a = ui::to_rgba(from);
     const ui::Rgba b = ui::to_rgba(to);
     const auto mix = [t](float x, float y) { return clamp01(x) + t * (clamp01(y) - clamp01(x)); };
-    return hsla_from_rgb(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), from.a + t * (to.a - from.a));
+    return theme::hsla_from_rgb(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), from.a + t * (to.a - from.a));
 }
 
 ui::Hsla over(ui::Hsla base, ui::Hsla top) {
@@ -181,7 +138,7 @@ ui::Hsla over(ui::Hsla base, ui::Hsla top) {
     const auto blend = [alpha](float under, float above) {
         return clamp01(above) * alpha + clamp01(under) * (1.0f - alpha);
     };
-    return hsla_from_rgb(blend(b.r, o.r), blend(b.g, o.g), blend(b.b, o.b), base.a);
+    return theme::hsla_from_rgb(blend(b.r, o.r), blend(b.g, o.g), blend(b.b, o.b), base.a);
 }
 
 ui::Hsla pressed_background(const theme::Theme& theme, const ButtonColors& colors) {

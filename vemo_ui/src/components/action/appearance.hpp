@@ -47,10 +47,6 @@ ui::Hsla mix_hsla(ui::Hsla from, ui::Hsla to, float t);
 // when it is fully transparent.
 ui::Hsla over(ui::Hsla base, ui::Hsla top);
 
-// HSL of straight RGB channels, as the palettes convert theirs: hue in [0, 1) taken from red,
-// then green, then blue on ties; saturation 0 at lightness 0 and 1.
-ui::Hsla hsla_from_rgb(float r, float g, float b, float a);
-
 // The background of a pressed button for the theme's interaction style: the hover background, or
 // for styles 2 and 3 (when it is not fully transparent) that with a black or white overlay.
 ui::Hsla pressed_background(const theme::Theme& theme, const ButtonColors& colors);

@@ -21,24 +21,6 @@
 namespace vemo_ui::components::action {
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Full upper-case mapping ("ß" gives "SS"); malformed bytes come out as U+FFFD.
 std::string upper_cased(std::string_view text) {
     std::string out;
@@ -47,10 +29,10 @@ std::string upper_cased(std::string_view text) {
         const ui::utf8::Decoded decoded = ui::utf8::decode(text, at);
         const ui::UpperCase upper = ui::upper_case(decoded.code_point);
         for (std::uint8_t i = 0; i < upper.length; ++i) {
-            append_utf8(out, upper.characters[i]);
+            ui::utf8::append(out, upper.characters[i]);
         }
         if (upper.length == 0) {
-            append_utf8(out, decoded.code_point);
+            ui::utf8::append(out, decoded.code_point);
         }
         at += decoded.length;
     }

@@ -3,29 +3,14 @@
 #include <algorithm>
 
 #include "ui/elements/elements.hpp"
+#include "vemo_ui/src/components/action/role_color.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::action {
 
 ui::Hsla chip_dot_color(const theme::Theme& theme, ColorRole role) {
-    switch (role) {
-        case ColorRole::Primary:
-            return theme.primary();
-        case ColorRole::Secondary:
-            return theme.secondary();
-        case ColorRole::Neutral:
-            return theme.background_inverse();
-        case ColorRole::Success:
-            return theme.success();
-        case ColorRole::Warning:
-            return theme.warning();
-        case ColorRole::Error:
-            return theme.error();
-        case ColorRole::Info:
-            return theme.info();
-    }
-    return theme.primary();
+    return role_color(theme, role, theme.background_inverse());
 }
 
 ui::AnyElement Chip::render(ui::Window&, ui::App& app) && {

@@ -7,6 +7,7 @@
 #include "ui/core/utf8.hpp"
 #include "ui/elements/elements.hpp"
 #include "vemo_ui/src/components/action/line_height.hpp"
+#include "vemo_ui/src/components/action/role_color.hpp"
 #include "vemo_ui/src/components/icon/icon.hpp"
 #include "vemo_ui/src/components/image/image_element.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
@@ -25,22 +26,10 @@ AvatarSize clamped(AvatarSize step) {
 
 // The role colour of the initials; none for Neutral and for no colour.
 std::optional<ui::Hsla> role_color(const theme::Theme& theme, std::uint8_t role) {
-    switch (role) {
-        case static_cast<std::uint8_t>(ColorRole::Primary):
-            return theme.primary();
-        case static_cast<std::uint8_t>(ColorRole::Secondary):
-            return theme.secondary();
-        case static_cast<std::uint8_t>(ColorRole::Success):
-            return theme.success();
-        case static_cast<std::uint8_t>(ColorRole::Warning):
-            return theme.warning();
-        case static_cast<std::uint8_t>(ColorRole::Error):
-            return theme.error();
-        case static_cast<std::uint8_t>(ColorRole::Info):
-            return theme.info();
-        default:
-            return std::nullopt;
+    if (role >= action::kColorRoleCount || role == static_cast<std::uint8_t>(ColorRole::Neutral)) {
+        return std::nullopt;
     }
+    return action::role_color(theme, static_cast<ColorRole>(role), {});
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ ui::Hsla srgb_to_hsla(std::uint32_t rgb) {
     const float r = static_cast<float>((rgb >> 16) & 0xFF) / 255.0f;
     const float g = static_cast<float>((rgb >> 8) & 0xFF) / 255.0f;
     const float b = static_cast<float>(rgb & 0xFF) / 255.0f;
+    return hsla_from_rgb(r, g, b, 1.0f);
+}
+
+ui::Hsla hsla_from_rgb(float r, float g, float b, float a) {
     const float max = std::max({r, g, b});
     const float min = std::min({r, g, b});
     const float l = (max + min) * 0.5f;
@@ -35,7 +39,10 @@ ui::Hsla srgb_to_hsla(std::uint32_t rgb) {
             h = ((r - g) / d + 4.0f) / 6.0f;
         }
     }
-    return ui::Hsla{h, s, l, 1.0f};
+    if (h >= 1.0f) {
+        h = 0.0f;
+    }
+    return ui::Hsla{h, s, l, a};
 }
 
 std::optional<Palette> palette_by_name(std::string_view name) {

@@ -30,6 +30,9 @@ struct Palette {
 // The colour of 0xRRGGBB as HSLA, computed in 32-bit floats (alpha 1). On equal channels the hue
 // is taken from red, then green, then blue. Not ui::rgb: palettes must give these exact bits.
 ui::Hsla srgb_to_hsla(std::uint32_t rgb);
+// The same conversion from straight channels in 0..1 (hue kept below 1), for colours computed
+// from theme colours.
+ui::Hsla hsla_from_rgb(float r, float g, float b, float a);
 
 // The built-in palette named exactly `name` (bytes compared: no case folding, no trimming).
 std::optional<Palette> palette_by_name(std::string_view name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vemo_ui/src/components/action/tests/button_test_support.hpp"
 #include "vemo_ui/src/components/action/tint.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
@@ -81,15 +82,6 @@ TEST(ButtonColors, EveryRowOfBothTablesInLightAndDark) {
     }
 }
 
-void expect_color_near(ui::Hsla actual, ui::Hsla expected, const char* what) {
-    const ui::Rgba a = ui::to_rgba(actual);
-    const ui::Rgba e = ui::to_rgba(expected);
-    EXPECT_NEAR(a.r, e.r, 1e-5f) << what;
-    EXPECT_NEAR(a.g, e.g, 1e-5f) << what;
-    EXPECT_NEAR(a.b, e.b, 1e-5f) << what;
-    EXPECT_NEAR(actual.a, expected.a, 1e-6f) << what;
-}
-
 TEST(MixHsla, ClampsTAndTreatsNaNAsZero) {
     const ui::Hsla red{0, 1, 0.5f, 1};
     const ui::Hsla blue{2.0f / 3, 1, 0.5f, 0.5f};
@@ -101,7 +93,7 @@ TEST(MixHsla, ClampsTAndTreatsNaNAsZero) {
         {0, red}, {1, blue}, {-1, red}, {2, blue}, {kNaN, red}, {0.5f, ui::to_hsla({0.5f, 0, 0.5f, 0.75f})},
     };
     for (const Case& c : cases) {
-        expect_color_near(mix_hsla(red, blue, c.t), c.expected, "mix");
+        testing::expect_color_near(mix_hsla(red, blue, c.t), c.expected, "mix", 1e-5f);
     }
     // Hue stays in [0, 1): a mix just below red wraps to the top of the circle.
     const ui::Hsla magenta_red = mix_hsla({0, 1, 0.5f, 1}, {5.0f / 6, 1, 0.5f, 1}, 0.01f);
@@ -120,7 +112,7 @@ TEST(Over, CompositesByTheTopsAlphaAndKeepsTheBasesAlpha) {
     EXPECT_EQ(over(base, {0.5f, 1, 0.5f, -1}), base);
     EXPECT_EQ(over(base, {0.5f, 1, 0.5f, kNaN}), base);
     const ui::Hsla grey = over({0, 0, 1, 1}, ui::black().opacity(0.25f));
-    expect_color_near(grey, {0, 0, 0.75f, 1}, "white under a quarter of black");
+    testing::expect_color_near(grey, {0, 0, 0.75f, 1}, "white under a quarter of black");
     const ui::Hsla kept = over(base, ui::white().opacity(0.5f));
     EXPECT_FLOAT_EQ(kept.a, 0.6f);
 }

@@ -212,13 +212,17 @@ TEST(ButtonNames, ALongLabelEndsInAnEllipsisInANarrowButton) {
         }));
     });
     EXPECT_EQ(w.bounds("b").size.width, 120);
-    // The headless text system draws one glyph per character; the cut line is shorter and ends in "…".
-    std::size_t glyphs = 0;
+    // The headless text system draws one glyph per character (its id is the code point): the cut
+    // line is shorter and ends in "…".
+    std::vector<std::uint32_t> glyphs;
     for (const ui::MonochromeSprite& sprite : w.h.scene().monochrome_sprites()) {
-        glyphs += std::holds_alternative<ui::GlyphSpriteKey>(sprite.key) ? 1 : 0;
+        if (const auto* glyph = std::get_if<ui::GlyphSpriteKey>(&sprite.key)) {
+            glyphs.push_back(glyph->glyph_id);
+        }
     }
-    EXPECT_GT(glyphs, 0u);
-    EXPECT_LT(glyphs, 40u);
+    ASSERT_FALSE(glyphs.empty());
+    EXPECT_LT(glyphs.size(), 40u);
+    EXPECT_EQ(glyphs.back(), 0x2026u);
 }
 
 TEST(ButtonDefaults, InheritedFieldsReplaceOnlyWhatTheCallerLeftUnset) {

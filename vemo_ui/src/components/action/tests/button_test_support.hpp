@@ -78,6 +78,16 @@ struct ButtonWindow {
     int renders() { return h.view().renders; }
 };
 
+// Equal within `tolerance` on every straight RGBA channel.
+inline void expect_color_near(ui::Hsla actual, ui::Hsla expected, const char* what, float tolerance = 1e-4f) {
+    const ui::Rgba a = ui::to_rgba(actual);
+    const ui::Rgba e = ui::to_rgba(expected);
+    EXPECT_NEAR(a.r, e.r, tolerance) << what;
+    EXPECT_NEAR(a.g, e.g, tolerance) << what;
+    EXPECT_NEAR(a.b, e.b, tolerance) << what;
+    EXPECT_NEAR(a.a, e.a, tolerance) << what;
+}
+
 inline Button button(const char* id, std::string label = "OK") {
     return Button(ui::ElementId(id), std::move(label));
 }

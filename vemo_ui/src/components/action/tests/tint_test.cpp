@@ -24,15 +24,6 @@ void change_theme(ui::App& app, F change) {
     theme::set_theme(app, std::move(changed));
 }
 
-void expect_near(ui::Hsla actual, ui::Hsla expected, const char* what) {
-    const ui::Rgba a = ui::to_rgba(actual);
-    const ui::Rgba e = ui::to_rgba(expected);
-    EXPECT_NEAR(a.r, e.r, 1e-4f) << what;
-    EXPECT_NEAR(a.g, e.g, 1e-4f) << what;
-    EXPECT_NEAR(a.b, e.b, 1e-4f) << what;
-    EXPECT_NEAR(a.a, e.a, 1e-4f) << what;
-}
-
 struct TintFixture {
     explicit TintFixture(std::uint8_t style = 1, bool transitions = true)
         : w([] {
@@ -72,12 +63,12 @@ TEST(ButtonTint, HoverFadesInAnimationFramesWithoutRendering) {
     const int renders = f.w.renders();
     f.w.hover("b");
     EXPECT_EQ(f.w.renders(), renders + 1) << "the hover change renders once";
-    expect_near(f.painted(), f.start, "+0");
+    testing::expect_color_near(f.painted(), f.start, "+0");
     EXPECT_TRUE(f.w.h.native().frame_requested());
     f.w.advance(41'500us);
-    expect_near(f.painted(), f.at(curve(0.5f)), "+41.5 ms");
+    testing::expect_color_near(f.painted(), f.at(curve(0.5f)), "+41.5 ms");
     f.w.advance(41'500us);
-    expect_near(f.painted(), f.colors.hover_background, "+83 ms");
+    testing::expect_color_near(f.painted(), f.colors.hover_background, "+83 ms");
     f.w.advance(16ms);
     EXPECT_FALSE(f.w.h.native().frame_requested()) << "no frames once it rests";
     EXPECT_EQ(f.w.renders(), renders + 1) << "no render per frame";
@@ -89,14 +80,12 @@ TEST(ButtonTint, LeavingReversesFromTheShownValue) {
     f.w.advance(41'500us);
     const ui::Hsla shown = f.painted();
     f.w.leave();
-    expect_near(f.painted(), shown, "the reverse starts where it was");
+    testing::expect_color_near(f.painted(), shown, "the reverse starts where it was");
     f.w.advance(41'500us);
-    const float back = curve(0.5f);
     const ui::Rgba now = ui::to_rgba(f.painted());
     EXPECT_LT(now.a, ui::to_rgba(shown).a);
-    (void)back;
     f.w.advance(100ms);
-    expect_near(f.painted(), f.start, "back at rest");
+    testing::expect_color_near(f.painted(), f.start, "back at rest");
 }
 
 TEST(ButtonTint, StylesAndMotionChooseTheDuration) {
@@ -105,16 +94,16 @@ TEST(ButtonTint, StylesAndMotionChooseTheDuration) {
         f.w.hover("b");
         f.w.advance(83ms);
         const float t = curve(83.0f / 150.0f);
-        expect_near(f.painted(), f.at(t), "style 0 at 83 of 150 ms");
+        testing::expect_color_near(f.painted(), f.at(t), "style 0 at 83 of 150 ms");
     }
     for (const std::uint8_t style : {std::uint8_t{2}, std::uint8_t{3}}) {
         TintFixture f(style);
         f.w.hover("b");
-        expect_near(f.painted(), f.colors.hover_background, "styles 2 and 3 jump");
+        testing::expect_color_near(f.painted(), f.colors.hover_background, "styles 2 and 3 jump");
     }
     TintFixture off(1, false);
     off.w.hover("b");
-    expect_near(off.painted(), off.colors.hover_background, "motion off jumps");
+    testing::expect_color_near(off.painted(), off.colors.hover_background, "motion off jumps");
 }
 
 TEST(ButtonPressed, ByInteractionStyle) {
