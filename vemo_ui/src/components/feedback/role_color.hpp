@@ -6,6 +6,7 @@
 
 #include "ui/core/color.hpp"
 #include "vemo_ui/src/components/action/color_role.hpp"
+#include "vemo_ui/src/components/action/role_color.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::feedback {
@@ -13,24 +14,10 @@ namespace vemo_ui::components::feedback {
 // The role's theme colour; none for neutral, which each component maps to tokens of its own. A
 // byte outside the seven roles counts as primary.
 inline std::optional<ui::Hsla> role_color(const theme::Theme& theme, action::ColorRole role) {
-    using action::ColorRole;
-    switch (role) {
-        case ColorRole::Neutral:
-            return std::nullopt;
-        case ColorRole::Secondary:
-            return theme.secondary();
-        case ColorRole::Success:
-            return theme.success();
-        case ColorRole::Warning:
-            return theme.warning();
-        case ColorRole::Error:
-            return theme.error();
-        case ColorRole::Info:
-            return theme.info();
-        case ColorRole::Primary:
-        default:
-            return theme.primary();
+    if (role == action::ColorRole::Neutral) {
+        return std::nullopt;
     }
+    return action::role_color(theme, role, theme.primary());
 }
 
 }  // namespace vemo_ui::components::feedback

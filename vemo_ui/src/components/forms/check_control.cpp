@@ -7,6 +7,7 @@
 #include "ui/runtime/app.hpp"
 #include "ui/window/window.hpp"
 #include "vemo_ui/src/components/action/line_height.hpp"
+#include "vemo_ui/src/components/action/role_color.hpp"
 #include "vemo_ui/src/components/icon/icon.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
@@ -22,26 +23,6 @@ constexpr std::array<CheckSizeSpec, 5> kSizes = {{
     {18, 16, 6, 14, 20},
     {20, 18, 8, 16, 24},
 }};
-
-ui::Hsla role_color(ColorRole role, const theme::Theme& theme) {
-    switch (role) {
-        case ColorRole::Primary:
-            return theme.primary();
-        case ColorRole::Secondary:
-            return theme.secondary();
-        case ColorRole::Neutral:
-            return theme.background_inverse();
-        case ColorRole::Success:
-            return theme.success();
-        case ColorRole::Warning:
-            return theme.warning();
-        case ColorRole::Error:
-            return theme.error();
-        case ColorRole::Info:
-            break;
-    }
-    return theme.info();
-}
 
 ui::BoxShadow focus_ring(ui::Hsla color) {
     return ui::BoxShadow{color.opacity(0.25f), {0, 0}, 0, 3};
@@ -204,7 +185,7 @@ ui::Div check_control_row(CheckControl o, ui::Window& window, ui::App& app) {
     const std::shared_ptr<const theme::Theme> current = theme::theme(app);
     const theme::Theme& theme = *current;
     const CheckSizeSpec spec = check_size_spec(o.size);
-    const ui::Hsla c = role_color(o.color, theme);
+    const ui::Hsla c = action::role_color(theme, o.color, theme.background_inverse());
     const float r = theme.radius_px;
     const bool framed = o.variant != CheckVariant::List || o.indicator == IndicatorPosition::Hidden;
     const bool focus_shown = !o.disabled && o.focus_handle && o.focus_handle.is_focused(window) &&
