@@ -28,6 +28,14 @@ constexpr float kMaxDeviceCoordinate = 1 << 20;
 constexpr std::size_t kMaxElements = 65536;
 constexpr std::size_t kMaxGradientStops = 4096;
 
+// The rasteriser cuts a dashed stroke into every dash of its path, and its time grows with the
+// square of the edges crossing one row: a fine pattern on a long path would take it minutes and
+// gigabytes. Far more dashes and gaps than any picture draws (16,384 of them on one row: 1.4 s).
+constexpr double kMaxDashPieces = 1 << 14;
+// A dash period this small beside the drawing's coordinates is below what its floats can step by
+// (about 2^-23 of them); the rasteriser would then cut the same point forever.
+constexpr double kMinDashPeriodToExtent = 1.0 / (1 << 16);
+
 // How many start tags the text holds, and how many of them are gradient stops; counted before
 // parsing, since the parser's time is what is being bounded.
 struct TagCounts {
@@ -75,6 +83,43 @@ std::optional<float> drawing_extent(const NSVGimage& image) {
         }
     }
     return extent;
+}
+
+// Whether every dashed stroke cuts into few enough dashes and gaps, each moving along its path. A
+// path's control polygon is at least as long as the path, so its pieces are counted high.
+bool dashes_fit(const NSVGimage& image, float extent) {
+    double pieces = 0;
+    for (const NSVGshape* shape = image.shapes; shape != nullptr; shape = shape->next) {
+        if (shape->strokeDashCount <= 0 || shape->stroke.type == NSVG_PAINT_NONE) {
+            continue;
+        }
+        double period = 0;
+        for (int i = 0; i < shape->strokeDashCount; ++i) {
+            period += shape->strokeDashArray[i];
+        }
+        if (shape->strokeDashCount % 2 == 1) {
+            period *= 2;  // an odd list repeats once more so that dashes and gaps alternate
+        }
+        if (!(period >= extent * kMinDashPeriodToExtent)) {
+            return false;
+        }
+        double length = 0;
+        for (const NSVGpath* path = shape->paths; path != nullptr; path = path->next) {
+            for (int i = 1; i < path->npts; ++i) {
+                length += std::hypot(double{path->pts[i * 2]} - path->pts[i * 2 - 2],
+                                     double{path->pts[i * 2 + 1]} - path->pts[i * 2 - 1]);
+            }
+            if (path->closed != 0 && path->npts > 1) {
+                length += std::hypot(double{path->pts[0]} - path->pts[path->npts * 2 - 2],
+                                     double{path->pts[1]} - path->pts[path->npts * 2 - 1]);
+            }
+        }
+        pieces += length / period * shape->strokeDashCount * (shape->strokeDashCount % 2 == 1 ? 2 : 1);
+        if (pieces > kMaxDashPieces) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether the root element's view box has no width or no height. SVG draws nothing then; nanosvg
@@ -147,6 +192,9 @@ std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text
     const std::optional<float> extent = drawing_extent(*image);
     if (!extent) {
         return std::unexpected("the SVG document has coordinates out of range");
+    }
+    if (!dashes_fit(*image, *extent)) {
+        return std::unexpected("the SVG document's dashed strokes are too fine to draw");
     }
     document.extent_ = *extent;
     return document;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+
+#include <fmt/format.h>
 
 #include "ui/svg/svg.hpp"
 
@@ -87,6 +90,40 @@ TEST(SvgDocument, RefusesAScaleTheRasteriserCannotHold) {
     auto mask = doc->render_mask(8000, 8000);
     ASSERT_FALSE(mask.has_value());
     EXPECT_EQ(mask.error().message, "SVG: the drawing is too large for the rasteriser at this size");
+}
+
+// A fine dash pattern on a long path, or one too small for the path's coordinates to step by, would
+// keep the rasteriser cutting dashes until memory ran out.
+TEST(SvgDocument, RefusesDashPatternsTooFineToDraw) {
+    auto with_path = [](std::string_view path, std::string_view dashes) {
+        return fmt::format(
+            "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path d='{}' "
+            "stroke='black' fill='none' stroke-dasharray='{}'/></svg>",
+            path, dashes);
+    };
+    const std::tuple<std::string, bool> cases[] = {
+        {with_path("M0 0L60 60", "4 2"), true},
+        {with_path("M0 0L60 0", "0.01"), true},          // 6,000 dashes and gaps
+        {with_path("M0 0L1000000 0", "400 200"), true},  // 3,333
+        {with_path("M0 0L1000000 0", "20 10"), false},   // 66,667
+        {with_path("M0 0L1000000 0", "0.001 0.001 0.001"), false},
+        {with_path("M999999 0L999999.5 0", "0.01"), false},  // finer than the floats step
+    };
+    for (const auto& [text, fits] : cases) {
+        SCOPED_TRACE(text);
+        auto doc = SvgDocument::parse(text);
+        if (fits) {
+            ASSERT_TRUE(doc.has_value()) << doc.error();
+            EXPECT_TRUE(doc->render_mask(64, 64).has_value());
+        } else {
+            ASSERT_FALSE(doc.has_value());
+            EXPECT_EQ(doc.error(), "the SVG document's dashed strokes are too fine to draw");
+        }
+    }
+    // An unstroked path draws no dashes, whatever its pattern.
+    EXPECT_TRUE(SvgDocument::parse("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path "
+                                   "d='M0 0L1000000 0' stroke-dasharray='0.001'/></svg>")
+                    .has_value());
 }
 
 TEST(SvgDocument, ExternalReferencesDrawNothing) {
