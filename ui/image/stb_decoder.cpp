@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include <fmt/format.h>
+
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
@@ -131,6 +133,25 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> declared_size(ImageFormat
     return std::nullopt;
 }
 
+// stb_image allocates room for a PNG chunk's data from the length the chunk declares, before it
+// reads the data: a few bytes declaring 2 GiB would take 2 GiB. A chunk whose data the file doesn't
+// hold is refused first; what is left over for the decoder is bounded by the file's size.
+std::expected<void, ImageError> check_png_chunks(Bytes bytes) {
+    std::size_t at = 8;  // past the signature
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t length = big_endian32(bytes, at);
+        if (length > bytes.size() - at - 8) {
+            return std::unexpected(malformed(
+                "PNG", fmt::format("a chunk says it holds {} bytes, but the file ends before them", length)));
+        }
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 8 + std::size_t{length} + 4;  // length and type, data, checksum
+    }
+    return {};
+}
+
 }  // namespace
 
 std::uint64_t count_gif_frames(Bytes bytes) {
@@ -178,6 +199,11 @@ Frames decode_with_stb(ImageFormat format, Bytes bytes) {
                                                : check_decoded_size(name, declared->first, declared->second);
         if (!fits) {
             return std::unexpected(fits.error());
+        }
+    }
+    if (format == ImageFormat::Png) {
+        if (auto chunks = check_png_chunks(bytes); !chunks) {
+            return std::unexpected(chunks.error());
         }
     }
     int width = 0;

@@ -312,6 +312,12 @@ TEST(DecodeImage, ErrorsNameWhatWasWrong) {
     };
     ByteVector cut_png = testing::make_png(testing::known_picture());
     cut_png.resize(40);
+    // The signature and the header chunk, one byte of image data, then more said to be almost 2 GiB
+    // long: the decoder would have doubled its buffer to 2 GiB before reading it.
+    ByteVector lying_png(cut_png.begin(), cut_png.begin() + 33);
+    const ByteVector lying_tail =
+        bytes_of(std::string("\0\0\0\1IDAT\x78\0\0\0\0\x7f\xff\xff\xf0IDAT\x9c\0\0", 24));
+    lying_png.insert(lying_png.end(), lying_tail.begin(), lying_tail.end());
     const Case cases[] = {
         {"QOI", bytes_of(std::string("qoif\0\0\0\1\0\0\0\1\4\0", 14)), Kind::Unsupported,
          "Unsupported image format QOI", ""},
@@ -325,6 +331,8 @@ TEST(DecodeImage, ErrorsNameWhatWasWrong) {
          "the bytes are no known image format, and the text holds no <svg> element",
          ""},
         {"cut PNG", cut_png, Kind::Malformed, "", "PNG: "},
+        {"PNG chunk longer than the file", lying_png, Kind::Malformed,
+         "PNG: a chunk says it holds 2147483632 bytes, but the file ends before them", ""},
         {"PNM with too few samples", bytes_of("P2 2 2 255\n1 2 3"), Kind::Malformed,
          "PNM: the pixel data ends early", ""},
         {"16-bit PPM cut short", bytes_of("P6\n2 2\n256\n\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff"sv),
