@@ -239,8 +239,11 @@ ui::AnyElement render_modal(Modal modal, ui::Window& window, ui::App& app) {
                                                  : standard_layers(inputs, std::move(content));
 
         const ui::Size viewport = window.viewport_size();
-        // Exactly the viewport, whatever room the place of declaration leaves the anchored box.
-        ui::Div box = ui::div().relative().flex_none().w(ui::px(viewport.width)).h(ui::px(viewport.height));
+        // Exactly the viewport, whatever room the place of declaration leaves the anchored box: its
+        // minimum keeps the anchored element as large, so no direction places it off the window.
+        const ui::Length width = ui::px(viewport.width);
+        const ui::Length height = ui::px(viewport.height);
+        ui::Div box = ui::div().relative().flex_none().w(width).min_w(width).h(height).min_h(height);
         box.children(std::move(layers));
         root.child(providers::deferred_in_provider_scope(
             ui::anchored().position({0, 0}).child(std::move(box)), kModalLayerPriority));

@@ -213,6 +213,7 @@ TEST(ModalPanelClose, AMediumSquareAtTheEndEdgeOfTheHeaderRow) {
                           arabic, ui::div().size_full().rtl().child(std::move(page)), nullptr};
                   });
     const ui::Bounds rtl_panel = *rtl.bounds("content");
+    EXPECT_EQ(rtl_panel.origin.x, (640 - 512) / 2) << "centred in the window, in either direction";
     const ui::Bounds rtl_close = *rtl.bounds("close");
     EXPECT_EQ(rtl_close.origin.x - (rtl_panel.origin.x + 1), 16);
     EXPECT_EQ(rtl_close.origin.y - (rtl_panel.origin.y + 1), 16);
