@@ -82,6 +82,17 @@ ui::AnyElement close_button(const ModalClose& look, const std::string& label_key
                            }));
 }
 
+// The header's and the footer's row: centred items, neither growing nor shrinking.
+ui::Div section_row() {
+    return ui::div()
+        .flex_row()
+        .items_center()
+        .gap(ui::rems(kSectionGap))
+        .p_y(ui::rems(1))
+        .p_x(ui::rems(1.5f))
+        .flex_none();
+}
+
 // Header, body, footer and close button, each under its condition.
 void add_sections(ui::Div& panel, Modal& modal, const ModalClosers& closers, const theme::Theme& theme,
                   ui::Window& window, ui::App& app) {
@@ -90,14 +101,7 @@ void add_sections(ui::Div& panel, Modal& modal, const ModalClosers& closers, con
     const bool has_body = !modal.children.empty() || modal.show_body;
     const bool own_header = !modal.header.empty();
     if (has_header) {
-        ui::Div row = ui::div()
-                          .flex_row()
-                          .items_center()
-                          .gap(ui::rems(kSectionGap))
-                          .p_y(ui::rems(1))
-                          .p_x(ui::rems(1.5f))
-                          .min_h(ui::px(64))
-                          .flex_none();
+        ui::Div row = section_row().min_h(ui::px(64));
         if (own_header) {
             row.child(std::move(modal.header));
         } else {
@@ -125,13 +129,7 @@ void add_sections(ui::Div& panel, Modal& modal, const ModalClosers& closers, con
         }
     }
     if (!modal.footer.empty()) {
-        ui::Div row = ui::div()
-                          .flex_row()
-                          .items_center()
-                          .gap(ui::rems(kSectionGap))
-                          .p_y(ui::rems(1))
-                          .p_x(ui::rems(1.5f))
-                          .flex_none();
+        ui::Div row = section_row();
         if (has_header || has_body) {
             row.border_t(1).border_color(theme.border());
         }
