@@ -10,6 +10,7 @@
 #include "ui/text/freetype_text_system.hpp"
 #include "vemo_ui/src/components/announce/announce.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
+#include "vemo_ui/src/components/providers/overlay_store.hpp"
 #include "vemo_ui/src/init/hooks.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 #include "vemo_ui/src/theme/fonts/fonts.hpp"
@@ -92,6 +93,28 @@ TEST(InitComponentLibrary, InstallsBothHooksAndASecondCallReplacesThem) {
     EXPECT_EQ(announce_told, 2);
     EXPECT_EQ(confirm_told, 2);
     EXPECT_EQ(h.app.keymap().bindings().size(), 444u);  // no guard: the bindings are there twice
+}
+
+// The hook opens the leave-page question in the overlay store and answers what it is closed with.
+TEST(InitComponentLibrary, TheLeaveConfirmHookAsksThroughTheOverlayStore) {
+    namespace providers = components::providers;
+    ui::testing::HeadlessApp h;
+    init_component_library(h.app);
+    std::optional<bool> answer;
+    h.app
+        .spawn([&](ui::App& app) -> ui::Task<void> {
+            answer = co_await (*app.global<LeaveConfirmHook>().callback)("Nothing is saved.", app);
+        })
+        .detach();
+    h.platform.run_until_parked();
+    const providers::OverlayStoreHandle store = providers::overlay_store(h.app);
+    ASSERT_EQ(store.read(h.app).entries.size(), 1u);
+    const providers::OverlayEntry& entry = store.read(h.app).entries.front();
+    EXPECT_TRUE(entry.open);
+    EXPECT_FALSE(answer.has_value()) << "it waits for the user";
+    providers::close_overlay(store, entry.id, providers::overlay_value(true), h.app);
+    h.platform.run_until_parked();
+    EXPECT_EQ(answer, true);
 }
 
 TEST(InitComponentLibrary, TheAnnounceHookAnnouncesPolitely) {
