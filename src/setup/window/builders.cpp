@@ -118,16 +118,13 @@ ui::AnyElement fact_card(std::vector<ui::AnyElement> rows, const Theme& theme) {
     return card;
 }
 
-ui::AnyElement app_icon(const std::optional<vemo_ui::components::image::EncodedImage>& icon, float size,
-                        const Theme& theme) {
+ui::AnyElement app_icon(ui::ElementId id, const std::optional<vemo_ui::components::image::EncodedImage>& icon,
+                        float size, const Theme& theme) {
+    ui::Div box = ui::div().id(std::move(id)).size(ui::px(size)).flex_shrink_0();
     if (icon) {
-        return vemo_ui::components::image::image_element(*icon, size, size)
-            .size(ui::px(size))
-            .flex_shrink_0();
+        return std::move(box).child(vemo_ui::components::image::image_element(*icon, size, size).size_full());
     }
-    return ui::div()
-        .size(ui::px(size))
-        .flex_shrink_0()
+    return std::move(box)
         .flex()
         .items_center()
         .justify_center()

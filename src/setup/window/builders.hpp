@@ -56,8 +56,8 @@ ui::AnyElement fact_row(const std::string& icon, std::string title, std::optiona
 ui::AnyElement fact_card(std::vector<ui::AnyElement> rows, const Theme& theme);
 
 // The app's icon at `size` px, or, without one, a rounded square in `primary` with a package icon.
-ui::AnyElement app_icon(const std::optional<vemo_ui::components::image::EncodedImage>& icon, float size,
-                        const Theme& theme);
+ui::AnyElement app_icon(ui::ElementId id, const std::optional<vemo_ui::components::image::EncodedImage>& icon,
+                        float size, const Theme& theme);
 
 // The footer's "close" button (medium, outline, neutral): closes the window.
 vemo_ui::components::action::Button close_button(std::string label, ui::WeakEntity<Setup> setup);

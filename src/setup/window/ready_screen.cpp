@@ -163,7 +163,7 @@ ScreenParts install_choices(const Setup& setup, const LaunchMode::Install& mode,
     if (fresh && (ask_start_menu || ask_desktop)) {
         ui::Div row = ui::div().flex().flex_row().gap(ui::rems(1.5f));
         auto cell = [&row](Checkbox box) {
-            row.child(ui::div().flex_1().min_w(ui::px(0)).child(std::move(box)));
+            row.child(ui::div().flex_col().flex_1().min_w(ui::px(0)).child(std::move(box)));
         };
         if (ask_start_menu) {
             cell(handled_checkbox(

@@ -63,7 +63,7 @@ ui::AnyElement title_row(const Setup& setup, const Theme& theme) {
             .items_center()
             .gap(ui::rems(0.5f))
             .min_w(ui::px(0))
-            .child(app_icon(setup.icon, 18, theme))
+            .child(app_icon("title-icon", setup.icon, 18, theme))
             .child(single_line_text(shown_name(setup), kTextSm, theme.text_strong(), ui::FontWeight::bold())
                        .flex_shrink());
     const char* role = setup.mode.get<LaunchMode::Install>() != nullptr     ? "Setup"
@@ -193,7 +193,7 @@ ui::AnyElement header(const Setup& setup, const Theme& theme) {
                       .flex_row()
                       .items_center()
                       .gap(ui::rems(1))
-                      .child(app_icon(setup.icon, 48, theme))
+                      .child(app_icon("header-icon", setup.icon, 48, theme))
                       .child(std::move(texts));
     if (const auto labels = stepper_labels(setup.mode)) {
         row.child(stepper(setup, *labels, theme));

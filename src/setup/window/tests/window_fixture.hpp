@@ -118,8 +118,11 @@ class SetupWindowTest : public ::testing::Test {
         auto opened = open_window(*app, std::move(mode), accent, system);
         ASSERT_TRUE(opened.has_value()) << opened.error().message;
         handle = *opened;
+        as_sdl_reports();
         settle();
     }
+    // SDL's windows report system-drawn decorations on both builds, also when opened borderless.
+    void as_sdl_reports() { native().set_decorations(ui::Decorations{ui::WindowDecorations::Server, {}}); }
     // Serves pending work and draws, then moves the clock past any entrance and draws again.
     void settle() {
         platform->run_until_parked();
