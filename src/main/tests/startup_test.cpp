@@ -190,6 +190,18 @@ TEST_F(StartupTest, TheBundleFileFromTheEnvironmentGivesBundleAndProgramBytes) {
     EXPECT_EQ(std::string(install->program.begin(), install->program.end()), kProgram);
 }
 
+// The window's own status is the process's: 1 when no window could open.
+TEST_F(StartupTest, AWindowThatCouldNotOpenFailsTheRun) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    StartupEnvironment environment;
+    environment.own_program = scratch / "setup.exe";
+    environment.system = system;
+    environment.run_window = [](WindowStart) { return 1; };
+    EXPECT_EQ(run_startup(environment), 1);
+    environment.own_program = scratch / "missing.exe";
+    EXPECT_EQ(run_startup(environment), 1);
+}
+
 TEST_F(StartupTest, AHeadlessUpdateWithoutAProgramsFolderSaysSoAlone) {
     write_program(scratch / "setup.exe", notes_bundle());
     system->has_programs = false;
