@@ -300,6 +300,25 @@ TEST_F(ReadyTest, AnUnusableFileShowsItsReasonAsASentence) {
     }
 }
 
+// The fullest form (a tagline, the scope cards, the folder card and both shortcut boxes) fits
+// between the header and the footer with the content's padding kept: nothing scrolls, nothing is
+// cut or slides under the footer.
+TEST_F(ReadyTest, TheFullestFormFitsAboveTheFooter) {
+    open(install_mode());
+    const ui::Bounds header = *window().element_bounds("header");
+    const ui::Bounds footer = *window().element_bounds("footer");
+    EXPECT_EQ(header.origin.y + header.size.height, 130);
+    EXPECT_EQ(footer.origin.y, 540 - 64);
+    EXPECT_EQ(window().element_bounds("heading")->origin.y, 130 + 24);
+    for (const char* id : {"scope", "fact-i-lucide-folder", "start-menu", "desktop"}) {
+        const ui::Bounds bounds = *window().element_bounds(id);
+        EXPECT_LE(bounds.origin.y + bounds.size.height, footer.origin.y - 24) << id;
+    }
+    // Each block keeps its own height: the scope cards and the card around the folder row.
+    EXPECT_EQ(window().element_bounds("scope")->size.height, 94);
+    EXPECT_EQ(window().element_bounds("start-menu")->size.height, 40);
+}
+
 // Every node each form reads out, in order, after the header.
 TEST_F(ReadyTest, EachFormReadsOutItsTextsInOrder) {
     struct Case {
