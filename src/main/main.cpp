@@ -8,6 +8,7 @@
 #include "src/main/startup.hpp"
 #include "src/main/window.hpp"
 #include "src/process/process.hpp"
+#include "src/setup/window/run_window.hpp"
 
 #ifdef _WIN32
 #include "kavrel-bundle/src/dll_search.hpp"
@@ -30,7 +31,7 @@ int run(std::vector<std::string> arguments) {
 #endif
     environment.bundle_file = kavrel::bundle_file_from_environment();
     environment.out = kavrel::standard_output_lines();
-    environment.run_window = kavrel::text_window_stand_in(environment.out);
+    environment.run_window = kavrel::setup::setup_window();
     return kavrel::run_startup(environment);
 }
 

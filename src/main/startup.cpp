@@ -18,8 +18,7 @@ bool contains(const std::vector<std::string>& arguments, std::string_view option
 }
 
 int open_window(const StartupEnvironment& environment, std::string accent, LaunchMode mode) {
-    environment.run_window(WindowStart{std::move(accent), std::move(mode), environment.system});
-    return kExitSuccess;
+    return environment.run_window(WindowStart{std::move(accent), std::move(mode), environment.system});
 }
 
 // Without a usable bundle only the window is left, whatever the arguments say, except for a

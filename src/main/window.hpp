@@ -6,7 +6,6 @@
 
 #include "kavrel-bundle/src/system_interface.hpp"
 #include "src/main/launch_mode.hpp"
-#include "src/main/output.hpp"
 
 namespace kavrel {
 
@@ -18,11 +17,9 @@ struct WindowStart {
 };
 
 // Start-up's last step for every window mode: brings up the UI, opens the setup window for the
-// start and returns once the window has closed. Start-up then ends the process with status 0.
-using RunWindow = std::function<void(WindowStart start)>;
-
-// Until the setup window exists: writes the mode and the screen the window would open on as lines
-// ("window Install", "title Notes Setup", "screen Ready", and the mode's details) and returns.
-RunWindow text_window_stand_in(LineSink out);
+// start and returns the exit status once the window has closed (0), or 1 when no window could be
+// opened (no display, no OpenGL 3.3; the reason is on standard error). The setup window's library
+// (src/setup/window/run_window.hpp) gives the program its one.
+using RunWindow = std::function<int(WindowStart start)>;
 
 }  // namespace kavrel

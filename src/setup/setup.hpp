@@ -27,6 +27,7 @@
 #include "src/setup/jobs.hpp"
 #include "src/setup/progress.hpp"
 #include "ui/runtime/app.hpp"
+#include "vemo_ui/src/components/image/image_source.hpp"
 
 namespace kavrel::setup {
 
@@ -56,8 +57,10 @@ struct Setup {
     LaunchMode mode;                                     // never changes
     std::optional<ui::Task<void>> task;                  // the last job's pump; dropping it cancels it
     std::shared_ptr<const bundle::SystemInterface> system;
-    // `icon` (the app's icon inside the window) is added by the window-opening step beside this
-    // field; its image type comes with the element layer.
+    // The app's icon inside the window: a copy of the bundle's "brand/icon.png" bytes, named by
+    // their hash, made by the window-opening step and shared with every image element that shows
+    // it. None without a bundle icon; bytes that don't decode stay (the element shows its failure).
+    std::optional<vemo_ui::components::image::EncodedImage> icon;
     std::array<std::uint8_t, 4> frame_style{1, 0, 0, 0};  // handed to the window frame; never changes
     float progress = 0.0f;                                // as received, never clamped
     bool remove_data = false;                             // the uninstall also deletes the app's data
@@ -69,6 +72,10 @@ struct Setup {
 
     // The name the folder rule uses: the app's, or the product's without a bundle.
     std::string_view app_name() const;
+
+    // --- View (the setup window's library, src/setup/window) ------------------------------------
+    // The whole window, drawn from these fields on every frame; it changes nothing.
+    ui::AnyElement render(ui::Window& window, ui::Context<Setup>& cx);
 
     // --- Jobs (UI thread, inside an update of the Setup) -----------------------------------------
     // Start an install (Install mode, with options) or an uninstall (Uninstall mode): Working, step

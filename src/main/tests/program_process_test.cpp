@@ -2,177 +2,12 @@
 // own processes under a scratch host root, checked by standard output, exit status and the files.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
-#include <string>
-#include <vector>
-
-#include "kavrel-bundle/src/paths.hpp"
-#include "src/elevate/own_bundle.hpp"
-#include "src/tests/program_runner.hpp"
-#include "src/tests/scratch_folder.hpp"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "kavrel-bundle/src/windows_system.hpp"
-#else
-#include <stdlib.h>
-
-#include "kavrel-bundle/src/host_system.hpp"
-#endif
+#include "src/main/tests/program_fixture.hpp"
 
 namespace kavrel {
 namespace {
 
-namespace fs = std::filesystem;
-using bundle::path_to_utf8;
-using bundle::Scope;
-using testing::eventually;
-using testing::read_text;
-using testing::RunOptions;
-using testing::RunResult;
-using testing::write_text;
-
-// The built programs, where the programs started here can reach them (see program_runner.hpp). The app
-// is only copied by the tests themselves.
-const fs::path kProgram = testing::reachable_program(KAVREL_TEST_PROGRAM);
-const fs::path kPack = testing::reachable_program(KAVREL_TEST_PACK);
-const fs::path kApp = KAVREL_TEST_APP;
-
-constexpr std::string_view kManifest = R"(id = "demo"
-name = "Demo"
-version = "1.0.0"
-exe = "bin/app.exe"
-tagline = "A small app for the tests"
-)";
-constexpr std::string_view kShortcuts = R"(
-[shortcuts]
-start_menu = "yes"
-desktop = "no"
-)";
-
-// The programs run in the system the tests look at: the Wine prefix's own on Windows (Wine always
-// reports an administrator), a host world under a scratch root otherwise.
-#ifdef _WIN32
-using World = bundle::WindowsSystem;
-#else
-using World = bundle::HostSystem;
-#endif
-
-class ProgramTest : public ::testing::Test {
-  protected:
-    ProgramTest() {
-        for (const fs::path& folder : {scratch.path(), root, temp}) {
-            fs::create_directories(folder);
-            // The program may run as another user (see program_runner.hpp).
-            fs::permissions(folder, fs::perms::all);
-        }
-#ifndef _WIN32
-        ::setenv("KAVREL_HOST_ROOT", root.c_str(), 1);
-#endif
-        remove_demo();
-    }
-    ~ProgramTest() override {
-        remove_demo();
-#ifndef _WIN32
-        ::unsetenv("KAVREL_HOST_ROOT");
-#endif
-    }
-
-    // What an earlier test may have left in a system that outlives the test (the Wine prefix).
-    void remove_demo() const {
-        std::error_code ignored;
-        for (const Scope scope : {Scope::PerUser, Scope::PerMachine}) {
-            (void)world.delete_uninstall_entry("demo", scope);
-            if (const auto programs = world.programs_dir(scope)) {
-                fs::remove_all(*programs / "Demo", ignored);
-            }
-            if (const auto start_menu = world.start_menu_dir(scope)) {
-                fs::remove(*start_menu / "Demo.lnk", ignored);
-            }
-        }
-    }
-
-    // An installer for the demo app: the built program with a bundle of the test app. Packing the
-    // program is the slow part of these tests, so each kind is made once and shared.
-    static fs::path make_installer(std::string_view name, std::string_view extra_manifest = "") {
-        static testing::ScratchFolder shared;
-        static std::map<std::string, fs::path, std::less<>> made;
-        if (const auto found = made.find(name); found != made.end()) {
-            return found->second;
-        }
-        fs::permissions(shared.path(), fs::perms::all);
-        const fs::path source = shared / (std::string(name) + "-source");
-        fs::create_directories(source / "app" / "bin");
-        fs::copy_file(kApp, source / "app" / "bin" / "app.exe", fs::copy_options::overwrite_existing);
-        write_text(source / "app" / "readme.txt", "hello");
-        write_text(source / "kavrel.toml",
-                   std::string(kManifest) + std::string(extra_manifest) + std::string(kShortcuts));
-        const fs::path installer = shared / (std::string(name) + ".exe");
-        const RunResult packed = testing::run_program(
-            kPack,
-            {"--program", path_to_utf8(kProgram), "--app", path_to_utf8(source / "app"), "--manifest",
-             path_to_utf8(source / "kavrel.toml"), "--stored", "-o", path_to_utf8(installer)},
-            {});
-        EXPECT_EQ(packed.status, 0) << packed.out;
-        made.emplace(std::string(name), installer);
-        return installer;
-    }
-
-    RunResult run(const fs::path& program, const std::vector<std::string>& arguments,
-                  std::map<std::string, std::string> environment = {},
-                  std::optional<unsigned long> file_size_limit = std::nullopt) {
-#ifdef _WIN32
-        environment.emplace("TMP", path_to_utf8(temp));
-        environment.emplace("TEMP", path_to_utf8(temp));
-#else
-        environment.emplace("KAVREL_HOST_ROOT", path_to_utf8(root));
-        environment.emplace("TMPDIR", path_to_utf8(temp));
-#endif
-        return testing::run_program(
-            program, arguments, RunOptions{.environment = environment, .file_size_limit = file_size_limit});
-    }
-
-    std::vector<std::string> temp_entries(std::string_view prefix) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(temp)) {
-            const std::string name = path_to_utf8(entry.path().filename());
-            if (name.starts_with(prefix)) {
-                names.push_back(name);
-            }
-        }
-        return names;
-    }
-
-    fs::path user_folder() const {
-        return world.programs_dir(Scope::PerUser).value() / "Demo";
-    }
-    fs::path machine_folder() const {
-        return world.programs_dir(Scope::PerMachine).value() / "Demo";
-    }
-    fs::path shortcut(Scope scope) const {
-        return world.start_menu_dir(scope).value() / "Demo.lnk";
-    }
-    std::optional<bundle::UninstallEntry> registered() const {
-        return world.read_uninstall_entry("demo");
-    }
-
-    World world;
-    testing::ScratchFolder scratch;
-    fs::path root = scratch / "root";
-    fs::path temp = scratch / "temp";
-};
-
-// The archive digest that the installer's trailer ends in, as the elevated grammar carries it.
-std::string digest_of(const fs::path& installer) {
-    const std::string whole = read_text(installer);
-    bundle::Sha256Digest digest{};
-    if (whole.size() >= digest.size()) {
-        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
-    }
-    return digest_to_hex(digest);
-}
+using namespace program_testing;
 
 // Splits standard output into its lines.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -271,16 +106,6 @@ TEST_F(ProgramTest, TheElevatedChildWithoutItsReportFileDoesNothing) {
     EXPECT_FALSE(registered());
 }
 
-TEST_F(ProgramTest, ARelativeReportPathIsAnOrdinaryStart) {
-    const fs::path installer = make_installer("Demo-Setup");
-    const RunResult result =
-        run(installer, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report",
-                        "kavrel-report-1-1.txt", "--digest", digest_of(installer)});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with("window Install\ntitle Demo Setup\n")) << result.out;
-    EXPECT_FALSE(fs::exists(machine_folder()));
-}
-
 class ElevatedProgramTest : public ProgramTest {
   protected:
     // Registers the app for everyone, as an administrator would have installed it.
@@ -326,15 +151,6 @@ TEST_F(ElevatedProgramTest, AChildThatDiesMidwayStoppedWithoutFinishing) {
     EXPECT_EQ(lines.back(), "error the administrator part stopped without finishing");
 }
 
-// Whether the temporary copy's removal can run here: Wine's PowerShell is a stub that removes nothing.
-bool self_removal_works() {
-#ifdef _WIN32
-    return false;
-#else
-    return true;
-#endif
-}
-
 TEST_F(ElevatedProgramTest, AQuietUninstallForEveryoneGoesThroughTheChild) {
     install_for_everyone();
     const RunResult result = run(machine_folder() / "Uninstall.exe", {"--quiet"});
@@ -346,111 +162,6 @@ TEST_F(ElevatedProgramTest, AQuietUninstallForEveryoneGoesThroughTheChild) {
     if (self_removal_works()) {
         EXPECT_TRUE(eventually([&] { return temp_entries("kavrel-uninstall-").empty(); }));
     }
-}
-
-TEST_F(ProgramTest, TheInstalledUninstallerWorksFromATemporaryCopyThatRemovesItself) {
-    const fs::path installer = make_installer("Demo-Setup");
-    ASSERT_EQ(run(installer, {"--update"}).status, 0);
-    const fs::path uninstaller = user_folder() / "Uninstall.exe";
-
-    // Given "--from", even as the last argument, the installed uninstaller makes no copy and never
-    // schedules its own deletion.
-    const RunResult in_place = run(uninstaller, {"--from"});
-    EXPECT_EQ(in_place.status, 0);
-    EXPECT_EQ(in_place.out, "window Uninstall\ntitle Uninstall Demo\nfolder " + path_to_utf8(user_folder()) +
-                                "\naccent cyan\nscreen Ready\n");
-    EXPECT_EQ(temp_entries("kavrel-uninstall-"), std::vector<std::string>{});
-
-    if (self_removal_works()) {
-        // A copy named as the temporary copy is, in a folder named as its folder is, in the temporary
-        // folder: that one deletes itself and then the folder.
-        const fs::path folder = temp / "kavrel-uninstall-0123456789abcdef0123456789abcdef";
-        fs::create_directories(folder);
-        fs::permissions(folder, fs::perms::all);
-        const fs::path copy = folder / "kavrel-uninstall-1.exe";
-        fs::copy_file(uninstaller, copy);
-        fs::permissions(copy, fs::perms::all);
-        // The same copy where copies used to go, directly in the temporary folder, stays.
-        const fs::path old_place = temp / "kavrel-uninstall-2.exe";
-        fs::copy_file(uninstaller, old_place);
-        fs::permissions(old_place, fs::perms::all);
-        EXPECT_EQ(run(copy, {"--from"}).out, in_place.out);
-        EXPECT_EQ(run(old_place, {"--from"}).out, in_place.out);
-        ASSERT_TRUE(eventually([&] { return !fs::exists(folder); }));
-        // Any deletion scheduled by the other starts would have run by now.
-        EXPECT_TRUE(fs::exists(uninstaller));
-        EXPECT_TRUE(fs::exists(old_place));
-        fs::remove(old_place);
-    }
-
-    // Started from the install folder it relaunches a copy, which uninstalls.
-    const RunResult quiet = run(uninstaller, {"--quiet"});
-    EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.out, "");
-    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder()); }));
-    EXPECT_FALSE(registered());
-    EXPECT_FALSE(fs::exists(shortcut(Scope::PerUser)));
-    if (self_removal_works()) {
-        EXPECT_TRUE(eventually([&] { return temp_entries("kavrel-").empty(); }));
-    } else {
-        EXPECT_EQ(temp_entries("kavrel-uninstall-").size(), 1u);
-    }
-}
-
-TEST_F(ProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
-    const fs::path installer = make_installer("Demo-Setup");
-    const std::string whole = read_text(installer);
-    const fs::path cut = scratch / "cut.exe";
-    write_text(cut, whole.substr(0, whole.size() - 100) + whole.substr(whole.size() - 56));
-
-    struct Case {
-        const char* what;
-        std::map<std::string, std::string> environment;
-        std::vector<std::string> arguments;
-        std::string out_start;
-    };
-    const Case cases[] = {
-        {"no bundle", {}, {"--update"}, "window Empty\ntitle Kavrel\naccent cyan\nscreen Ready\n"},
-        {"a missing bundle file",
-         {{"KAVREL_BUNDLE", path_to_utf8(scratch / "missing.exe")}},
-         {"--update"},
-         "window Unusable\ntitle Kavrel\nmessage Kavrel can't read itself: "},
-        {"a damaged bundle",
-         {{"KAVREL_BUNDLE", path_to_utf8(cut)}},
-         {},
-         "window Unusable\ntitle Kavrel\nmessage the setup file is damaged: "},
-        {"another program's bundle",
-         {{"KAVREL_BUNDLE", path_to_utf8(installer)}},
-         {},
-         "window Install\ntitle Demo Setup\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const RunResult result = run(kProgram, c.arguments, c.environment);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
-    }
-    EXPECT_FALSE(fs::exists(user_folder()));
-}
-
-TEST_F(ProgramTest, ABuiltProgramInAFolderOnlyTheTestsCanEnterRunsFromItsReachableCopy) {
-    if (!testing::runs_as_other_user()) {
-        GTEST_SKIP() << "the programs run as the tests' own user, who can enter every folder of the build";
-    }
-    // A build in root's home folder: a folder only its owner may enter.
-    const fs::path closed = scratch / "home";
-    const fs::path built = closed / "build" / kProgram.filename();
-    fs::create_directories(built.parent_path());
-    fs::copy_file(kProgram, built);
-    fs::permissions(closed, fs::perms::owner_all);
-
-    EXPECT_EQ(run(built, {"--update"}).status, 127) << "the program ran from a folder its user cannot enter";
-    const fs::path copy = testing::reachable_program(built);
-    EXPECT_NE(copy, built);
-    EXPECT_EQ(testing::reachable_program(built), copy) << "one copy for each program";
-    const RunResult result = run(copy, {"--update"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with("window Empty\n")) << result.out;
 }
 
 // The elevated child runs as administrator: the environment must not choose what it installs.

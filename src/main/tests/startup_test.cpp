@@ -62,7 +62,10 @@ class StartupTest : public ::testing::Test {
         environment.own_program = file;
         environment.system = system;
         environment.out = [&](std::string_view line) { out.emplace_back(line); };
-        environment.run_window = [&](WindowStart window) { windows.push_back(std::move(window)); };
+        environment.run_window = [&](WindowStart window) {
+            windows.push_back(std::move(window));
+            return 0;
+        };
         return run_startup(environment);
     }
 
@@ -176,12 +179,27 @@ TEST_F(StartupTest, TheBundleFileFromTheEnvironmentGivesBundleAndProgramBytes) {
     environment.own_program = scratch / "kavrel.exe";
     environment.bundle_file = scratch / "other.exe";
     environment.system = system;
-    environment.run_window = [&](WindowStart window) { windows.push_back(std::move(window)); };
+    environment.run_window = [&](WindowStart window) {
+        windows.push_back(std::move(window));
+        return 0;
+    };
     EXPECT_EQ(run_startup(environment), 0);
     ASSERT_EQ(windows.size(), 1u);
     const auto* install = windows[0].mode.get<LaunchMode::Install>();
     ASSERT_TRUE(install);
     EXPECT_EQ(std::string(install->program.begin(), install->program.end()), kProgram);
+}
+
+// The window's own status is the process's: 1 when no window could open.
+TEST_F(StartupTest, AWindowThatCouldNotOpenFailsTheRun) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    StartupEnvironment environment;
+    environment.own_program = scratch / "setup.exe";
+    environment.system = system;
+    environment.run_window = [](WindowStart) { return 1; };
+    EXPECT_EQ(run_startup(environment), 1);
+    environment.own_program = scratch / "missing.exe";
+    EXPECT_EQ(run_startup(environment), 1);
 }
 
 TEST_F(StartupTest, AHeadlessUpdateWithoutAProgramsFolderSaysSoAlone) {
@@ -316,7 +334,10 @@ TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
         environment.own_program = scratch / "setup.exe";
         environment.bundle_file = scratch / "other.exe";
         environment.system = system;
-        environment.run_window = [](WindowStart) { ADD_FAILURE() << "the child opened a window"; };
+        environment.run_window = [](WindowStart) {
+            ADD_FAILURE() << "the child opened a window";
+            return 0;
+        };
         const int status = run_startup(environment);
         const std::string lines = read_text(path);
         std::filesystem::remove(path);
@@ -360,7 +381,10 @@ TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
         child.own_program = scratch / "setup.exe";
         child.system = system;
         child.out = [&](std::string_view line) { ignored.emplace_back(line); };
-        child.run_window = [](WindowStart) { ADD_FAILURE() << "the child opened a window"; };
+        child.run_window = [](WindowStart) {
+            ADD_FAILURE() << "the child opened a window";
+            return 0;
+        };
         return std::expected<std::uint32_t, bundle::SystemError>(
             static_cast<std::uint32_t>(run_startup(child)));
     };

@@ -71,6 +71,7 @@ TEST_F(KanaFaceTest, ServesTheKanaBlocksAndLeavesTheRest) {
         {"ㇰㇱ", true},        // katakana phonetic extensions
         {"、。「」〜", true},  // CJK symbols and punctuation
         {"ｶﾀｶﾅ｡", true},       // half-width katakana and full stop
+        {"→", true},           // the arrow between two versions, which the typeface lacks
         {"仮", false},         // a kanji: not in the subset
         {"Ａ", false},         // a full-width letter
     };

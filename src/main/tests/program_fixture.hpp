@@ -1,0 +1,189 @@
+#pragma once
+
+// What the process tests share: the built programs, the demo app's manifest, installers packed from
+// them once per kind, and a fixture that runs a program under a scratch world (a host root, or the
+// Wine prefix's own system) and cleans up what it installed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kavrel-bundle/src/paths.hpp"
+#include "src/elevate/own_bundle.hpp"
+#include "src/tests/program_runner.hpp"
+#include "src/tests/scratch_folder.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "kavrel-bundle/src/windows_system.hpp"
+#else
+#include <stdlib.h>
+
+#include "kavrel-bundle/src/host_system.hpp"
+#endif
+
+namespace kavrel::program_testing {
+
+namespace fs = std::filesystem;
+using bundle::path_to_utf8;
+using bundle::Scope;
+using kavrel::testing::eventually;
+using kavrel::testing::read_text;
+using kavrel::testing::RunOptions;
+using kavrel::testing::RunResult;
+using kavrel::testing::write_text;
+
+// The built programs, where the programs started here can reach them (see program_runner.hpp). The app
+// is only copied by the tests themselves.
+inline const fs::path kProgram = kavrel::testing::reachable_program(KAVREL_TEST_PROGRAM);
+inline const fs::path kPack = kavrel::testing::reachable_program(KAVREL_TEST_PACK);
+inline const fs::path kApp = KAVREL_TEST_APP;
+
+inline constexpr std::string_view kManifest = R"(id = "demo"
+name = "Demo"
+version = "1.0.0"
+exe = "bin/app.exe"
+tagline = "A small app for the tests"
+)";
+inline constexpr std::string_view kShortcuts = R"(
+[shortcuts]
+start_menu = "yes"
+desktop = "no"
+)";
+
+// The programs run in the system the tests look at: the Wine prefix's own on Windows (Wine always
+// reports an administrator), a host world under a scratch root otherwise.
+#ifdef _WIN32
+using World = bundle::WindowsSystem;
+#else
+using World = bundle::HostSystem;
+#endif
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    ProgramTest() {
+        for (const fs::path& folder : {scratch.path(), root, temp}) {
+            fs::create_directories(folder);
+            // The program may run as another user (see program_runner.hpp).
+            fs::permissions(folder, fs::perms::all);
+        }
+#ifndef _WIN32
+        ::setenv("KAVREL_HOST_ROOT", root.c_str(), 1);
+#endif
+        remove_demo();
+    }
+    ~ProgramTest() override {
+        remove_demo();
+#ifndef _WIN32
+        ::unsetenv("KAVREL_HOST_ROOT");
+#endif
+    }
+
+    // What an earlier test may have left in a system that outlives the test (the Wine prefix).
+    void remove_demo() const {
+        std::error_code ignored;
+        for (const Scope scope : {Scope::PerUser, Scope::PerMachine}) {
+            (void)world.delete_uninstall_entry("demo", scope);
+            if (const auto programs = world.programs_dir(scope)) {
+                fs::remove_all(*programs / "Demo", ignored);
+            }
+            if (const auto start_menu = world.start_menu_dir(scope)) {
+                fs::remove(*start_menu / "Demo.lnk", ignored);
+            }
+        }
+    }
+
+    // An installer for the demo app: the built program with a bundle of the test app. Packing the
+    // program is the slow part of these tests, so each kind is made once and shared.
+    static fs::path make_installer(std::string_view name, std::string_view extra_manifest = "") {
+        static kavrel::testing::ScratchFolder shared;
+        static std::map<std::string, fs::path, std::less<>> made;
+        if (const auto found = made.find(name); found != made.end()) {
+            return found->second;
+        }
+        fs::permissions(shared.path(), fs::perms::all);
+        const fs::path source = shared / (std::string(name) + "-source");
+        fs::create_directories(source / "app" / "bin");
+        fs::copy_file(kApp, source / "app" / "bin" / "app.exe", fs::copy_options::overwrite_existing);
+        write_text(source / "app" / "readme.txt", "hello");
+        write_text(source / "kavrel.toml",
+                   std::string(kManifest) + std::string(extra_manifest) + std::string(kShortcuts));
+        const fs::path installer = shared / (std::string(name) + ".exe");
+        const RunResult packed = kavrel::testing::run_program(
+            kPack,
+            {"--program", path_to_utf8(kProgram), "--app", path_to_utf8(source / "app"), "--manifest",
+             path_to_utf8(source / "kavrel.toml"), "--stored", "-o", path_to_utf8(installer)},
+            {});
+        EXPECT_EQ(packed.status, 0) << packed.out;
+        made.emplace(std::string(name), installer);
+        return installer;
+    }
+
+    RunResult run(const fs::path& program, const std::vector<std::string>& arguments,
+                  std::map<std::string, std::string> environment = {},
+                  std::optional<unsigned long> file_size_limit = std::nullopt) {
+#ifdef _WIN32
+        environment.emplace("TMP", path_to_utf8(temp));
+        environment.emplace("TEMP", path_to_utf8(temp));
+#else
+        environment.emplace("KAVREL_HOST_ROOT", path_to_utf8(root));
+        environment.emplace("TMPDIR", path_to_utf8(temp));
+#endif
+        return kavrel::testing::run_program(
+            program, arguments, RunOptions{.environment = environment, .file_size_limit = file_size_limit});
+    }
+
+    std::vector<std::string> temp_entries(std::string_view prefix) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp)) {
+            const std::string name = path_to_utf8(entry.path().filename());
+            if (name.starts_with(prefix)) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    fs::path user_folder() const {
+        return world.programs_dir(Scope::PerUser).value() / "Demo";
+    }
+    fs::path machine_folder() const {
+        return world.programs_dir(Scope::PerMachine).value() / "Demo";
+    }
+    fs::path shortcut(Scope scope) const {
+        return world.start_menu_dir(scope).value() / "Demo.lnk";
+    }
+    std::optional<bundle::UninstallEntry> registered() const {
+        return world.read_uninstall_entry("demo");
+    }
+
+    World world;
+    kavrel::testing::ScratchFolder scratch;
+    fs::path root = scratch / "root";
+    fs::path temp = scratch / "temp";
+};
+
+// The archive digest that the installer's trailer ends in, as the elevated grammar carries it.
+inline std::string digest_of(const fs::path& installer) {
+    const std::string whole = read_text(installer);
+    bundle::Sha256Digest digest{};
+    if (whole.size() >= digest.size()) {
+        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
+    }
+    return digest_to_hex(digest);
+}
+
+// Whether the temporary copy's removal can run here: Wine's PowerShell is a stub that removes nothing.
+inline bool self_removal_works() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+}  // namespace kavrel::program_testing

@@ -1,0 +1,217 @@
+// Every Ready form as the program draws it, light and dark: the real open_window on SdlPlatform
+// (the offscreen driver on Linux, a window under Xvfb and Wine for the Windows build) with a clock
+// the test moves past the entrance, compared with the reviewed PNGs. Text comes from the program's
+// own faces only, so both builds draw the same glyphs; the caption glyph font exists only on
+// Windows itself, so the caption buttons draw what the chrome draws without it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include "src/setup/window/open_window.hpp"
+#include "src/setup/window/run_window.hpp"
+#include "src/setup/window/tests/window_fixture.hpp"
+#include "ui/renderer/tests/screenshot.hpp"
+#include "ui/sdl/sdl_platform.hpp"
+#include "ui/sdl/sdl_window.hpp"
+#include "ui/tasks/manual_clock.hpp"
+#include "vemo_ui/src/theme/design/theme.hpp"
+
+namespace kavrel::setup::testing {
+namespace {
+
+using bundle::Choice;
+
+// The folders a Windows user would see, as written on every build.
+const fs::path kUserFolder = bundle::path_from_utf8("C:\\Users\\Ada\\AppData\\Local\\Programs\\Notes");
+const fs::path kMachineFolder = bundle::path_from_utf8("C:\\Program Files\\Notes");
+
+struct Shot {
+    const char* name = "";
+    std::function<LaunchMode()> mode{};
+    std::string accent = "violet";
+    // Run on the Setup once the window is open: the folder to show, a choice made.
+    std::function<void(SetupState&)> arrange{};
+    std::optional<bundle::UninstallEntry> registered{};
+    bool admin = false;
+};
+
+bundle::Manifest with(std::function<void(bundle::Manifest&)> change) {
+    bundle::Manifest manifest = notes_manifest();
+    change(manifest);
+    return manifest;
+}
+
+bundle::UninstallEntry registered_version(std::string version) {
+    bundle::UninstallEntry entry;
+    entry.id = "notes";
+    entry.name = "Notes";
+    entry.version = std::move(version);
+    entry.install_location = kUserFolder;
+    return entry;
+}
+
+void in_user_folder(SetupState& setup) {
+    setup.options->folder = kUserFolder;
+}
+
+std::vector<Shot> shots() {
+    return {
+        {.name = "install",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange = in_user_folder},
+        {.name = "install-everyone",
+         .mode = [] { return install_mode(with([](auto& m) { m.all_users = Choice::Yes; })); },
+         .arrange = [](SetupState& s) { s.options->folder = kMachineFolder; },
+         .admin = true},
+        {.name = "install-just-you-unknown-accent",
+         .mode =
+             [] {
+                 return install_mode(with([](auto& m) {
+                     m.all_users = Choice::No;
+                     m.shortcuts = {Choice::Ask, Choice::No};
+                     m.tagline.reset();
+                 }));
+             },
+         .accent = "nosuch",
+         .arrange = in_user_folder},
+        {.name = "install-shield",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange =
+             [](SetupState& s) {
+                 s.options->per_machine = true;
+                 s.options->folder = kMachineFolder;
+             }},
+        {.name = "update",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .registered = registered_version("1.1.0")},
+        {.name = "reinstall",
+         .mode = [] { return install_mode(); },
+         .registered = registered_version("1.2.0")},
+        {.name = "uninstall-data",
+         .mode =
+             [] {
+                 return uninstall_mode(kUserFolder,
+                                       with([](auto& m) { m.data = {"roaming/Kavrel Labs/Notes"}; }),
+                                       brand_icon_png());
+             }},
+        {.name = "uninstall", .mode = [] { return uninstall_mode(kUserFolder); }},
+        {.name = "unusable-damaged",
+         .mode =
+             [] {
+                 return LaunchMode(LaunchMode::Unusable{
+                     "the setup file is damaged: its checksum does not match. Download it again."});
+             },
+         .accent = "cyan"},
+        {.name = "unusable-unreadable",
+         .mode =
+             [] {
+                 return LaunchMode(
+                     LaunchMode::Unusable{"Kavrel can't read itself: No such file or directory"});
+             },
+         .accent = "cyan"},
+        {.name = "empty", .mode = [] { return LaunchMode(LaunchMode::Empty{}); }, .accent = "cyan"},
+    };
+}
+
+template <class Done>
+bool pump_until(ui::SdlPlatform& platform, Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        platform.pump();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class SetupScreenshot : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SetupScreenshot, EveryReadyForm) {
+    const bool dark = GetParam();
+    for (const Shot& shot : shots()) {
+        const std::string file = std::string("setup-") + shot.name + (dark ? "-dark" : "-light") + ".png";
+        SCOPED_TRACE(file);
+        kavrel::testing::ScratchFolder scratch;
+        auto system = std::make_shared<kavrel::testing::FakeSystem>(scratch.path());
+        system->admin = shot.admin;
+        if (shot.registered) {
+            ASSERT_TRUE(system->write_uninstall_entry(*shot.registered));
+        }
+
+        auto clock = std::make_shared<ui::ManualClock>();
+        ui::SdlPlatformOptions options;
+        options.video_driver = UI_TEST_VIDEO_DRIVER;
+        options.scale_factor = 1;
+        options.keep_frames = true;
+        options.clock = clock;
+        options.text_system = program_text_system();
+        auto created = ui::SdlPlatform::create(std::move(options));
+        if (!created) {
+            GTEST_SKIP() << "no SDL video: " << created.error().message;
+        }
+        ui::SdlPlatform& platform = **created;
+        ui::App app(std::move(*created));
+        app.set_global(vemo_ui::theme::ThemeSettings{
+            vemo_ui::theme::default_theme_config(), 0,
+            dark ? vemo_ui::theme::ColorMode::Dark : vemo_ui::theme::ColorMode::Light,
+            vemo_ui::theme::MotionPreference::Allowed});
+        auto opened = open_window(app, shot.mode(), shot.accent, system);
+        if (!opened) {
+            GTEST_SKIP() << "no OpenGL 3.3 window: " << opened.error().message;
+        }
+        const ui::WindowId id = opened->window_id();
+        if (shot.arrange) {
+            (void)opened->root_view(app).value().update(app, [&](SetupState& s, ui::Context<SetupState>& cx) {
+                shot.arrange(s);
+                cx.notify();
+            });
+        }
+        ASSERT_TRUE(pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
+        // After the entrance, with the brand icon decoded where there is one.
+        clock->advance(std::chrono::milliseconds(300));
+        const bool has_icon = opened->root_view(app).value().read(app).icon.has_value();
+        const std::size_t pictures = has_icon ? 2 : 0;
+        ASSERT_TRUE(pump_until(platform, [&] {
+            return platform.is_idle() &&
+                   app.find_window(id)->last_scene().polychrome_sprites().size() == pictures;
+        }));
+        const auto frames = platform.frames_drawn();
+        app.find_window(id)->refresh();
+        ASSERT_TRUE(pump_until(platform, [&] { return platform.frames_drawn() > frames; }));
+
+        const auto result =
+            ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
+                                            fs::path(KAVREL_REVIEWED_DIR) / file, UI_SCREENSHOT_OUTPUT_DIR);
+        EXPECT_TRUE(result.matched) << result.report;
+        std::cout << file << ": " << result.report << "\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, SetupScreenshot, ::testing::Bool(),
+                         [](const auto& param_info) { return param_info.param ? "Dark" : "Light"; });
+
+// A machine where no window can open (no video device here) gets a message and a failing status,
+// not a crash.
+TEST(SetupWindowRun, AWindowThatCannotOpenSaysWhyAndFails) {
+    ui::SdlPlatformOptions options;
+    options.video_driver = "no-such-video-driver";
+    ::testing::internal::CaptureStderr();
+    const int status = run_setup_window(
+        WindowStart{"cyan", LaunchMode::Empty{}, std::make_shared<kavrel::testing::FakeSystem>("unused")},
+        std::move(options));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(errors.starts_with("open window: ")) << errors;
+    EXPECT_TRUE(errors.ends_with("\n")) << errors;
+    EXPECT_GT(errors.size(), std::string_view("open window: \n").size()) << "the reason is named";
+}
+
+}  // namespace
+}  // namespace kavrel::setup::testing
