@@ -112,23 +112,6 @@ void add_swipe(Drawn& d, const ToastMotion& m, const StackInputs& in) {
     }
 }
 
-// The slot's own id under a scope of its toast's id: every slot is "toast-slot", and without the
-// scope the framework would take them for one element (one press state, one pointer capture).
-class ToastScope final : public ui::Element {
-  public:
-    ToastScope(ui::ElementId id, ui::AnyElement child) : id_(std::move(id)), child_(std::move(child)) {}
-    const ui::ElementId* id() const override { return &id_; }
-    ui::LayoutId request_layout(ui::Window& window, ui::App& app) override {
-        return child_.request_layout(window, app);
-    }
-    void prepaint(ui::Bounds, ui::Window& window, ui::App& app) override { child_.prepaint(window, app); }
-    void paint(ui::Bounds, ui::Window& window, ui::App& app) override { child_.paint(window, app); }
-
-  private:
-    ui::ElementId id_;
-    ui::AnyElement child_;
-};
-
 // Runs `f(ToasterState&)` when the state is still there; notifies when `f` answers true.
 template <class F>
 void change_state(const ui::WeakEntity<ToasterState>& state, ui::App& app, F&& f) {
@@ -391,7 +374,9 @@ StackSlots build_toast_slots(const StackInputs& in, ui::Window& window, ui::App&
                         });
                 });
         }
-        out.slots.emplace_back(ToastScope(ui::ElementId(id), std::move(placed)));
+        // Every slot is "toast-slot": under its toast's id the framework keeps their presses, clicks
+        // and pointer captures apart.
+        out.slots.emplace_back(ui::id_scope(ui::ElementId(id), std::move(placed)));
     }
     return out;
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <variant>
 
-#include "ui/testing/element_harness.hpp"
 #include "ui/text/fixed_text_system.hpp"
+#include "vemo_ui/src/components/feedback/tests/component_harness.hpp"
 #include "vemo_ui/src/components/feedback/tests/scene_probe.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
@@ -17,33 +17,8 @@ namespace {
 
 using testing::glyph_text;
 
-struct ToastHarness {
-    std::function<ui::AnyElement()> make;
-    ui::testing::ElementHarness harness;
-
-    explicit ToastHarness(std::function<ui::AnyElement()> build)
-        : make(std::move(build)),
-          harness([this](ui::Window&, ui::Context<ui::testing::TreeView>&) -> ui::AnyElement {
-              return ui::div().w(ui::px(384)).child(make());
-          }) {
-        icon::init_icon_registry(harness.app());
-        harness.refresh();
-    }
-    ui::Window& window() { return harness.window(); }
-    const ui::Scene& scene() { return harness.scene(); }
-    std::shared_ptr<const theme::Theme> theme() { return theme::theme(harness.app()); }
-    const ui::AccessibilityNode* find(ui::AccessibilityRole role) {
-        return window().accessibility_tree().find(role);
-    }
-    std::vector<const ui::MonochromeSprite*> icons() {
-        std::vector<const ui::MonochromeSprite*> found;
-        for (const ui::MonochromeSprite& sprite : scene().monochrome_sprites()) {
-            if (std::holds_alternative<ui::SvgSpriteKey>(sprite.key)) {
-                found.push_back(&sprite);
-            }
-        }
-        return found;
-    }
+struct ToastHarness : testing::ComponentHarness {
+    explicit ToastHarness(std::function<ui::AnyElement()> build) : ComponentHarness(384, std::move(build)) {}
     // The glyphs of one colour, each with the weight of its face.
     std::vector<std::pair<char, std::uint16_t>> weighted_glyphs(ui::Hsla color) {
         auto& faces = static_cast<ui::FixedTextSystem&>(harness.app().text_system());
@@ -55,14 +30,6 @@ struct ToastHarness {
             }
         }
         return found;
-    }
-    float glyph_top(ui::Hsla color) {
-        for (const ui::MonochromeSprite& sprite : scene().monochrome_sprites()) {
-            if (std::holds_alternative<ui::GlyphSpriteKey>(sprite.key) && sprite.color == color) {
-                return sprite.bounds.origin.y;
-            }
-        }
-        return -1;
     }
 };
 

@@ -16,16 +16,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "ui/elements/elements.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
-#include "ui/sdl/sdl_platform.hpp"
-#include "ui/sdl/sdl_window.hpp"
-#include "ui/tasks/manual_clock.hpp"
-#include "ui/text/system_fonts.hpp"
+#include "vemo_ui/src/components/feedback/tests/screenshot_window.hpp"
 #include "vemo_ui/src/components/toasts/toaster.hpp"
-#include "vemo_ui/src/init/init.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::feedback {
@@ -109,27 +104,13 @@ struct ToastsScene {
     }
 };
 
-// Serves the loop until `done` holds (frames are paced on real time), or gives up.
-template <class Done>
-bool pump_until(ui::SdlPlatform& platform, Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        platform.pump();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 // Moves the clock, then draws the window twice (what a frame asks for, the next one shows).
 bool settle(ui::SdlPlatform& platform, ui::App& app, ui::ManualClock& clock, ui::Duration d) {
     clock.advance(d);
     for (int i = 0; i < 2; ++i) {
         app.refresh_windows();
         const auto frames = platform.frames_drawn();
-        if (!pump_until(platform, [&] { return platform.frames_drawn() > frames; })) {
+        if (!testing::pump_until(platform, [&] { return platform.frames_drawn() > frames; })) {
             return false;
         }
     }
@@ -155,39 +136,21 @@ void push_mouse(ui::SdlPlatform& platform, ui::WindowId id, std::uint32_t type, 
 }
 
 void draw_and_compare(bool dark, const char* collapsed_name, const char* expanded_name) {
-    auto clock = std::make_shared<ui::ManualClock>();
-    ui::SdlPlatformOptions options;
-    options.video_driver = UI_TEST_VIDEO_DRIVER;
-    options.scale_factor = 1;
-    options.keep_frames = true;
-    options.clock = clock;
-    options.text_system = std::make_unique<ui::FreeTypeTextSystem>(ui::make_no_system_fonts());
-    auto created = ui::SdlPlatform::create(std::move(options));
-    if (!created) {
-        GTEST_SKIP() << "no SDL video: " << created.error().message;
+    testing::ScreenshotWindow shown = testing::open_screenshot_window(dark, {640, 540}, ToastsScene{});
+    if (!shown.unavailable.empty()) {
+        GTEST_SKIP() << shown.unavailable;
     }
-    ui::SdlPlatform& platform = **created;
-    ui::App app(std::move(*created));
-    app.set_global(theme::ThemeSettings{theme::default_theme_config(), 0,
-                                        dark ? theme::ColorMode::Dark : theme::ColorMode::Light,
-                                        theme::MotionPreference::Allowed});
-    init::init_component_library(app);
-    ui::WindowOptions window_options;
-    window_options.bounds = ui::WindowBounds::centered({640, 540});
-    window_options.decorations = ui::WindowDecorations::Client;
-    window_options.is_resizable = false;
-    auto handle =
-        app.open_window(window_options, [](ui::Window&, ui::App& a) { return a.new_entity(ToastsScene{}); });
-    if (!handle) {
-        GTEST_SKIP() << "no OpenGL 3.3 window: " << handle.error().message;
-    }
-    const ui::WindowId id = handle->window_id();
-    ASSERT_TRUE(pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
-    ui::Window& window = *app.find_window(id);
+    ui::SdlPlatform& platform = *shown.platform;
+    ui::App& app = *shown.app;
+    ui::ManualClock* clock = shown.clock.get();
+    const ui::WindowId id = shown.id;
+    const ui::WindowHandle<ToastsScene> handle(id);
+    ASSERT_TRUE(shown.show());
+    ui::Window& window = shown.window();
 
     // The toasts slide in; the 10 s toast's timer has 5 s left.
     ASSERT_TRUE(settle(platform, app, *clock, 250ms));
-    (void)handle->update(app, [](ToastsScene& scene, ui::Window&, ui::Context<ToastsScene>& cx) {
+    (void)handle.update(app, [](ToastsScene& scene, ui::Window&, ui::Context<ToastsScene>& cx) {
         scene.shelf_state.update(cx, [](ToasterState& state, ui::Context<ToasterState>& inner) {
             state.slots.at("update").remaining = 5s;
             inner.notify();
@@ -206,9 +169,8 @@ void draw_and_compare(bool dark, const char* collapsed_name, const char* expande
     ASSERT_TRUE(settle(platform, app, *clock, 250ms));
 
     const auto compare = [&](const char* name) {
-        const auto result = ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
-                                                            std::filesystem::path(UI_REVIEWED_DIR) / name,
-                                                            UI_SCREENSHOT_OUTPUT_DIR);
+        const auto result = ui::testing::compare_screenshot(
+            shown.last_frame(), std::filesystem::path(UI_REVIEWED_DIR) / name, UI_SCREENSHOT_OUTPUT_DIR);
         EXPECT_TRUE(result.matched) << result.report;
         std::cout << result.report << "\n";
     };
