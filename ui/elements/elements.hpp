@@ -8,5 +8,6 @@
 #include "ui/elements/custom_element.hpp"
 #include "ui/elements/deferred.hpp"
 #include "ui/elements/div.hpp"
+#include "ui/elements/id_scope.hpp"
 #include "ui/elements/media_elements.hpp"
 #include "ui/elements/text_element.hpp"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ui/core/utf8.hpp"
+
 namespace ui {
 
 namespace {
@@ -30,6 +32,20 @@ UpperCase upper_case(char32_t c) {
         return UpperCase{.characters = {c, 0, 0}, .length = 1};
     }
     return UpperCase{.characters = {row->upper[0], row->upper[1], row->upper[2]}, .length = row->length};
+}
+
+std::string upper_case_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::Decoded decoded = utf8::decode(text, at);
+        const UpperCase upper = upper_case(decoded.code_point);
+        for (std::uint8_t i = 0; i < upper.length; ++i) {
+            utf8::append(out, upper.characters[i]);
+        }
+        at += decoded.length;
+    }
+    return out;
 }
 
 std::size_t upper_case_table_size() {

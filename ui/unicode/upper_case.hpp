@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -14,6 +16,10 @@ struct UpperCase {
 };
 
 UpperCase upper_case(char32_t c);
+
+// A UTF-8 text upper-cased character by character by the full mapping ("ß" gives "SS"); malformed
+// bytes come out as U+FFFD.
+std::string upper_case_text(std::string_view text);
 
 // How many characters the built-in table maps (every one that has an upper-case form).
 std::size_t upper_case_table_size();

@@ -20,6 +20,18 @@ TEST(UpperCase, TheGeneratedTableHoldsTheCharactersWithAnUpperCase) {
     EXPECT_EQ(upper_case(0x10ffff).length, 1);
 }
 
+TEST(UpperCase, ATextIsUpperCasedCharacterByCharacter) {
+    EXPECT_EQ(upper_case_text("stra\u00df"
+                              "e 1"),
+              "STRASSE 1");
+    EXPECT_EQ(upper_case_text(""), "");
+    // A malformed byte becomes U+FFFD, its neighbours stay whole.
+    EXPECT_EQ(upper_case_text("a\xff"
+                              "b"),
+              "A\xef\xbf\xbd"
+              "B");
+}
+
 TEST(WhiteSpace, TheGeneratedTableHoldsTheWhiteSpaceProperty) {
     // Every White_Space character, and the neighbours of each range.
     const char32_t white[] = {0x09,   0x0a,   0x0b,   0x0c,   0x0d,   0x20,   0x85,   0xa0,  0x1680,

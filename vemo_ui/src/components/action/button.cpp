@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/core/utf8.hpp"
 #include "ui/elements/elements.hpp"
 #include "ui/runtime/app.hpp"
 #include "ui/unicode/upper_case.hpp"
@@ -20,24 +19,6 @@
 
 namespace vemo_ui::components::action {
 namespace {
-
-// Full upper-case mapping ("ß" gives "SS"); malformed bytes come out as U+FFFD.
-std::string upper_cased(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const ui::utf8::Decoded decoded = ui::utf8::decode(text, at);
-        const ui::UpperCase upper = ui::upper_case(decoded.code_point);
-        for (std::uint8_t i = 0; i < upper.length; ++i) {
-            ui::utf8::append(out, upper.characters[i]);
-        }
-        if (upper.length == 0) {
-            ui::utf8::append(out, decoded.code_point);
-        }
-        at += decoded.length;
-    }
-    return out;
-}
 
 // Whether a refinement sets anything that decides the row's height.
 bool sets_height(const ui::StyleRefinement& s) {
@@ -159,7 +140,7 @@ ui::AnyElement render_button(Button b, ui::Window& window, ui::App& app) {
             if (!b.accessible_label || b.accessible_label->empty()) {
                 b.accessible_label = b.label;
             }
-            b.label = upper_cased(b.label);
+            b.label = ui::upper_case_text(b.label);
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "ui/elements/id_scope.hpp"
 #include "ui/window/window.hpp"
 #include "vemo_ui/src/components/motion/animated.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
@@ -62,22 +63,6 @@ class TintPaint final : public ui::Element {
     ui::CompositorLayerHandle layer_;
 };
 
-// Adds the button's id to the path, so that the tint element is `id`/"tint". No layout node.
-class IdScope final : public ui::Element {
-  public:
-    IdScope(ui::ElementId id, ui::AnyElement child) : id_(std::move(id)), child_(std::move(child)) {}
-    const ui::ElementId* id() const override { return &id_; }
-    ui::LayoutId request_layout(ui::Window& window, ui::App& app) override {
-        return child_.request_layout(window, app);
-    }
-    void prepaint(ui::Bounds, ui::Window& window, ui::App& app) override { child_.prepaint(window, app); }
-    void paint(ui::Bounds, ui::Window& window, ui::App& app) override { child_.paint(window, app); }
-
-  private:
-    ui::ElementId id_;
-    ui::AnyElement child_;
-};
-
 }  // namespace
 
 ui::Hsla register_tint(TintState& state, ui::Hsla from, ui::Hsla to) {
@@ -113,7 +98,8 @@ ui::AnyElement wrap_in_tint(TintState state, ui::AnyElement element, ui::App& ap
     }
     ui::ElementId id = state.id;
     options.child = TintPaint(state, std::move(element));
-    return IdScope(std::move(id), motion::animated::animated(std::move(options)));
+    // The button's id on the path, so that the tint element is `id`/"tint".
+    return ui::id_scope(std::move(id), motion::animated::animated(std::move(options)));
 }
 
 }  // namespace vemo_ui::components::action

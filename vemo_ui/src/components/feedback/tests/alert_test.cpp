@@ -7,9 +7,8 @@
 #include <memory>
 #include <variant>
 
-#include "ui/testing/element_harness.hpp"
+#include "vemo_ui/src/components/feedback/tests/component_harness.hpp"
 #include "vemo_ui/src/components/feedback/tests/scene_probe.hpp"
-#include "vemo_ui/src/components/icon/registry.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
 
 namespace vemo_ui::components::feedback {
@@ -17,41 +16,9 @@ namespace {
 
 using testing::glyph_text;
 
-struct AlertHarness {
-    std::function<ui::AnyElement()> make;
-    ui::testing::ElementHarness harness;
-
-    explicit AlertHarness(std::function<ui::AnyElement()> build)
-        : make(std::move(build)),
-          harness([this](ui::Window&, ui::Context<ui::testing::TreeView>&) -> ui::AnyElement {
-              return ui::div().w(ui::px(360)).child(make());
-          }) {
-        icon::init_icon_registry(harness.app());
-        harness.refresh();
-    }
-    const ui::Scene& scene() { return harness.scene(); }
-    std::shared_ptr<const theme::Theme> theme() { return theme::theme(harness.app()); }
-    const ui::AccessibilityNode* node() {
-        return harness.window().accessibility_tree().find(ui::AccessibilityRole::Alert);
-    }
-    std::vector<const ui::MonochromeSprite*> icons() {
-        std::vector<const ui::MonochromeSprite*> found;
-        for (const ui::MonochromeSprite& sprite : scene().monochrome_sprites()) {
-            if (std::holds_alternative<ui::SvgSpriteKey>(sprite.key)) {
-                found.push_back(&sprite);
-            }
-        }
-        return found;
-    }
-    // The top of the first glyph painted in `color`.
-    float glyph_top(ui::Hsla color) {
-        for (const ui::MonochromeSprite& sprite : scene().monochrome_sprites()) {
-            if (std::holds_alternative<ui::GlyphSpriteKey>(sprite.key) && sprite.color == color) {
-                return sprite.bounds.origin.y;
-            }
-        }
-        return -1;
-    }
+struct AlertHarness : testing::ComponentHarness {
+    explicit AlertHarness(std::function<ui::AnyElement()> build) : ComponentHarness(360, std::move(build)) {}
+    const ui::AccessibilityNode* node() { return find(ui::AccessibilityRole::Alert); }
 };
 
 Alert alert(std::string title, std::optional<std::string> description = std::nullopt) {

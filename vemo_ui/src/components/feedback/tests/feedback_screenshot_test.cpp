@@ -2,7 +2,8 @@
 // and Wine for the Windows build), light and dark, against reviewed images: determinate bars at
 // 0, 33 and 100 % in every size, inverted, vertical and right to left; the four indeterminate
 // animations at a fixed instant of their cycle (a different one in each image); close buttons at
-// rest and one hovered; the four alert variants in error and neutral. The platform reads a ManualClock, so the instant is the test's choice.
+// rest and one hovered; the four alert variants in error and neutral. The platform reads a
+// ManualClock (screenshot_window.hpp), so the instant is the test's choice.
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "ui/elements/elements.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
-#include "ui/sdl/sdl_platform.hpp"
-#include "ui/sdl/sdl_window.hpp"
-#include "ui/tasks/manual_clock.hpp"
-#include "ui/text/system_fonts.hpp"
 #include "vemo_ui/src/components/feedback/alert.hpp"
 #include "vemo_ui/src/components/feedback/close_button.hpp"
 #include "vemo_ui/src/components/feedback/progress.hpp"
+#include "vemo_ui/src/components/feedback/tests/screenshot_window.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
-#include "vemo_ui/src/init/init.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::feedback {
@@ -156,49 +152,16 @@ struct FeedbackScene {
     }
 };
 
-// Serves the loop until `done` holds (frames are paced on real time), or gives up.
-template <class Done>
-bool pump_until(ui::SdlPlatform& platform, Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        platform.pump();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 void draw_and_compare(bool dark, double phase, const char* name) {
-    auto clock = std::make_shared<ui::ManualClock>();
-    ui::SdlPlatformOptions options;
-    options.video_driver = UI_TEST_VIDEO_DRIVER;
-    options.scale_factor = 1;
-    options.keep_frames = true;
-    options.clock = clock;
-    options.text_system = std::make_unique<ui::FreeTypeTextSystem>(ui::make_no_system_fonts());
-    auto created = ui::SdlPlatform::create(std::move(options));
-    if (!created) {
-        GTEST_SKIP() << "no SDL video: " << created.error().message;
+    testing::ScreenshotWindow shown = testing::open_screenshot_window(dark, {640, 880}, FeedbackScene{});
+    if (!shown.unavailable.empty()) {
+        GTEST_SKIP() << shown.unavailable;
     }
-    ui::SdlPlatform& platform = **created;
-    ui::App app(std::move(*created));
-    // Motion on whatever the machine prefers; the colour mode of this image.
-    app.set_global(theme::ThemeSettings{theme::default_theme_config(), 0,
-                                        dark ? theme::ColorMode::Dark : theme::ColorMode::Light,
-                                        theme::MotionPreference::Allowed});
-    init::init_component_library(app);
-    ui::WindowOptions window_options;
-    window_options.bounds = ui::WindowBounds::centered({640, 880});
-    window_options.decorations = ui::WindowDecorations::Client;
-    window_options.is_resizable = false;
-    auto handle = app.open_window(window_options, [](ui::Window&, ui::App& a) { return a.new_entity(FeedbackScene{}); });
-    if (!handle) {
-        GTEST_SKIP() << "no OpenGL 3.3 window: " << handle.error().message;
-    }
-    const ui::WindowId id = handle->window_id();
-    ASSERT_TRUE(pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
+    ui::SdlPlatform& platform = *shown.platform;
+    ui::App& app = *shown.app;
+    ui::ManualClock* clock = shown.clock.get();
+    const ui::WindowId id = shown.id;
+    ASSERT_TRUE(shown.show());
 
     // Hover the last close button.
     const auto hovered = app.find_window(id)->element_bounds(ui::ElementId("c-hover"));
@@ -217,7 +180,7 @@ void draw_and_compare(bool dark, double phase, const char* name) {
                                             std::chrono::duration<double>(phase * 2.0));
     clock->advance(target - app.animation_clock().now());
     const auto frames = platform.frames_drawn();
-    ASSERT_TRUE(pump_until(platform, [&] { return platform.frames_drawn() >= frames + 2; }));
+    ASSERT_TRUE(testing::pump_until(platform, [&] { return platform.frames_drawn() >= frames + 2; }));
     platform.pump();
 
     const auto result = ui::testing::compare_screenshot(
