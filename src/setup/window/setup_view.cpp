@@ -1,5 +1,5 @@
 // Setup::render: the frame every screen shares. Sections:
-//   root provider   what stands around the view (marked: the library's App goes there)
+//   root provider   the library's App around the view
 //   title bar       the title row and the bar with minimise and close
 //   header          the app's identity and the stepper
 //   content, footer the screen's elements fading in, and its buttons
@@ -19,10 +19,9 @@
 #include "ui/animation/animation.hpp"
 #include "ui/elements/elements.hpp"
 #include "vemo_ui/src/components/icon/icon.hpp"
-#include "vemo_ui/src/components/providers/providers.hpp"
+#include "vemo_ui/src/components/providers/app.hpp"
 #include "vemo_ui/src/components/window/title_bar.hpp"
 #include "vemo_ui/src/components/window/window_frame.hpp"
-#include "vemo_ui/src/locale/locale.hpp"
 
 namespace kavrel::setup {
 
@@ -36,16 +35,13 @@ namespace providers = vemo_ui::components::providers;
 
 // --- Root provider --------------------------------------------------------------------------------
 
-// Where the library's root provider goes: `App` with the element id "kavrel", the locale "en" and
-// the toaster "app-toaster", which adds the overlay layer, the toasts and the live regions. Until
-// the library has it, a provider scope carrying the locale stands in its place.
+// The library's root provider: `App` "kavrel" in "en" with the toaster "app-toaster", which adds
+// the overlay layer, the toasts and the live regions, and keeps the theme in step with the system.
 ui::AnyElement root_provider(ui::AnyElement child) {
-    auto context = std::make_shared<providers::ProviderContext>();
-    context->locale =
-        providers::ProviderLocale{"en", vemo_ui::locale::is_rtl_locale("en") ? providers::TextDirection::Rtl
-                                                                             : providers::TextDirection::Ltr};
-    return ui::div().id("kavrel").size_full().child(
-        providers::ProviderScope{std::move(context), std::move(child), nullptr});
+    providers::App app(ui::ElementId("kavrel"));
+    app.locale = providers::locale_of("en");
+    app.children.push_back(std::move(child));
+    return app;
 }
 
 // --- Title bar ------------------------------------------------------------------------------------

@@ -319,7 +319,7 @@ TEST_F(ReadyTest, TheFullestFormFitsAboveTheFooter) {
     EXPECT_EQ(window().element_bounds("start-menu")->size.height, 40);
 }
 
-// Every node each form reads out, in order, after the header.
+// Every node each form reads out, in order, after the header, and the root provider's regions.
 TEST_F(ReadyTest, EachFormReadsOutItsTextsInOrder) {
     struct Case {
         const char* form;
@@ -368,7 +368,18 @@ TEST_F(ReadyTest, EachFormReadsOutItsTextsInOrder) {
         const auto heading =
             std::ranges::find_if(seen, [](const std::string& l) { return l.starts_with("heading"); });
         ASSERT_NE(heading, seen.end()) << dump();
-        EXPECT_EQ(std::vector<std::string>(heading, seen.end()), c.expected) << dump();
+        // After the form, what the root provider adds: the two live regions, then the toast
+        // region, empty and so 0 px high.
+        std::vector<std::string> expected = c.expected;
+        expected.insert(expected.end(), {"status live=polite atomic", "status live=assertive atomic",
+                                         "region \"Notifications\""});
+        EXPECT_EQ(std::vector<std::string>(heading, seen.end()), expected) << dump();
+        const auto regions = window().accessibility_tree().find_all(ui::AccessibilityRole::Region);
+        ASSERT_EQ(regions.size(), 1u);
+        EXPECT_EQ(regions.front()->bounds.size.height, 0);
+        for (const char* live : {"vemo-live-polite", "vemo-live-assertive"}) {
+            EXPECT_EQ(window().all_element_bounds(ui::ElementId(live)).size(), 1u) << live;
+        }
         window().close();
         draw();
     }
