@@ -14,6 +14,7 @@
 #include "vemo_ui/src/components/motion/easing.hpp"
 #include "vemo_ui/src/components/overlay/modal.hpp"
 #include "vemo_ui/src/components/overlay/tests/modal_page.hpp"
+#include "vemo_ui/src/components/overlay/tests/motion_off_cases.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
 
 namespace vemo_ui::components::overlay {
@@ -100,20 +101,7 @@ TEST(ModalLifecycle, CreatedOpenShowsAtOnceAndReportsItsEnter) {
 }
 
 TEST(ModalLifecycle, WithoutMotionLayersComeAndGoOnTheRenderThatSeesTheChange) {
-    struct Case {
-        const char* what;
-        bool animate = true;
-        std::uint64_t transition_ms = 150;
-        bool theme_reduces = false;
-        bool app_reduces = false;
-    };
-    const Case cases[] = {
-        {"animate off", false},
-        {"a theme without transition time", true, 0},
-        {"the theme reduces motion", true, 150, true},
-        {"the App reduces motion", true, 150, false, true},
-    };
-    for (const Case& c : cases) {
+    for (const testing::MotionOffCase& c : testing::kMotionOffCases) {
         SCOPED_TRACE(c.what);
         bool open = false;
         ModalPage page([&](ModalPage& p) {
@@ -122,11 +110,7 @@ TEST(ModalLifecycle, WithoutMotionLayersComeAndGoOnTheRenderThatSeesTheChange) {
             modal.animate = c.animate;
             return modal;
         });
-        auto shown = std::make_shared<theme::Theme>(page.theme());
-        shown->transition_ms = c.transition_ms;
-        shown->reduce_motion = c.theme_reduces;
-        theme::set_theme(page.app(), shown);
-        page.app().set_reduced_motion(c.app_reduces);
+        c.apply(page.app());
 
         open = true;
         page.refresh();

@@ -12,6 +12,7 @@
 #include "ui/testing/element_harness.hpp"
 #include "vemo_ui/src/components/motion/easing.hpp"
 #include "vemo_ui/src/components/overlay/overlay.hpp"
+#include "vemo_ui/src/components/overlay/tests/motion_off_cases.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::overlay {
@@ -153,30 +154,12 @@ TEST_F(PresenceTest, TheDialogStaysInTheAccessibilityTreeThroughItsExitOnly) {
 // Each way of turning motion off: values jump, closing unmounts on the render that sees it,
 // opening mounts at once (entered) and nothing waits.
 TEST_F(PresenceTest, WithoutMotionEveryChangeJumps) {
-    struct Case {
-        const char* what;
-        bool animate = true;
-        std::uint64_t transition_ms = 150;
-        bool theme_reduces = false;
-        bool app_reduces = false;
-        ui::Duration duration = kDuration;
-    };
-    const Case cases[] = {
-        {"animate off", false},
-        {"a theme without transition time", true, 0},
-        {"the theme reduces motion", true, 150, true},
-        {"the App reduces motion", true, 150, false, true},
-    };
-    for (const Case& c : cases) {
+    for (const testing::MotionOffCase& c : testing::kMotionOffCases) {
         SCOPED_TRACE(c.what);
         seen.clear();
         animate = c.animate;
         open_view(true);
-        auto shown = std::make_shared<theme::Theme>(*theme::theme(t->app()));
-        shown->transition_ms = c.transition_ms;
-        shown->reduce_motion = c.theme_reduces;
-        theme::set_theme(t->app(), shown);
-        t->app().set_reduced_motion(c.app_reduces);
+        c.apply(t->app());
 
         render_at(0ms, false);
         EXPECT_TRUE(is_none(last().transition));
