@@ -118,6 +118,12 @@ std::vector<Shot> shots() {
     };
 }
 
+// The caption buttons draw their glyphs in the text colour while the window has the input focus,
+// which a new window gets under Xvfb and never under SDL's offscreen driver: the two glyph boxes
+// (about 40 pixels each) may differ beyond the usual allowance.
+constexpr ui::testing::ScreenshotTolerance kCaptionFocus{.channel = ui::testing::kChannelTolerance,
+                                                         .pixels = ui::testing::kMaxDifferingPixels + 100};
+
 template <class Done>
 bool pump_until(ui::SdlPlatform& platform, Done done) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
