@@ -192,9 +192,9 @@ TEST_P(SetupScreenshot, EveryReadyForm) {
         app.find_window(id)->refresh();
         ASSERT_TRUE(pump_until(platform, [&] { return platform.frames_drawn() > frames; }));
 
-        const auto result =
-            ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
-                                            fs::path(KAVREL_REVIEWED_DIR) / file, UI_SCREENSHOT_OUTPUT_DIR);
+        const auto result = ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
+                                                            fs::path(KAVREL_REVIEWED_DIR) / file,
+                                                            UI_SCREENSHOT_OUTPUT_DIR, kCaptionFocus);
         EXPECT_TRUE(result.matched) << result.report;
         std::cout << file << ": " << result.report << "\n";
     }
