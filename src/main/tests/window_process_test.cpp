@@ -29,8 +29,8 @@ class WindowProgramTest : public ProgramTest {
         fs::permissions(seam, fs::perms::all);
     }
 
-    // Runs the program's window: waits until a node reads `shown`, then runs `then` (more seam
-    // lines), writes the facts and the tree, and clicks the title bar's Close.
+    // Runs the program's window: waits until a node reads `shown`, writes the facts and the tree,
+    // runs `then` (more seam lines) and clicks the title bar's Close.
     WindowRun run_window(const fs::path& program, const std::vector<std::string>& arguments,
                          std::map<std::string, std::string> environment, std::string_view shown,
                          std::string_view then = "") {
@@ -38,9 +38,9 @@ class WindowProgramTest : public ProgramTest {
         const fs::path script = seam / ("script-" + n + ".txt");
         const fs::path facts = seam / ("facts-" + n + ".txt");
         const fs::path tree = seam / ("tree-" + n + ".txt");
-        write_text(script, "wait text \"" + std::string(shown) + "\" 30000\n" + std::string(then) + "facts " +
-                               path_to_utf8(facts) + "\naccessibility " + path_to_utf8(tree) +
-                               "\nclick Close\n");
+        write_text(script, "wait text \"" + std::string(shown) + "\" 30000\nfacts " + path_to_utf8(facts) +
+                               "\naccessibility " + path_to_utf8(tree) + "\n" + std::string(then) +
+                               "click Close\n");
         fs::permissions(script, fs::perms::all);
         environment.emplace("UI_TEST_SCRIPT", path_to_utf8(script));
 #ifndef _WIN32
@@ -139,9 +139,10 @@ TEST_F(WindowProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
 
 TEST_F(WindowProgramTest, TheWindowsCaptionButtonsAct) {
     const fs::path installer = make_installer("Demo-Setup");
-    // Minimise first: the window stays, and Close still ends the run.
+    // Minimised (where the desktop can: Xvfb under Wine, not SDL's offscreen driver), the window
+    // stays, and Close still ends the run.
     const WindowRun window =
-        run_window(installer, {}, {}, "Install Demo", "click Minimize\nwait idle\nwait shown install\n");
+        run_window(installer, {}, {}, "Install Demo", "click Minimize\nwait shown install\n");
     expect_window(window, "Demo Setup", "Install Demo");
 }
 

@@ -28,6 +28,12 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
 
 ScreenshotResult compare_screenshot(const ImageFrame& actual, const std::filesystem::path& reviewed,
                                     const std::filesystem::path& output_folder) {
+    return compare_screenshot(actual, reviewed, output_folder, ScreenshotTolerance{});
+}
+
+ScreenshotResult compare_screenshot(const ImageFrame& actual, const std::filesystem::path& reviewed,
+                                    const std::filesystem::path& output_folder,
+                                    ScreenshotTolerance tolerance) {
     const char* update = std::getenv("UI_UPDATE_SCREENSHOTS");
     if (update != nullptr && std::string(update) == "1") {
         write_file(reviewed, encode_png(actual));
@@ -67,7 +73,7 @@ ScreenshotResult compare_screenshot(const ImageFrame& actual, const std::filesys
         for (int c = 0; c < 4; ++c) {
             worst = std::max(worst, std::abs(int{actual.bgra[i + c]} - int{want.bgra[i + c]}));
         }
-        if (worst > kChannelTolerance) {
+        if (worst > tolerance.channel) {
             if (differing == 0) {
                 const std::size_t pixel = i / 4;
                 first << "first at (" << pixel % actual.width << ", " << pixel / actual.width << "): BGRA "
@@ -88,13 +94,13 @@ ScreenshotResult compare_screenshot(const ImageFrame& actual, const std::filesys
             diff.bgra[i + 3] = 255;
         }
     }
-    if (differing <= kMaxDifferingPixels) {
+    if (differing <= tolerance.pixels) {
         return {true, std::to_string(differing) + " pixels differ (within tolerance)"};
     }
     write_file(actual_path, encode_png(actual));
     write_file(diff_path, encode_png(diff));
     std::ostringstream report;
-    report << differing << " pixels differ by more than " << kChannelTolerance << " (" << first.str()
+    report << differing << " pixels differ by more than " << tolerance.channel << " (" << first.str()
            << "); actual: " << actual_path.string() << ", difference: " << diff_path.string();
     return {false, report.str()};
 }

@@ -31,4 +31,13 @@ struct ScreenshotResult {
 ScreenshotResult compare_screenshot(const ImageFrame& actual, const std::filesystem::path& reviewed,
                                     const std::filesystem::path& output_folder);
 
+// The same with a test's own named allowance, for scenes that differ between builds in a known place.
+struct ScreenshotTolerance {
+    int channel = kChannelTolerance;
+    std::uint64_t pixels = kMaxDifferingPixels;
+};
+ScreenshotResult compare_screenshot(const ImageFrame& actual, const std::filesystem::path& reviewed,
+                                    const std::filesystem::path& output_folder,
+                                    ScreenshotTolerance tolerance);
+
 }  // namespace ui::testing

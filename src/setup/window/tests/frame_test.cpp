@@ -65,6 +65,25 @@ class FrameTest : public SetupWindowTest {
     }
 };
 
+// The Setup's four style bytes: only the third, the corner, reaches the frame; the window always
+// takes pointer input and draws an opaque background.
+TEST(FrameSettings, TheStyleBytesGiveOnlyTheCorner) {
+    namespace window = vemo_ui::components::window;
+    struct Case {
+        std::array<std::uint8_t, 4> style;
+        window::CornerStyle corner;
+    };
+    for (const Case& c :
+         {Case{{1, 0, 0, 0}, window::CornerStyle::Default}, Case{{1, 0, 3, 0}, window::CornerStyle::Square},
+          Case{{0, 1, 2, 1}, window::CornerStyle::RoundSmall},
+          Case{{1, 1, 9, 1}, window::CornerStyle::Default}}) {
+        const view::FrameSettings settings = view::frame_settings(c.style);
+        EXPECT_EQ(settings.input_region, window::InputRegion::Window);
+        EXPECT_EQ(settings.background, window::WindowBackground::Opaque);
+        EXPECT_EQ(settings.corner, c.corner);
+    }
+}
+
 TEST_F(FrameTest, WithoutABundleTheHeaderShowsTheProductAndNoStepper) {
     for (LaunchMode mode : {LaunchMode(LaunchMode::Empty{}), LaunchMode(LaunchMode::Unusable{"gone"})}) {
         open(std::move(mode));

@@ -58,9 +58,8 @@ class ReadyTest : public SetupWindowTest {
     }
     // Whether the check box or radio button named `name` reads as checked.
     bool checked(std::string_view name) {
-        const std::string quoted = "\"" + std::string(name) + "\"";
         for (const std::string& line : nodes()) {
-            if (line.find(quoted) != std::string::npos) {
+            if (line.find(dump_quoted(name)) != std::string::npos) {
                 return line.find(" checked") != std::string::npos;
             }
         }
@@ -113,7 +112,7 @@ TEST_F(ReadyTest, TheRegisteredVersionDecidesBetweenInstallUpdateAndReinstall) {
         if (c.fact) {
             EXPECT_TRUE(has_text(*c.fact));
             EXPECT_TRUE(has_text("Your library and settings stay as they are"));
-            EXPECT_TRUE(has_text("C:\\\\Users\\\\Ada\\\\AppData\\\\Local\\\\Programs\\\\Notes"))
+            EXPECT_TRUE(has_text("C:\\Users\\Ada\\AppData\\Local\\Programs\\Notes"))
                 << "the registered folder, as written\n"
                 << dump();
         }
@@ -336,7 +335,7 @@ TEST_F(ReadyTest, EachFormReadsOutItsTextsInOrder) {
           "  radio button \"Just for you\" checked 1 of 2 description=\"No administrator needed\"",
           "  radio button \"Everyone on this PC\" unchecked 2 of 2 description=\"Windows asks for an "
           "administrator\"",
-          "static text \"Installs to\"", "static text \"" + bundle::path_to_utf8(user_folder()) + "\"",
+          "static text \"Installs to\"", "static text " + dump_quoted(bundle::path_to_utf8(user_folder())),
           "button \"Change the folder\"",
           "check box \"Add to the Start menu\" checked description=\"Find Notes by searching for it\"",
           "check box \"Add a desktop shortcut\" unchecked description=\"Open Notes from the desktop\"",

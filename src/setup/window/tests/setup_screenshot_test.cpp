@@ -118,6 +118,12 @@ std::vector<Shot> shots() {
     };
 }
 
+// The caption buttons draw their glyphs in the text colour while the window has the input focus,
+// which a new window gets under Xvfb and never under SDL's offscreen driver: the two glyph boxes
+// (about 40 pixels each) may differ beyond the usual allowance.
+constexpr ui::testing::ScreenshotTolerance kCaptionFocus{.channel = ui::testing::kChannelTolerance,
+                                                         .pixels = ui::testing::kMaxDifferingPixels + 100};
+
 template <class Done>
 bool pump_until(ui::SdlPlatform& platform, Done done) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -186,9 +192,9 @@ TEST_P(SetupScreenshot, EveryReadyForm) {
         app.find_window(id)->refresh();
         ASSERT_TRUE(pump_until(platform, [&] { return platform.frames_drawn() > frames; }));
 
-        const auto result =
-            ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
-                                            fs::path(KAVREL_REVIEWED_DIR) / file, UI_SCREENSHOT_OUTPUT_DIR);
+        const auto result = ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
+                                                            fs::path(KAVREL_REVIEWED_DIR) / file,
+                                                            UI_SCREENSHOT_OUTPUT_DIR, kCaptionFocus);
         EXPECT_TRUE(result.matched) << result.report;
         std::cout << file << ": " << result.report << "\n";
     }

@@ -155,9 +155,18 @@ class SetupWindowTest : public ::testing::Test {
         draw();
     }
     std::string dump() { return ui::accessibility_text_dump(window().accessibility_tree()); }
-    bool has_text(std::string_view name) {
-        return dump().find("\"" + std::string(name) + "\"") != std::string::npos;
+    // A text as the dump quotes it: backslashes and quotes escaped.
+    static std::string dump_quoted(std::string_view text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            if (c == '\\' || c == '"') {
+                out += '\\';
+            }
+            out += c;
+        }
+        return out + "\"";
     }
+    bool has_text(std::string_view name) { return dump().find(dump_quoted(name)) != std::string::npos; }
     bool shows(const ui::ElementId& id) { return window().element_bounds(id).has_value(); }
     void click(const ui::ElementId& id) {
         ASSERT_TRUE(shows(id)) << id.to_string();
