@@ -39,7 +39,9 @@ void start_wake_up(ui::Instant deadline, const ui::Entity<ToasterState>& state, 
     app.spawn_in(
            window.handle(),
            [deadline, weak = state.downgrade()](ui::AnyWindowHandle handle, ui::App& a) -> ui::Task<void> {
-               co_await ui::Timer(a.clock(), deadline);
+               // A named timer: GCC 12 mishandles a temporary inside co_await.
+               ui::Timer timer(a.clock(), deadline);
+               co_await timer;
                if (a.is_quitting()) {
                    co_return;
                }
