@@ -25,7 +25,7 @@ constexpr float kBump = 0.04f;           // the bump's largest swell
 constexpr float kDragSlop = 2;           // px before a press becomes a drag
 constexpr ui::Duration kMotion = 200ms;  // enter, exit, bump, swipe-out and the geometry tween
 
-// --- Motion ----------------------------------------------------------------------------------------------
+// --- Motion ------------------------------------------------------------------------------------------------
 
 // Progress from a stamp over the motion's length, capped at 1; a stamp after now counts as 0.
 float progress_since(ui::Instant stamp, ui::Instant now) {
@@ -158,8 +158,7 @@ float region_height(std::span<const SlotGeometry> layout) {
     return height;
 }
 
-// --- The slot's handlers
-// --------------------------------------------------------------------------------------
+// --- The slot's handlers -----------------------------------------------------------------------------------
 
 void swipe_press(ToasterState& state, std::string_view id, ui::Point position) {
     if (ToastSlotState* slot = state.find(id)) {
@@ -232,8 +231,7 @@ void record_toast_height(float& cell, const ui::Entity<ToasterState>& state, ui:
     window.request_render_frame();
 }
 
-// --- The slots
-// ------------------------------------------------------------------------------------------------
+// --- The slots ---------------------------------------------------------------------------------------------
 
 StackSlots build_toast_slots(const StackInputs& in, ui::Window& window, ui::App& app) {
     StackSlots out;

@@ -29,7 +29,7 @@ bool focus_in_a_toast(const ToasterState& state, const ui::Window& window) {
         state.slots, [&](const auto& entry) { return entry.second.focus_handle.contains_focused(window); });
 }
 
-// --- The wake-up -----------------------------------------------------------------------------------------
+// --- The wake-up -------------------------------------------------------------------------------------------
 
 // Waits for `deadline`, then clears the pending deadline and draws the Toaster again, whose timers
 // then report what is due and schedule what comes next. A quitting App or a closed window ends it
@@ -180,8 +180,7 @@ ui::AnyElement render_ordinary(Toaster& options, ui::Window& window, ui::App& ap
 
 }  // namespace
 
-// --- The steps
-// -----------------------------------------------------------------------------------------------
+// --- The steps ---------------------------------------------------------------------------------------------
 
 std::vector<ToastRecord> visible_toasts(std::span<const ToastRecord> toasts, std::uint64_t limit, bool motion,
                                         ui::Instant now) {

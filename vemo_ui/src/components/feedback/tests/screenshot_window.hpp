@@ -5,15 +5,14 @@
 // on a ManualClock so that the instant is the test's choice; motion on whatever the machine
 // prefers, in the colour mode of the image.
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
+#include "ui/sdl/tests/pump_until.hpp"
 #include "ui/tasks/manual_clock.hpp"
 #include "ui/text/system_fonts.hpp"
 #include "vemo_ui/src/init/init.hpp"
@@ -21,19 +20,7 @@
 
 namespace vemo_ui::components::feedback::testing {
 
-// Serves the loop until `done` holds (frames are paced on real time), or gives up after 30 s.
-template <class Done>
-bool pump_until(ui::SdlPlatform& platform, Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        platform.pump();
-        std::this_thread::yield();
-    }
-    return true;
-}
+using ui::testing::pump_until;
 
 struct ScreenshotWindow {
     std::shared_ptr<ui::ManualClock> clock = std::make_shared<ui::ManualClock>();

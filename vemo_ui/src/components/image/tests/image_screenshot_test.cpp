@@ -5,17 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "ui/elements/div.hpp"
 #include "ui/image/tests/image_fixtures.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
+#include "ui/sdl/tests/pump_until.hpp"
 #include "ui/testing/element_harness.hpp"
 #include "vemo_ui/src/components/image/image_element.hpp"
 
@@ -68,20 +67,8 @@ struct PicturesView {
     }
 };
 
-// The loads and the trimming pass finish on other threads and reach the loop as wake-ups; this
-// serves the loop until `done` holds, giving up after a while (a failure, not a hang).
-template <class Done>
-bool pump_until(ui::SdlPlatform& platform, Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        platform.pump();
-        std::this_thread::yield();
-    }
-    return true;
-}
+// The loads and the trimming pass finish on other threads and reach the loop as wake-ups.
+using ui::testing::pump_until;
 
 TEST(ImageScreenshot, FittedAndScaledPicturesThenATrimPassEvictsThem) {
     const auto folder = std::filesystem::temp_directory_path() / "vemo-image-screenshot-test";

@@ -105,27 +105,28 @@ struct ToastsScene {
 };
 
 // Moves the clock, then draws the window twice (what a frame asks for, the next one shows).
-bool settle(ui::SdlPlatform& platform, ui::App& app, ui::ManualClock& clock, ui::Duration d) {
-    clock.advance(d);
+bool settle(const testing::ScreenshotWindow& shown, ui::Duration d) {
+    shown.clock->advance(d);
     for (int i = 0; i < 2; ++i) {
-        app.refresh_windows();
-        const auto frames = platform.frames_drawn();
-        if (!testing::pump_until(platform, [&] { return platform.frames_drawn() > frames; })) {
+        shown.app->refresh_windows();
+        const auto frames = shown.platform->frames_drawn();
+        if (!testing::pump_until(*shown.platform, [&] { return shown.platform->frames_drawn() > frames; })) {
             return false;
         }
     }
     return true;
 }
 
-void push_mouse(ui::SdlPlatform& platform, ui::WindowId id, std::uint32_t type, ui::Point at) {
+// A left-button event or a motion of the pointer, pushed on SDL's queue as the desktop would.
+void push_mouse(const testing::ScreenshotWindow& shown, std::uint32_t type, ui::Point at) {
     SDL_Event event{};
     event.type = type;
     if (type == SDL_MOUSEMOTION) {
-        event.motion.windowID = platform.window(id)->sdl_id();
+        event.motion.windowID = shown.platform->window(shown.id)->sdl_id();
         event.motion.x = static_cast<int>(at.x);
         event.motion.y = static_cast<int>(at.y);
     } else {
-        event.button.windowID = platform.window(id)->sdl_id();
+        event.button.windowID = shown.platform->window(shown.id)->sdl_id();
         event.button.button = SDL_BUTTON_LEFT;
         event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = 1;
@@ -140,17 +141,13 @@ void draw_and_compare(bool dark, const char* collapsed_name, const char* expande
     if (!shown.unavailable.empty()) {
         GTEST_SKIP() << shown.unavailable;
     }
-    ui::SdlPlatform& platform = *shown.platform;
-    ui::App& app = *shown.app;
-    ui::ManualClock* clock = shown.clock.get();
-    const ui::WindowId id = shown.id;
-    const ui::WindowHandle<ToastsScene> handle(id);
     ASSERT_TRUE(shown.show());
     ui::Window& window = shown.window();
 
     // The toasts slide in; the 10 s toast's timer has 5 s left.
-    ASSERT_TRUE(settle(platform, app, *clock, 250ms));
-    (void)handle.update(app, [](ToastsScene& scene, ui::Window&, ui::Context<ToastsScene>& cx) {
+    ASSERT_TRUE(settle(shown, 250ms));
+    (void)ui::WindowHandle<ToastsScene>(shown.id).update(*shown.app, [](ToastsScene& scene, ui::Window&,
+                                                                        ui::Context<ToastsScene>& cx) {
         scene.shelf_state.update(cx, [](ToasterState& state, ui::Context<ToasterState>& inner) {
             state.slots.at("update").remaining = 5s;
             inner.notify();
@@ -161,12 +158,12 @@ void draw_and_compare(bool dark, const char* collapsed_name, const char* expande
     const auto undo = window.element_bounds(ui::ElementId("undo"));
     ASSERT_TRUE(undo.has_value());
     const ui::Point on_text{undo->left() + 90, undo->center().y};
-    push_mouse(platform, id, SDL_MOUSEMOTION, on_text);
-    push_mouse(platform, id, SDL_MOUSEBUTTONDOWN, on_text);
-    push_mouse(platform, id, SDL_MOUSEBUTTONUP, on_text);
-    push_mouse(platform, id, SDL_MOUSEMOTION, {330, 230});
-    ASSERT_TRUE(settle(platform, app, *clock, 0ms));  // the bar's value tween starts here
-    ASSERT_TRUE(settle(platform, app, *clock, 250ms));
+    push_mouse(shown, SDL_MOUSEMOTION, on_text);
+    push_mouse(shown, SDL_MOUSEBUTTONDOWN, on_text);
+    push_mouse(shown, SDL_MOUSEBUTTONUP, on_text);
+    push_mouse(shown, SDL_MOUSEMOTION, {330, 230});
+    ASSERT_TRUE(settle(shown, 0ms));  // the bar's value tween starts here
+    ASSERT_TRUE(settle(shown, 250ms));
 
     const auto compare = [&](const char* name) {
         const auto result = ui::testing::compare_screenshot(
@@ -179,9 +176,9 @@ void draw_and_compare(bool dark, const char* collapsed_name, const char* expande
     // Over the deck it opens up, one toast below the other.
     const auto deck = window.element_bounds(ui::ElementId("deck"));
     ASSERT_TRUE(deck.has_value());
-    push_mouse(platform, id, SDL_MOUSEMOTION, {deck->center().x, deck->bottom() - 20});
-    ASSERT_TRUE(settle(platform, app, *clock, 0ms));
-    ASSERT_TRUE(settle(platform, app, *clock, 250ms));
+    push_mouse(shown, SDL_MOUSEMOTION, {deck->center().x, deck->bottom() - 20});
+    ASSERT_TRUE(settle(shown, 0ms));
+    ASSERT_TRUE(settle(shown, 250ms));
     compare(expanded_name);
 }
 
