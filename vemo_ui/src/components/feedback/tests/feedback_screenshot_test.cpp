@@ -2,7 +2,8 @@
 // and Wine for the Windows build), light and dark, against reviewed images: determinate bars at
 // 0, 33 and 100 % in every size, inverted, vertical and right to left; the four indeterminate
 // animations at a fixed instant of their cycle (a different one in each image); close buttons at
-// rest and one hovered; the four alert variants in error and neutral. The platform reads a ManualClock, so the instant is the test's choice.
+// rest and one hovered; the four alert variants in error and neutral. The platform reads a ManualClock, so
+// the instant is the test's choice.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "ui/elements/elements.hpp"
+#include "ui/renderer/tests/offscreen_frame.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
@@ -59,9 +61,13 @@ struct FeedbackScene {
                            .flex()
                            .gap(ui::px(8))
                            .items_end()
-                           .child(ui::div().w(ui::px(90)).child(bar(ui::ElementId::named_integer("zero", size), 0, size)))
+                           .child(ui::div()
+                                      .w(ui::px(90))
+                                      .child(bar(ui::ElementId::named_integer("zero", size), 0, size)))
                            .child(ui::div().w(ui::px(90)).child(std::move(middle)))
-                           .child(ui::div().w(ui::px(90)).child(bar(ui::ElementId::named_integer("full", size), 100, size))));
+                           .child(ui::div()
+                                      .w(ui::px(90))
+                                      .child(bar(ui::ElementId::named_integer("full", size), 100, size))));
         }
         Progress inverted = bar("inverted", 33);
         inverted.inverted = true;
@@ -69,10 +75,11 @@ struct FeedbackScene {
         left.child(labelled("inverted", std::move(inverted), *current));
         providers::ProviderContext rtl;
         rtl.locale = providers::ProviderLocale{"ar", providers::TextDirection::Rtl};
-        left.child(labelled("right to left",
-                            providers::ProviderScope{std::make_shared<const providers::ProviderContext>(std::move(rtl)),
-                                                     bar("rtl", 33), nullptr},
-                            *current));
+        left.child(labelled(
+            "right to left",
+            providers::ProviderScope{std::make_shared<const providers::ProviderContext>(std::move(rtl)),
+                                     bar("rtl", 33), nullptr},
+            *current));
         Progress steps = bar("steps", 1);
         steps.max = ProgressMax::steps({"Getting ready", "Copying files", "Finishing up"});
         steps.set_color(ColorRole::Neutral);
@@ -80,18 +87,20 @@ struct FeedbackScene {
 
         ui::Div right = ui::div().flex().flex_col().gap(ui::px(12)).w(ui::px(280));
         ui::Div vertical = ui::div().flex().gap(ui::px(16)).h(ui::px(100));
-        for (auto [name, value, flip] : {std::tuple{"v0", 0.0f, false}, std::tuple{"v33", 33.0f, false},
-                                         std::tuple{"v100", 100.0f, false}, std::tuple{"vinv", 33.0f, true}}) {
+        for (auto [name, value, flip] :
+             {std::tuple{"v0", 0.0f, false}, std::tuple{"v33", 33.0f, false},
+              std::tuple{"v100", 100.0f, false}, std::tuple{"vinv", 33.0f, true}}) {
             Progress record = bar(name, value, 4);
             record.orientation = Orientation::Vertical;
             record.inverted = flip;
             vertical.child(std::move(record));
         }
         right.child(labelled("vertical", std::move(vertical), *current));
-        const std::pair<const char*, ProgressAnimation> animations[] = {{"slide", ProgressAnimation::Slide},
-                                                                        {"slide back", ProgressAnimation::SlideBack},
-                                                                        {"ping-pong", ProgressAnimation::PingPong},
-                                                                        {"stretch", ProgressAnimation::Stretch}};
+        const std::pair<const char*, ProgressAnimation> animations[] = {
+            {"slide", ProgressAnimation::Slide},
+            {"slide back", ProgressAnimation::SlideBack},
+            {"ping-pong", ProgressAnimation::PingPong},
+            {"stretch", ProgressAnimation::Stretch}};
         for (const auto& [name, animation] : animations) {
             Progress record = bar(name, std::nullopt, 4);
             record.animation = animation;
@@ -99,9 +108,12 @@ struct FeedbackScene {
         }
         ui::Div buttons = ui::div().flex().gap(ui::px(8)).items_center();
         const std::tuple<const char*, ColorRole, Variant> looks[] = {
-            {"c-link", ColorRole::Neutral, Variant::Link},     {"c-solid", ColorRole::Primary, Variant::Solid},
-            {"c-outline", ColorRole::Error, Variant::Outline}, {"c-soft", ColorRole::Success, Variant::Soft},
-            {"c-subtle", ColorRole::Info, Variant::Subtle},    {"c-ghost", ColorRole::Warning, Variant::Ghost},
+            {"c-link", ColorRole::Neutral, Variant::Link},
+            {"c-solid", ColorRole::Primary, Variant::Solid},
+            {"c-outline", ColorRole::Error, Variant::Outline},
+            {"c-soft", ColorRole::Success, Variant::Soft},
+            {"c-subtle", ColorRole::Info, Variant::Subtle},
+            {"c-ghost", ColorRole::Warning, Variant::Ghost},
             {"c-hover", ColorRole::Primary, Variant::Outline},
         };
         for (const auto& [id, role, variant] : looks) {
@@ -124,7 +136,8 @@ struct FeedbackScene {
                                                                  {"subtle", AlertVariant::Subtle}};
         for (const auto& [name, variant] : variants) {
             for (ColorRole role : {ColorRole::Error, ColorRole::Neutral}) {
-                const std::string id = std::string("alert-") + name + (role == ColorRole::Error ? "-error" : "-neutral");
+                const std::string id =
+                    std::string("alert-") + name + (role == ColorRole::Error ? "-error" : "-neutral");
                 Alert record(id, std::string("Installation failed (") + name + ")");
                 record.description = "The disk is full.";
                 record.icon = "i-lucide-circle-alert";
@@ -156,20 +169,6 @@ struct FeedbackScene {
     }
 };
 
-// Serves the loop until `done` holds (frames are paced on real time), or gives up.
-template <class Done>
-bool pump_until(ui::SdlPlatform& platform, Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        platform.pump();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 void draw_and_compare(bool dark, double phase, const char* name) {
     auto clock = std::make_shared<ui::ManualClock>();
     ui::SdlPlatformOptions options;
@@ -193,12 +192,14 @@ void draw_and_compare(bool dark, double phase, const char* name) {
     window_options.bounds = ui::WindowBounds::centered({640, 880});
     window_options.decorations = ui::WindowDecorations::Client;
     window_options.is_resizable = false;
-    auto handle = app.open_window(window_options, [](ui::Window&, ui::App& a) { return a.new_entity(FeedbackScene{}); });
+    auto handle = app.open_window(window_options,
+                                  [](ui::Window&, ui::App& a) { return a.new_entity(FeedbackScene{}); });
     if (!handle) {
         GTEST_SKIP() << "no OpenGL 3.3 window: " << handle.error().message;
     }
     const ui::WindowId id = handle->window_id();
-    ASSERT_TRUE(pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
+    ASSERT_TRUE(
+        ui::testing::pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
 
     // Hover the last close button.
     const auto hovered = app.find_window(id)->element_bounds(ui::ElementId("c-hover"));
@@ -213,15 +214,16 @@ void draw_and_compare(bool dark, double phase, const char* name) {
     // The shared cycle at `phase`.
     const auto epoch = indeterminate_epoch();
     ASSERT_TRUE(epoch.has_value());
-    const ui::Instant target = *epoch + std::chrono::duration_cast<ui::Duration>(
-                                            std::chrono::duration<double>(phase * 2.0));
+    const ui::Instant target =
+        *epoch + std::chrono::duration_cast<ui::Duration>(std::chrono::duration<double>(phase * 2.0));
     clock->advance(target - app.animation_clock().now());
     const auto frames = platform.frames_drawn();
-    ASSERT_TRUE(pump_until(platform, [&] { return platform.frames_drawn() >= frames + 2; }));
+    ASSERT_TRUE(ui::testing::pump_until(platform, [&] { return platform.frames_drawn() >= frames + 2; }));
     platform.pump();
 
-    const auto result = ui::testing::compare_screenshot(
-        *platform.window(id)->last_frame(), std::filesystem::path(UI_REVIEWED_DIR) / name, UI_SCREENSHOT_OUTPUT_DIR);
+    const auto result = ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
+                                                        std::filesystem::path(UI_REVIEWED_DIR) / name,
+                                                        UI_SCREENSHOT_OUTPUT_DIR);
     EXPECT_TRUE(result.matched) << result.report;
     std::cout << result.report << "\n";
 }
