@@ -1,6 +1,7 @@
 #include "ui/renderer/tests/offscreen_frame.hpp"
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "ui/renderer/tests/no_events.hpp"
@@ -9,6 +10,18 @@
 #include "ui/text/freetype_text_system.hpp"
 
 namespace ui::testing {
+
+bool pump_until(SdlPlatform& platform, const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        platform.pump();
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 std::expected<ImageFrame, std::string> draw_offscreen(const Scene& scene, Size logical_size,
                                                       std::optional<float> scale,

@@ -3,7 +3,9 @@
 // Draws a scene once in a real SDL window (offscreen on Linux, a hidden window under Wine) and
 // reads the frame back, for screenshot tests that build their scene headless.
 
+#include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +15,16 @@
 #include "ui/scene/scene.hpp"
 #include "ui/text/freetype_text_system.hpp"
 
+namespace ui {
+class SdlPlatform;
+}
+
 namespace ui::testing {
+
+// Serves the platform's loop until `done` holds (frames are paced on real time, and loads finish
+// on other threads as wake-ups), or gives up after `limit`: false then, a failure and not a hang.
+bool pump_until(SdlPlatform& platform, const std::function<bool()>& done,
+                std::chrono::seconds limit = std::chrono::seconds(30));
 
 // The frame drawn at `scale` (none: the display's), or why no window could draw it: the test skips
 // then, as a machine without SDL video or OpenGL 3.3 can't take screenshots. Glyphs are drawn from

@@ -15,6 +15,7 @@
 #include "src/setup/window/open_window.hpp"
 #include "src/setup/window/run_window.hpp"
 #include "src/setup/window/tests/window_fixture.hpp"
+#include "ui/renderer/tests/offscreen_frame.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
@@ -124,19 +125,6 @@ std::vector<Shot> shots() {
 constexpr ui::testing::ScreenshotTolerance kCaptionFocus{.channel = ui::testing::kChannelTolerance,
                                                          .pixels = ui::testing::kMaxDifferingPixels + 100};
 
-template <class Done>
-bool pump_until(ui::SdlPlatform& platform, Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        platform.pump();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 class SetupScreenshot : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SetupScreenshot, EveryReadyForm) {
@@ -179,18 +167,19 @@ TEST_P(SetupScreenshot, EveryReadyForm) {
                 cx.notify();
             });
         }
-        ASSERT_TRUE(pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
+        ASSERT_TRUE(
+            ui::testing::pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
         // After the entrance, with the brand icon decoded where there is one.
         clock->advance(std::chrono::milliseconds(300));
         const bool has_icon = opened->root_view(app).value().read(app).icon.has_value();
         const std::size_t pictures = has_icon ? 2 : 0;
-        ASSERT_TRUE(pump_until(platform, [&] {
+        ASSERT_TRUE(ui::testing::pump_until(platform, [&] {
             return platform.is_idle() &&
                    app.find_window(id)->last_scene().polychrome_sprites().size() == pictures;
         }));
         const auto frames = platform.frames_drawn();
         app.find_window(id)->refresh();
-        ASSERT_TRUE(pump_until(platform, [&] { return platform.frames_drawn() > frames; }));
+        ASSERT_TRUE(ui::testing::pump_until(platform, [&] { return platform.frames_drawn() > frames; }));
 
         const auto result = ui::testing::compare_screenshot(*platform.window(id)->last_frame(),
                                                             fs::path(KAVREL_REVIEWED_DIR) / file,

@@ -12,7 +12,7 @@
 
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
-#include "ui/sdl/tests/pump_until.hpp"
+#include "ui/renderer/tests/offscreen_frame.hpp"
 #include "ui/tasks/manual_clock.hpp"
 #include "ui/text/system_fonts.hpp"
 #include "vemo_ui/src/init/init.hpp"

@@ -11,10 +11,10 @@
 
 #include "ui/elements/div.hpp"
 #include "ui/image/tests/image_fixtures.hpp"
+#include "ui/renderer/tests/offscreen_frame.hpp"
 #include "ui/renderer/tests/screenshot.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
-#include "ui/sdl/tests/pump_until.hpp"
 #include "ui/testing/element_harness.hpp"
 #include "vemo_ui/src/components/image/image_element.hpp"
 
@@ -67,9 +67,6 @@ struct PicturesView {
     }
 };
 
-// The loads and the trimming pass finish on other threads and reach the loop as wake-ups.
-using ui::testing::pump_until;
-
 TEST(ImageScreenshot, FittedAndScaledPicturesThenATrimPassEvictsThem) {
     const auto folder = std::filesystem::temp_directory_path() / "vemo-image-screenshot-test";
     std::filesystem::create_directories(folder);
@@ -117,7 +114,7 @@ TEST(ImageScreenshot, FittedAndScaledPicturesThenATrimPassEvictsThem) {
         }
         return platform.window(id)->last_frame().has_value() && platform.is_idle();
     };
-    ASSERT_TRUE(pump_until(platform, all_drawn)) << "the pictures did not load";
+    ASSERT_TRUE(ui::testing::pump_until(platform, all_drawn)) << "the pictures did not load";
     // The frame drawn after the last load: both pictures in it.
     platform.pump();
     ASSERT_EQ(app.find_window(id)->last_scene().polychrome_sprites().size(), 2u);
@@ -155,7 +152,8 @@ TEST(ImageScreenshot, FittedAndScaledPicturesThenATrimPassEvictsThem) {
         image_cache(a).trim_task.reset();
         schedule_image_trim(a.clock().now(), a);
     });
-    ASSERT_TRUE(pump_until(platform, [&] { return cache.images.empty(); })) << "the pass did not complete";
+    ASSERT_TRUE(ui::testing::pump_until(platform, [&] { return cache.images.empty(); }))
+        << "the pass did not complete";
     EXPECT_FALSE(cache.trim_task.has_value());  // nothing older remains: no further pass
     EXPECT_TRUE(small_image.expired());
     EXPECT_TRUE(large_image.expired());
