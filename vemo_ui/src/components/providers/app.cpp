@@ -1,6 +1,8 @@
 #include "vemo_ui/src/components/providers/app.hpp"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "ui/elements/elements.hpp"
@@ -33,6 +35,17 @@ bool any_inset(const ui::Edges& insets) {
     return insets.top != 0 || insets.right != 0 || insets.bottom != 0 || insets.left != 0;
 }
 
+// The derived ids: the App's id as text followed by a suffix.
+ui::ElementId app_appearance_id(const ui::ElementId& id) {
+    return derived_id(id, "-system-appearance");
+}
+ui::ElementId app_query_focus_id(const ui::ElementId& id) {
+    return derived_id(id, "-query-focus");
+}
+ui::ElementId app_overlay_provider_id(const ui::ElementId& id) {
+    return derived_id(id, "-overlay-provider");
+}
+
 }  // namespace
 
 ProviderLocale locale_of(std::string tag) {
@@ -44,16 +57,6 @@ feedback::Toaster default_app_toaster() {
     feedback::Toaster toaster(ui::ElementId("app-toaster"));
     toaster.app_wide = true;
     return toaster;
-}
-
-ui::ElementId app_appearance_id(const ui::ElementId& id) {
-    return derived_id(id, "-system-appearance");
-}
-ui::ElementId app_query_focus_id(const ui::ElementId& id) {
-    return derived_id(id, "-query-focus");
-}
-ui::ElementId app_overlay_provider_id(const ui::ElementId& id) {
-    return derived_id(id, "-overlay-provider");
 }
 
 ui::AnyElement App::render(ui::Window& window, ui::App& app) && {

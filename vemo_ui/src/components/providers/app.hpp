@@ -45,9 +45,4 @@ struct App {
     ui::AnyElement render(ui::Window& window, ui::App& app) &&;
 };
 
-// The App's derived element ids: its id's text followed by the suffix.
-ui::ElementId app_appearance_id(const ui::ElementId& id);
-ui::ElementId app_query_focus_id(const ui::ElementId& id);
-ui::ElementId app_overlay_provider_id(const ui::ElementId& id);
-
 }  // namespace vemo_ui::components::providers
