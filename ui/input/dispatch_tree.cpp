@@ -75,15 +75,25 @@ std::vector<std::size_t> DispatchTree::path_to(std::size_t node) const {
 }
 
 std::vector<std::size_t> DispatchTree::focus_path(std::optional<FocusId> focused) const {
+    std::vector<std::size_t> path;
+    focus_path(focused, path);
+    return path;
+}
+
+void DispatchTree::focus_path(std::optional<FocusId> focused, std::vector<std::size_t>& path) const {
+    path.clear();
     if (nodes_.empty()) {
-        return {};
+        return;
     }
-    if (focused) {
-        if (const auto node = node_for(*focused)) {
-            return path_to(*node);
-        }
+    const std::optional<std::size_t> node = focused ? node_for(*focused) : std::nullopt;
+    if (!node) {
+        path.push_back(0);
+        return;
     }
-    return {0};
+    for (std::size_t at = *node; at != DispatchNode::kNone; at = nodes_[at].parent) {
+        path.push_back(at);
+    }
+    std::reverse(path.begin(), path.end());
 }
 
 std::vector<KeyContext> DispatchTree::context_chain(const std::vector<std::size_t>& path) const {
@@ -98,12 +108,17 @@ std::vector<KeyContext> DispatchTree::context_chain(const std::vector<std::size_
 
 std::vector<FocusId> DispatchTree::focus_ids(const std::vector<std::size_t>& path) const {
     std::vector<FocusId> ids;
+    focus_ids(path, ids);
+    return ids;
+}
+
+void DispatchTree::focus_ids(const std::vector<std::size_t>& path, std::vector<FocusId>& ids) const {
+    ids.clear();
     for (const std::size_t node : path) {
         if (nodes_[node].focus) {
             ids.push_back(*nodes_[node].focus);
         }
     }
-    return ids;
 }
 
 }  // namespace ui

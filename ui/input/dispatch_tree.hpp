@@ -69,10 +69,13 @@ class DispatchTree {
     std::vector<std::size_t> path_to(std::size_t node) const;
     // The path to the focused node, or the root alone when nothing (painted) is focused.
     std::vector<std::size_t> focus_path(std::optional<FocusId> focused) const;
+    // The same into `path`, whose storage is reused from frame to frame.
+    void focus_path(std::optional<FocusId> focused, std::vector<std::size_t>& path) const;
     // The key contexts along a path, root first.
     std::vector<KeyContext> context_chain(const std::vector<std::size_t>& path) const;
     // The focus ids along a path, root first.
     std::vector<FocusId> focus_ids(const std::vector<std::size_t>& path) const;
+    void focus_ids(const std::vector<std::size_t>& path, std::vector<FocusId>& ids) const;
 
   private:
     std::vector<DispatchNode> nodes_;

@@ -455,6 +455,8 @@ class Window final : private PlatformWindowEvents {
     // Focus.
     std::optional<WeakFocusHandle> focus_;
     std::vector<FocusId> focus_path_;  // as of the last frame
+    std::vector<std::size_t> focus_nodes_scratch_;
+    std::vector<FocusId> focus_ids_scratch_;
     bool reveal_requested_ = false;
     float reveal_margin_ = 0;
     SubscriberSet<int, std::function<bool(const FocusChange&, Window&, App&)>> focus_listeners_;

@@ -168,17 +168,20 @@ void Window::prepaint_deferred() {
 }
 
 void Window::paint_deferred() {
-    const std::vector<std::size_t> root_stack = next_frame_.dispatch_tree.stack();
-    for (std::size_t i = 0; i < deferred_order_.size(); ++i) {
-        const detail::DeferredDraw draw = next_frame_.deferred[deferred_order_[i]];
-        id_stack_ = draw.id_stack;
-        text_styles_.assign(1, draw.text_style);
-        masks_.assign(1, ContentMask{{{0, 0}, viewport_size()}});
-        layers_.assign(1, LayerEntry{});
-        next_frame_.dispatch_tree.set_stack(draw.dispatch_stack.empty() ? root_stack : draw.dispatch_stack);
-        with_absolute_element_offset(draw.offset, [&] { draw.element->paint(*this, app_); });
+    if (!deferred_order_.empty()) {
+        // Deferring belongs to prepaint, so the entries stay where they are while they paint.
+        const std::vector<std::size_t> root_stack = next_frame_.dispatch_tree.stack();
+        for (const std::size_t index : deferred_order_) {
+            const detail::DeferredDraw& draw = next_frame_.deferred[index];
+            id_stack_ = draw.id_stack;
+            text_styles_.assign(1, draw.text_style);
+            masks_.assign(1, ContentMask{{{0, 0}, viewport_size()}});
+            layers_.assign(1, LayerEntry{});
+            next_frame_.dispatch_tree.set_stack(draw.dispatch_stack.empty() ? root_stack : draw.dispatch_stack);
+            with_absolute_element_offset(draw.offset, [&] { draw.element->paint(*this, app_); });
+        }
+        next_frame_.dispatch_tree.set_stack(root_stack);
     }
-    next_frame_.dispatch_tree.set_stack(root_stack);
     id_stack_.clear();
     text_styles_.assign(1, TextStyle{});
 }
@@ -189,10 +192,12 @@ void Window::finish_frame() {
         focus_.reset();
     }
     const auto& tree = rendered_frame_.dispatch_tree;
-    std::vector<FocusId> path = tree.focus_ids(tree.focus_path(focused()));
-    if (path != focus_path_) {
-        const FocusChange change{std::move(focus_path_), path};
-        focus_path_ = std::move(path);
+    // Into kept buffers: most frames leave the path as it was and should allocate nothing for it.
+    tree.focus_path(focused(), focus_nodes_scratch_);
+    tree.focus_ids(focus_nodes_scratch_, focus_ids_scratch_);
+    if (focus_ids_scratch_ != focus_path_) {
+        const FocusChange change{std::move(focus_path_), focus_ids_scratch_};
+        focus_path_ = focus_ids_scratch_;
         focus_listeners_.emit(0, [&](auto& callback) { return callback(change, *this, app_); });
     }
     // Elements may have moved under a pointer that stood still.
