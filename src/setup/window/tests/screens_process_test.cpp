@@ -7,6 +7,7 @@
 
 #include <future>
 
+#include "kavrel-bundle/src/archive.hpp"
 #include "kavrel-bundle/src/file_list.hpp"
 #include "src/main/tests/program_fixture.hpp"
 
@@ -28,11 +29,11 @@ class ScreensProgramTest : public ProgramTest {
 
     // Runs `program` with the script's lines; its window's outputs go to the seam folder.
     RunResult run_script(const fs::path& program, const std::vector<std::string>& arguments,
-                         const std::string& lines) {
+                         const std::string& lines, std::map<std::string, std::string> environment = {}) {
         const fs::path script = seam / ("script-" + std::to_string(++runs_) + ".txt");
         write_text(script, lines);
         fs::permissions(script, fs::perms::all);
-        std::map<std::string, std::string> environment{{"UI_TEST_SCRIPT", path_to_utf8(script)}};
+        environment.emplace("UI_TEST_SCRIPT", path_to_utf8(script));
 #ifndef _WIN32
         environment.emplace("SDL_VIDEODRIVER", "offscreen");
 #endif
@@ -178,6 +179,106 @@ TEST_F(ScreensProgramTest, TheInstalledUninstallerRemovesTheAppAndItsData) {
     EXPECT_FALSE(fs::exists(data));
     if (self_removal_works()) {
         EXPECT_TRUE(eventually([&] { return temp_entries("kavrel-").empty(); }));
+    }
+}
+
+// A program file whose archive holds `archive` as stored, under a trailer that matches it.
+std::string program_with_archive(const bundle::Bytes& archive) {
+    const auto trailer = bundle::make_trailer(archive, 0);
+    return read_text(kProgram) + std::string(archive.begin(), archive.end()) +
+           std::string(trailer.begin(), trailer.end());
+}
+
+bundle::Bytes entry(std::string_view name, std::string_view data) {
+    bundle::Bytes out;
+    bundle::write_entry(out, name,
+                        bundle::ByteView(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+    return out;
+}
+
+bundle::Bytes joined(std::initializer_list<bundle::Bytes> parts) {
+    bundle::Bytes out;
+    for (const bundle::Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// Each reason the reader can find in a stored bundle, an invalid manifest and a file that can't be
+// read: the window names it as a sentence, and "Close" ends the run cleanly.
+TEST_F(ScreensProgramTest, EachUnusableSetupFileShowsItsOwnReason) {
+    const std::string manifest = std::string(kManifest);
+    const bundle::Bytes good_manifest = entry("kavrel.toml", manifest);
+    const bundle::Bytes app = entry("app/bin/app.exe", "MZ");
+    bundle::Bytes many;
+    for (std::size_t i = 0; i <= bundle::kMaxEntries; ++i) {
+        const bundle::Bytes one = entry("app/f", "");
+        many.insert(many.end(), one.begin(), one.end());
+    }
+    const bundle::Bytes long_name = {0xD0, 0x07, 0, 0};  // a name of 2,000 bytes
+    const bundle::Bytes cut = {5, 0, 0, 0, 'a', 'p'};
+    const bundle::Bytes bad_name = {2, 0, 0, 0, 0xFF, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string bad_sum = program_with_archive(joined({good_manifest, app}));
+    bad_sum[bad_sum.size() - bundle::kTrailerSize - 1] ^= 0x01;
+    // The archive's first bytes missing and no program before it: the trailer claims more than is there.
+    const bundle::Bytes whole = joined({good_manifest, app});
+    const auto trailer = bundle::make_trailer(whole, 0);
+    const std::string larger =
+        std::string(whole.begin() + 40, whole.end()) + std::string(trailer.begin(), trailer.end());
+    larger.substr(larger.size() - bundle::kTrailerSize);
+
+    struct Case {
+        const char* what;
+        std::string file;  // none: the bundle is a folder
+        std::string reason;
+    };
+    const std::string damaged = "The setup file is damaged: ";
+    const std::string again = ". Download it again.";
+    const Case cases[] = {
+        {"no manifest", program_with_archive(app), damaged + "the bundle has no manifest" + again},
+        {"a manifest that isn't text",
+         program_with_archive(joined({entry("kavrel.toml", "id = \"\xFF\""), app})),
+         damaged + "the manifest isn't text" + again},
+        {"a path out of the folder",
+         program_with_archive(joined({good_manifest, entry("app/../evil.exe", "MZ")})),
+         damaged + "an entry's path leaves the install folder" + again},
+        {"too many entries", program_with_archive(joined({good_manifest, many})),
+         damaged + "the bundle has too many entries" + again},
+        {"a cut entry", program_with_archive(joined({good_manifest, cut})),
+         damaged + "an entry is cut off" + again},
+        {"a long name", program_with_archive(joined({good_manifest, long_name})),
+         damaged + "an entry's name is too long" + again},
+        {"a name that isn't text", program_with_archive(joined({good_manifest, bad_name})),
+         damaged + "an entry's name isn't text" + again},
+        {"a wrong checksum", bad_sum, damaged + "the bundle doesn't match its checksum" + again},
+        {"a bundle longer than the file", larger, damaged + "the bundle is larger than the file" + again},
+        {"an invalid manifest", program_with_archive(joined({entry("kavrel.toml", "id = \"demo\"\n"), app})),
+         "The manifest is invalid: "},
+        {"an unreadable file", "", "Kavrel can't read itself: "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = scratch / ("unusable-" + std::to_string(++n) + ".exe");
+        if (c.file.empty()) {
+            fs::create_directories(file);
+        } else {
+            write_text(file, c.file);
+        }
+        fs::permissions(file, fs::perms::all);
+        const std::string tree = "tree-" + std::to_string(n) + ".txt";
+        const RunResult result = run_script(kProgram, {},
+                                            "wait text \"This setup file can't be used\" 30000\n"
+                                            "accessibility " +
+                                                seam_path(tree) +
+                                                "\n"
+                                                "click close\n",
+                                            {{"KAVREL_BUNDLE", path_to_utf8(file)}});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_SHOWS(seam_text(tree), "heading \"This setup file can't be used\"");
+        EXPECT_SHOWS(seam_text(tree), "static text \"" + c.reason);
+        fs::remove_all(file);
     }
 }
 
