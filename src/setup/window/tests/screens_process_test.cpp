@@ -125,7 +125,12 @@ TEST_F(ScreensProgramTest, AFailedInstallIsTriedAgainOnceTheWayIsClear) {
     EXPECT_SHOWS(failed, "heading \"Something went wrong\"");
     // The engine's message made a sentence, with the system's own words for the reason.
 #ifdef _WIN32
-    EXPECT_SHOWS(failed, "alert \"The folder can't be used: " + path_to_utf8(user_folder()) + ": ");
+    // The dump escapes the backslashes; the reason is Wine's wording, not Windows'.
+    std::string folder;
+    for (const char c : path_to_utf8(user_folder())) {
+        folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    EXPECT_SHOWS(failed, "alert \"The folder can't be used: " + folder + ": ");
 #else
     EXPECT_SHOWS(failed, "alert \"The folder can't be used: " + path_to_utf8(user_folder()) +
                              ": Not a directory (os error 20).\"");
