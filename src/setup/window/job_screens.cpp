@@ -98,6 +98,8 @@ ui::AnyElement step_row(std::size_t index, std::size_t current, const Theme& the
         ui::Animation pulse;
         pulse.duration = kPulsePeriod;
         pulse.repeat = true;
+        // With reduced motion it stands at its full brightness rather than dimmed.
+        pulse.resting_progress = 0.5f;
         shown_icon = ui::with_animation(ui::div().flex().flex_shrink_0().child(std::move(shown_icon)),
                                         ui::ElementId("working"), std::move(pulse),
                                         [](ui::StyleRefinement& style, float t) { pulse_opacity(style, t); });

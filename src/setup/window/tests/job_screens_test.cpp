@@ -211,6 +211,17 @@ TEST_F(JobScreensTest, ThePulseRunsASecondOfFramesWithoutRenderingTheView) {
     EXPECT_TRUE(window().animation_frame_requested()) << "it goes on";
 }
 
+TEST_F(JobScreensTest, WithReducedMotionTheCurrentStepStandsStillAtFullBrightness) {
+    platform->set_prefers_reduced_motion(true);
+    open(install_mode());
+    working(2, 0.6f);
+    const ui::MonochromeSprite* icon =
+        icon_in(ui::ElementId::named_integer("step", 2), "i-lucide-loader-circle");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(layer_opacity(*icon), 1.0f);
+    EXPECT_FALSE(window().animation_frame_requested());
+}
+
 TEST_F(JobScreensTest, AProgressMessageEasesTheBarAndDoesNotReplayTheEntrance) {
     open(install_mode());
     working(1, 0.2f);
