@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <span>
+#include <system_error>
 
 #include "ui/accessibility/text_dump.hpp"
 #include "ui/actions/keystroke.hpp"
@@ -214,8 +216,14 @@ std::expected<SdlTestScript, std::string> SdlTestScript::parse(std::string_view 
                 }
                 command.kind = Kind::WaitText;
                 command.argument = std::move(*quoted);
+            } else if (what == "file" && !target.empty()) {
+                if (!utf8_path(target).is_absolute()) {
+                    return fail("not an absolute path");
+                }
+                command.kind = Kind::WaitFile;
+                command.argument = std::string(target);
             } else {
-                return fail("waits for idle, shown <id>, gone <id> or text \"<text>\"");
+                return fail("waits for idle, shown <id>, gone <id>, text \"<text>\" or file <file>");
             }
         } else if (word == "close" && rest.empty()) {
             command.kind = Kind::Close;
@@ -347,7 +355,8 @@ std::expected<bool, std::string> SdlTestScript::run(const Command& command, SdlP
         case Kind::WaitIdle:
         case Kind::WaitShown:
         case Kind::WaitGone:
-        case Kind::WaitText: {
+        case Kind::WaitText:
+        case Kind::WaitFile: {
             if (!wait_started_) {
                 wait_started_ = now;
             }
@@ -357,6 +366,10 @@ std::expected<bool, std::string> SdlTestScript::run(const Command& command, SdlP
                 met = idle_rounds_ >= kIdleRounds;
             } else if (command.kind == Kind::WaitText) {
                 met = shows_text(window->events().accessibility_tree(), command.argument);
+            } else if (command.kind == Kind::WaitFile) {
+                std::error_code error;
+                met = std::filesystem::exists(
+                    std::filesystem::symlink_status(utf8_path(command.argument), error));
             } else {
                 const std::size_t shown =
                     window->events().all_element_bounds(ElementId(command.argument)).size();

@@ -15,6 +15,9 @@
 //   wait text "<text>" [<ms>]     until a node of a frame's accessibility tree has the text as its
 //                                 name, description or value (escaped as the accessibility
 //                                 dump escapes names: \", \\, \n, \r, \t)
+//   wait file <file> [<ms>]       until something exists at the absolute path: the driving test's
+//                                 signal that it has done its part (changed the world the program
+//                                 works on)
 //   screenshot <file>             the last frame as PNG
 //   accessibility <file>          the last frame's accessibility tree as text
 //   facts <file>                  the window's title, size, resizability, minimum size and
@@ -61,6 +64,7 @@ class SdlTestScript {
             WaitShown,
             WaitGone,
             WaitText,
+            WaitFile,
             Screenshot,
             Accessibility,
             Facts,

@@ -14,6 +14,7 @@
 #include "src/setup/animation.hpp"
 #include "src/setup/setup.hpp"
 #include "src/setup/window/builders.hpp"
+#include "src/setup/window/job_screens.hpp"
 #include "src/setup/window/ready_screen.hpp"
 #include "src/setup/window/setup_view.hpp"
 #include "ui/animation/animation.hpp"
@@ -248,12 +249,17 @@ ui::AnyElement footer(std::vector<ui::AnyElement> buttons, const Theme& theme) {
 }
 
 ScreenParts screen_parts(const Setup& setup, const ui::WeakEntity<Setup>& handle, const Theme& theme) {
-    if (setup.screen == Screen::Ready) {
-        return ready_screen(setup, handle, theme);
+    switch (setup.screen) {
+        case Screen::Ready:
+            return ready_screen(setup, handle, theme);
+        case Screen::Working:
+            return working_screen(setup, theme);
+        case Screen::Done:
+            return done_screen(setup, handle, theme);
+        case Screen::Failed:
+            return failed_screen(setup, handle, theme);
     }
-    // The Working, Done and Failed screens draw nothing of their own yet: the frame and its
-    // stepper follow the job.
-    return {};
+    return ready_screen(setup, handle, theme);
 }
 
 }  // namespace

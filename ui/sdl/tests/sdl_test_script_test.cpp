@@ -150,11 +150,14 @@ TEST(SdlTestScriptParse, ReadsTheProgramWindowsCommands) {
                                                  "wait text \"Install Notes\"\n"
                                                  "wait text \"say \\\"hi\\\" \\\\ 2\\t\" 250\n"
                                                  "facts " +
-                                                 folder + "\\facts.txt\n",
+                                                 folder +
+                                                 "\\facts.txt\n"
+                                                 "wait file " +
+                                                 folder + "\\go.txt 60000\n",
                                              "script");
     ASSERT_TRUE(script) << script.error();
     const auto& commands = script->commands();
-    ASSERT_EQ(commands.size(), 5u);
+    ASSERT_EQ(commands.size(), 6u);
     EXPECT_EQ(commands[0].kind, Kind::Choose);
     EXPECT_EQ(commands[0].argument, folder);
     EXPECT_EQ(commands[1].kind, Kind::Choose);
@@ -165,6 +168,9 @@ TEST(SdlTestScriptParse, ReadsTheProgramWindowsCommands) {
     EXPECT_EQ(commands[3].argument, "say \"hi\" \\ 2\t");
     EXPECT_EQ(commands[3].limit, 250'000'000);
     EXPECT_EQ(commands[4].kind, Kind::Facts);
+    EXPECT_EQ(commands[5].kind, Kind::WaitFile);
+    EXPECT_EQ(commands[5].argument, folder + "\\go.txt");
+    EXPECT_EQ(commands[5].limit, 60'000'000'000);
 }
 
 TEST(SdlTestScriptParse, RefusesMalformedNewCommands) {
@@ -183,6 +189,8 @@ TEST(SdlTestScriptParse, RefusesMalformedNewCommands) {
         {"wait text \"a\\\"", "waits for a text in double quotes"},
         {"facts", "names nothing"},
         {"facts facts.txt", "not an absolute path"},
+        {"wait file go.txt", "not an absolute path"},
+        {"wait file", "waits for idle, shown <id>, gone <id>, text \"<text>\" or file <file>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -208,16 +208,11 @@ TEST_F(FrameTest, TheContentRisesIntoPlaceAtEachChangeOfScreen) {
     EXPECT_EQ(heading_opacity(), 1.0f);
     change([](SetupState& s) { s.screen = Screen::Working; });
     move_clock(120);
-    // Working draws no heading of its own yet: the content area's layer carries the fade.
-    bool faded = std::ranges::any_of(scene().layers(), [](const ui::SceneLayer& l) {
-        return std::abs(l.world_opacity - 0.96875f) < 1e-6f;
-    });
-    EXPECT_TRUE(faded);
+    EXPECT_FLOAT_EQ(heading_opacity(), 0.96875f);
+    move_clock(200);
     change([](SetupState& s) { s.progress = 0.5f; });
     move_clock(120);
-    faded =
-        std::ranges::any_of(scene().layers(), [](const ui::SceneLayer& l) { return l.world_opacity < 1; });
-    EXPECT_FALSE(faded) << "a progress message does not replay the entrance";
+    EXPECT_EQ(heading_opacity(), 1.0f) << "a progress message does not replay the entrance";
 }
 
 TEST_F(FrameTest, WithReducedMotionTheContentIsInPlaceAtOnce) {

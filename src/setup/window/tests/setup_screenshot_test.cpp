@@ -1,4 +1,4 @@
-// Every Ready form as the program draws it, light and dark: the real open_window on SdlPlatform
+// Every screen as the program draws it, light and dark: the real open_window on SdlPlatform
 // (the offscreen driver on Linux, a window under Xvfb and Wine for the Windows build) with a clock
 // the test moves past the entrance, compared with the reviewed PNGs. Text comes from the program's
 // own faces only, so both builds draw the same glyphs; the caption glyph font exists only on
@@ -39,6 +39,9 @@ struct Shot {
     std::function<void(SetupState&)> arrange{};
     std::optional<bundle::UninstallEntry> registered{};
     bool admin = false;
+    // Working's current step pulses for as long as it shows, so its window is never idle: the shot
+    // is taken half a period in, at the pulse's full brightness.
+    bool pulses = false;
 };
 
 bundle::Manifest with(std::function<void(bundle::Manifest&)> change) {
@@ -119,6 +122,83 @@ std::vector<Shot> shots() {
     };
 }
 
+// What a job sets as it goes: the screen, its step and its progress.
+std::function<void(SetupState&)> working_at(std::uint8_t step, float progress) {
+    return [step, progress](SetupState& s) {
+        s.screen = Screen::Working;
+        s.step = step;
+        s.progress = progress;
+    };
+}
+
+std::function<void(SetupState&)> install_done(bool start_menu, bool desktop) {
+    return [start_menu, desktop](SetupState& s) {
+        s.options->folder = kUserFolder;
+        s.options->start_menu = start_menu;
+        s.options->desktop = desktop;
+        s.screen = Screen::Done;
+        s.progress = 1;
+        s.installed_exe = kUserFolder / "Notes.exe";
+    };
+}
+
+std::function<void(SetupState&)> failed(std::string error) {
+    return [error = std::move(error)](SetupState& s) {
+        s.screen = Screen::Failed;
+        s.step = 1;
+        s.error = error;
+    };
+}
+
+LaunchMode uninstall_with_data() {
+    return uninstall_mode(kUserFolder, with([](auto& m) { m.data = {"roaming/Kavrel Labs/Notes"}; }),
+                          brand_icon_png());
+}
+
+// The screens that follow a job.
+std::vector<Shot> job_shots() {
+    return {
+        {.name = "working-install",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange = working_at(1, 0.42f),
+         .pulses = true},
+        {.name = "working-update",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange = working_at(3, 0.96f),
+         .registered = registered_version("1.1.0"),
+         .pulses = true},
+        {.name = "working-uninstall", .mode = uninstall_with_data, .arrange = working_at(kNoStep, 0.5f)},
+        {.name = "done-install",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange = install_done(true, true)},
+        {.name = "done-install-bare",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange = install_done(false, false)},
+        {.name = "done-update",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange = install_done(true, false),
+         .registered = registered_version("1.1.0")},
+        {.name = "done-uninstall-data",
+         .mode = uninstall_with_data,
+         .arrange =
+             [](SetupState& s) {
+                 s.remove_data = true;
+                 s.screen = Screen::Done;
+             }},
+        {.name = "done-uninstall",
+         .mode = uninstall_with_data,
+         .arrange = [](SetupState& s) { s.screen = Screen::Done; }},
+        {.name = "failed-install",
+         .mode = [] { return install_mode(notes_manifest(), brand_icon_png()); },
+         .arrange = failed("The folder can't be used: C:\\Users\\Ada\\AppData\\Local\\Programs\\Notes: "
+                           "Cannot create a file when that "
+                           "file already exists.")},
+        {.name = "failed-uninstall",
+         .mode = uninstall_with_data,
+         .arrange = failed("Notes is open. Close it, then try again.")},
+    };
+}
+
 // The caption buttons draw their glyphs in the text colour while the window has the input focus,
 // which a new window gets under Xvfb and never under SDL's offscreen driver: the two glyph boxes
 // (about 40 pixels each) may differ beyond the usual allowance.
@@ -127,9 +207,9 @@ constexpr ui::testing::ScreenshotTolerance kCaptionFocus{.channel = ui::testing:
 
 class SetupScreenshot : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SetupScreenshot, EveryReadyForm) {
-    const bool dark = GetParam();
-    for (const Shot& shot : shots()) {
+// Opens each shot's window, lets it settle and compares its last frame with the reviewed PNG.
+void take_shots(const std::vector<Shot>& all, bool dark) {
+    for (const Shot& shot : all) {
         const std::string file = std::string("setup-") + shot.name + (dark ? "-dark" : "-light") + ".png";
         SCOPED_TRACE(file);
         kavrel::testing::ScratchFolder scratch;
@@ -170,11 +250,11 @@ TEST_P(SetupScreenshot, EveryReadyForm) {
         ASSERT_TRUE(
             ui::testing::pump_until(platform, [&] { return platform.window(id)->last_frame().has_value(); }));
         // After the entrance, with the brand icon decoded where there is one.
-        clock->advance(std::chrono::milliseconds(300));
+        clock->advance(std::chrono::milliseconds(shot.pulses ? 500 : 300));
         const bool has_icon = opened->root_view(app).value().read(app).icon.has_value();
         const std::size_t pictures = has_icon ? 2 : 0;
         ASSERT_TRUE(ui::testing::pump_until(platform, [&] {
-            return platform.is_idle() &&
+            return (shot.pulses || platform.is_idle()) &&
                    app.find_window(id)->last_scene().polychrome_sprites().size() == pictures;
         }));
         const auto frames = platform.frames_drawn();
@@ -187,6 +267,14 @@ TEST_P(SetupScreenshot, EveryReadyForm) {
         EXPECT_TRUE(result.matched) << result.report;
         std::cout << file << ": " << result.report << "\n";
     }
+}
+
+TEST_P(SetupScreenshot, EveryReadyForm) {
+    take_shots(shots(), GetParam());
+}
+
+TEST_P(SetupScreenshot, EveryScreenAfterTheJobStarted) {
+    take_shots(job_shots(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SetupScreenshot, ::testing::Bool(),
