@@ -12,6 +12,12 @@ namespace kavrel {
 // never ends the process.
 void prepare_standard_output();
 
+// Gives standard output and standard error somewhere to go before the first headless line. The
+// Windows program is a GUI program, started without a console of its own: a stream that was handed
+// no file or pipe then writes to the console of the program that started this one, when that has
+// one (a command prompt). Once per process; nothing on the host.
+void attach_parent_console();
+
 // The file named by "KAVREL_BUNDLE" when the variable is set.
 std::optional<std::filesystem::path> bundle_file_from_environment();
 

@@ -12,6 +12,8 @@ void prepare_standard_output() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void attach_parent_console() {}
+
 std::optional<std::filesystem::path> bundle_file_from_environment() {
     const char* value = std::getenv("KAVREL_BUNDLE");
     if (value == nullptr) {
