@@ -20,38 +20,42 @@ INPUT_NAME = re.compile(r"^ (\S+)$")
 INPUT_REST = re.compile(r"^\s+0x([0-9a-fA-F]+)\s+0x([0-9a-fA-F]+)\s+(\S.*)$")
 FILL = re.compile(r"^ \*fill\*\s+0x[0-9a-fA-F]+\s+0x([0-9a-fA-F]+)")
 
-# Libraries by their archive's file name, first match wins.
+# Parts by the file an input section came from, first match wins. The project's own libraries are
+# listed one by one (their archive's name); the others by what they are.
 PARTS = [
-    (r"libSDL2", "SDL2 (windows, input, OpenGL context)"),
-    (r"libharfbuzz", "HarfBuzz (text shaping)"),
-    (r"libfreetype", "FreeType (glyphs)"),
-    (r"libbrotli", "brotli (WOFF2 for FreeType)"),
-    (r"libz\.a|libzlib", "zlib"),
-    (r"libwebp|libsharpyuv", "libwebp"),
-    (r"libtiff", "libtiff"),
-    (r"libzstd", "libzstd"),
-    (r"libstdc\+\+", "libstdc++"),
-    (r"libgcc|libwinpthread|libmingw|libmsvcrt|libmoldname|crt\w*\.o|libssp", "C runtime (mingw, libgcc, winpthread)"),
-    (r"-delay\.a|libdelayimp", "delay-load tables (winmm, version)"),
-    (r"lib(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|setupapi|version|winmm|uuid|shlwapi|"
-     r"comdlg32|ws2_32|rpcrt4|bcrypt|dwmapi|opengl32|cfgmgr32|\w+)\.a\(", "import tables (system DLLs)"),
-    (r"libvemo_ui_public_sans_faces", "embedded: Public Sans faces"),
-    (r"libvemo_ui_icon_collections", "embedded: icon collections (component library)"),
-    (r"libkavrel_setup_window_data", "embedded: kana face and setup icons"),
-    (r"libvemo_ui_locale", "locale data and lookups"),
-    (r"libkavrel_bundle", "code: engine (kavrel-bundle)"),
-    (r"libkavrel_|main\.cpp\.obj", "code: program (src/)"),
-    (r"libui", "code: UI framework (ui/)"),
-    (r"libvemo", "code: component library (vemo_ui/)"),
-    (r"\.rc\.(res|obj)|\.res$", "resources (icon group, manifest)"),
+    (r"libSDL2\.a", "SDL2 (windows, input, OpenGL context)"),
+    (r"libharfbuzz\.a", "HarfBuzz (text shaping)"),
+    (r"libfreetype\.a", "FreeType (glyphs)"),
+    (r"libbrotli\w*\.a", "brotli (WOFF2 for FreeType)"),
+    (r"/libz\.a", "zlib"),
+    (r"libwebp\w*\.a|libsharpyuv\.a", "libwebp"),
+    (r"libtiff\.a", "libtiff"),
+    (r"libzstd\.a", "libzstd"),
+    (r"libstdc\+\+\.a", "libstdc++"),
+    (r"libgcc\w*\.a|libmingw\w*\.a|libmsvcrt\.a|libpthread\.a|libwinpthread\.a|libmoldname\.a|crt\w*\.o",
+     "C runtime (mingw, libgcc, winpthread)"),
+    (r"-delay\.a|libdelayimp\.a", "delay-load tables (winmm, version)"),
+    (r"x86_64-w64-mingw32/lib/lib\w+\.a", "import tables and GUIDs (system DLLs)"),
+    (r"libvemo_ui_public_sans_faces\.a", "embedded: the four Public Sans faces"),
+    (r"libvemo_ui_icon_collections\.a", "embedded: the twelve icon collections"),
+    (r"libkavrel_setup_window_data\.a", "embedded: the kana face and the setup icons"),
+    (r"libvemo_ui_locale\.a", "locale data (63 locales) and lookups"),
+    (r"\.rc\.(res|obj)\)?$|\.res$", "resources (icon group, manifest)"),
+    (r"^dll stuff$", "base relocations"),
+    (r"^(LONG|SHORT|BYTE|QUAD) ", "alignment between sections"),
 ]
+OWN = re.compile(r"/?lib((?:kavrel|ui|vemo)\w*)\.a$|(CMakeFiles/kavrel\.dir)/objects\.a$")
 
 
 def part_of(file):
     for pattern, name in PARTS:
         if re.search(pattern, file):
             return name
-    return "other: " + os.path.basename(file.split("(")[0])
+    archive = file.split("(")[0]
+    own = OWN.search(archive)
+    if own:
+        return "code: " + (own.group(1) or "kavrel (main)")
+    return "other: " + os.path.basename(archive)
 
 
 def read_map(path):

@@ -277,6 +277,19 @@ TEST_F(ProgramTest, StartedFromAConsoleTheLinesGoToThatConsole) {
     }
     const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const auto restore = [&] {
+        CloseHandle(screen);
+        FreeConsole();
+        SetStdHandle(STD_INPUT_HANDLE, saved[0]);
+        SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
+        SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+    };
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(screen, &info)) {
+        // Wine without a display gives a console with no screen buffer to read back.
+        restore();
+        GTEST_SKIP() << "this console's screen can't be read back (error " << GetLastError() << ")";
+    }
     constexpr SHORT kWidth = 400;
     constexpr SHORT kRows = 60;
     SetConsoleScreenBufferSize(screen, COORD{kWidth, kRows});
@@ -294,11 +307,7 @@ TEST_F(ProgramTest, StartedFromAConsoleTheLinesGoToThatConsole) {
             shown += bundle::utf8_from_wide(line) + "\n";
         }
     }
-    CloseHandle(screen);
-    FreeConsole();
-    SetStdHandle(STD_INPUT_HANDLE, saved[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
-    SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+    restore();
     EXPECT_EQ(result.status, 0);
     expect_install_output(with_end(shown), "done " + path_to_utf8(user_folder() / "bin" / "app.exe"));
 }
