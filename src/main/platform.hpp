@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,11 +13,11 @@ namespace kavrel {
 // never ends the process.
 void prepare_standard_output();
 
-// Gives standard output and standard error somewhere to go before the first headless line. The
-// Windows program is a GUI program, started without a console of its own: a stream that was handed
-// no file or pipe then writes to the console of the program that started this one, when that has
-// one (a command prompt). Once per process; nothing on the host.
-void attach_parent_console();
+// Where the headless lines go: standard output, unless the process has none. The Windows program is
+// a GUI program, started without a console of its own: given no file or pipe for its output, it
+// writes to the console of the program that started it, when that has one (a command prompt),
+// attached on the first call. Writes to a stream that leads nowhere fail, and are dropped.
+std::FILE* line_output();
 
 // The file named by "KAVREL_BUNDLE" when the variable is set.
 std::optional<std::filesystem::path> bundle_file_from_environment();

@@ -12,7 +12,9 @@ void prepare_standard_output() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void attach_parent_console() {}
+std::FILE* line_output() {
+    return stdout;
+}
 
 std::optional<std::filesystem::path> bundle_file_from_environment() {
     const char* value = std::getenv("KAVREL_BUNDLE");

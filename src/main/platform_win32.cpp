@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "kavrel-bundle/src/win32_text.hpp"
 
@@ -16,57 +15,55 @@ namespace kavrel {
 
 void prepare_standard_output() {
     // Lines end in "\n" alone, as the protocol says, not in the console's CR LF.
-    (void)_setmode(_fileno(stdout), _O_BINARY);
+    // A GUI program started without standard output has no descriptor for it yet.
+    if (_fileno(stdout) >= 0) {
+        (void)_setmode(_fileno(stdout), _O_BINARY);
+    }
 }
 
 namespace {
 
-bool has_handle(DWORD which) {
-    const HANDLE handle = ::GetStdHandle(which);
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_UNKNOWN;
-}
-
-// Points the C runtime's descriptor `fd` (and the process's standard handle, which started
-// programs inherit) at the attached console.
-void write_to_console(int fd, DWORD which) {
+// The console the process is attached to, as a stream of its own: the C runtime's stdout of a GUI
+// program started without standard output has no descriptor, which a later one can't be given.
+std::FILE* console_stream() {
     const HANDLE console =
         ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE) {
-        return;
+        return nullptr;
     }
-    const int opened = _open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_WRONLY | _O_BINARY);
-    if (opened < 0) {
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
         ::CloseHandle(console);
-        return;
+        return nullptr;
     }
-    if (_dup2(opened, fd) == 0) {
-        (void)_setmode(fd, _O_BINARY);
-        ::SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        return nullptr;
     }
-    _close(opened);
+    // Programs this one starts inherit the console as their standard output too.
+    ::SetStdHandle(STD_OUTPUT_HANDLE, console);
+    return stream;
 }
 
 }  // namespace
 
-void attach_parent_console() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const bool out = has_handle(STD_OUTPUT_HANDLE);
-        const bool error = has_handle(STD_ERROR_HANDLE);
-        // A redirected stream keeps its file or pipe; a program started by a double-click has no
-        // parent console, and this fails.
-        if ((out && error) || !::AttachConsole(ATTACH_PARENT_PROCESS)) {
-            return;
+std::FILE* line_output() {
+    static std::FILE* const stream = [] {
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN) {
+            return stdout;  // a file, a pipe or a console it was given
         }
-        if (!out) {
-            std::fflush(stdout);
-            write_to_console(_fileno(stdout) >= 0 ? _fileno(stdout) : 1, STD_OUTPUT_HANDLE);
+        // Started from a command prompt: the prompt's console (already attached is as good). Started
+        // by a double-click there is none, and the lines go nowhere.
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED) {
+            return stdout;
         }
-        if (!error) {
-            write_to_console(_fileno(stderr) >= 0 ? _fileno(stderr) : 2, STD_ERROR_HANDLE);
-        }
-    });
+        std::FILE* console = console_stream();
+        return console != nullptr ? console : stdout;
+    }();
+    return stream;
 }
 
 std::optional<std::filesystem::path> bundle_file_from_environment() {
