@@ -12,6 +12,10 @@ void prepare_standard_output() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+std::FILE* line_output() {
+    return stdout;
+}
+
 std::optional<std::filesystem::path> bundle_file_from_environment() {
     const char* value = std::getenv("KAVREL_BUNDLE");
     if (value == nullptr) {

@@ -1,8 +1,11 @@
 #include "src/main/platform.hpp"
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,7 +15,55 @@ namespace kavrel {
 
 void prepare_standard_output() {
     // Lines end in "\n" alone, as the protocol says, not in the console's CR LF.
-    (void)_setmode(_fileno(stdout), _O_BINARY);
+    // A GUI program started without standard output has no descriptor for it yet.
+    if (_fileno(stdout) >= 0) {
+        (void)_setmode(_fileno(stdout), _O_BINARY);
+    }
+}
+
+namespace {
+
+// The console the process is attached to, as a stream of its own: the C runtime's stdout of a GUI
+// program started without standard output has no descriptor, which a later one can't be given.
+std::FILE* console_stream() {
+    const HANDLE console =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(console);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        return nullptr;
+    }
+    // Programs this one starts inherit the console as their standard output too.
+    ::SetStdHandle(STD_OUTPUT_HANDLE, console);
+    return stream;
+}
+
+}  // namespace
+
+std::FILE* line_output() {
+    static std::FILE* const stream = [] {
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN) {
+            return stdout;  // a file, a pipe or a console it was given
+        }
+        // Started from a command prompt: the prompt's console (already attached is as good). Started
+        // by a double-click there is none, and the lines go nowhere.
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED) {
+            return stdout;
+        }
+        std::FILE* console = console_stream();
+        return console != nullptr ? console : stdout;
+    }();
+    return stream;
 }
 
 std::optional<std::filesystem::path> bundle_file_from_environment() {

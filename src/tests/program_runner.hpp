@@ -20,9 +20,18 @@ struct RunResult {
     std::string out;  // everything it wrote to standard output
 };
 
+// What the program's standard output and standard error are.
+enum class Output {
+    File,  // standard output into a file (read back as RunResult::out), standard error this one's
+    Pipe,  // both into one pipe that this process reads as the program writes
+    None,  // no standard handles at all, as for a program started by a double-click (Windows; on the
+           // host, descriptors open for reading only); RunResult::out stays empty
+};
+
 struct RunOptions {
     std::map<std::string, std::string> environment;  // added to (or replacing) the inherited variables
     std::optional<unsigned long> file_size_limit;    // bytes any one file written may reach
+    Output output = Output::File;
 };
 
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,

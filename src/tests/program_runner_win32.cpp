@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/win32_text.hpp"
@@ -67,9 +68,24 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
         std::filesystem::temp_directory_path() / ("kavrel-run-" + std::to_string(random()) + ".out");
     SECURITY_ATTRIBUTES inheritable{
         .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
-    const HANDLE out =
-        ::CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    HANDLE pipe_end = nullptr;  // what this process reads, for Output::Pipe
+    switch (options.output) {
+        case Output::File:
+            out = ::CreateFileW(out_file.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            break;
+        case Output::Pipe:
+            if (!::CreatePipe(&pipe_end, &out, &inheritable, 0) ||
+                !::SetHandleInformation(pipe_end, HANDLE_FLAG_INHERIT, 0)) {
+                return {};
+            }
+            break;
+        case Output::None:
+            out = nullptr;
+            break;
+    }
     const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                       OPEN_EXISTING, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE || null == INVALID_HANDLE_VALUE) {
@@ -87,16 +103,41 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null;
-    startup.hStdOutput = out;
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    switch (options.output) {
+        case Output::File:
+            startup.hStdInput = null;
+            startup.hStdOutput = out;
+            startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+            break;
+        case Output::Pipe:
+            startup.hStdInput = null;
+            startup.hStdOutput = out;
+            startup.hStdError = out;
+            break;
+        case Output::None:
+            break;  // all three null
+    }
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        ::CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr, TRUE,
-                         CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process);
-    ::CloseHandle(out);
+    const BOOL started = ::CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr,
+                                          options.output != Output::None, CREATE_UNICODE_ENVIRONMENT,
+                                          environment.data(), nullptr, &startup, &process);
+    if (out != nullptr) {
+        ::CloseHandle(out);
+    }
     ::CloseHandle(null);
     RunResult result;
+    // The pipe is read while the program runs, so a full pipe never holds it up; it ends once every
+    // process that holds its other end has closed it.
+    std::thread reader;
+    if (pipe_end != nullptr) {
+        reader = std::thread([&] {
+            char buffer[4096];
+            DWORD got = 0;
+            while (::ReadFile(pipe_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+                result.out.append(buffer, got);
+            }
+        });
+    }
     if (started) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
@@ -106,11 +147,17 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }
-    std::ifstream in(out_file, std::ios::binary);
-    result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    in.close();
-    std::error_code ignored;
-    std::filesystem::remove(out_file, ignored);
+    if (reader.joinable()) {
+        reader.join();
+        ::CloseHandle(pipe_end);
+    }
+    if (options.output == Output::File) {
+        std::ifstream in(out_file, std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.close();
+        std::error_code ignored;
+        std::filesystem::remove(out_file, ignored);
+    }
     return result;
 }
 

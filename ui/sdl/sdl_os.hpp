@@ -45,5 +45,8 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
                                                 std::span<const std::uint8_t> bytes);
 // Shows the folder chooser and waits for the answer: call it on a thread of its own.
 PathPromptAnswer pick_folder(const PathPromptOptions& options);
+// Whether the process has a standard error it can write to: a Windows GUI program started by a
+// double-click has none (no console, file or pipe).
+bool has_standard_error();
 
 }  // namespace ui::sdl_os

@@ -133,6 +133,11 @@ std::optional<std::uint32_t> os_build_number() {
 }
 void compact_heap() {}
 
+bool has_standard_error() {
+    const int flags = ::fcntl(STDERR_FILENO, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 std::optional<std::filesystem::path> test_script_path() {
     const char* value = std::getenv("UI_TEST_SCRIPT");
     if (value == nullptr || *value == '\0') {

@@ -210,6 +210,11 @@ void show_window_menu(SDL_Window* window, int x, int y) {
     }
 }
 
+bool has_standard_error() {
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    return error != nullptr && error != INVALID_HANDLE_VALUE && ::GetFileType(error) != FILE_TYPE_UNKNOWN;
+}
+
 std::optional<std::filesystem::path> test_script_path() {
     const wchar_t* value = _wgetenv(L"UI_TEST_SCRIPT");
     if (value == nullptr || *value == L'\0') {

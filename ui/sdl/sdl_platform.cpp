@@ -15,6 +15,14 @@
 
 namespace ui {
 
+void show_message_without_standard_error(const std::string& title, const std::string& message) {
+    if (sdl_os::has_standard_error()) {
+        return;
+    }
+    // Works without SDL_Init; where no box can be shown (no display) it fails at once.
+    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+}
+
 // ============================================================================================
 // [SECTION] Cursors: one SDL system cursor per style, in enum order
 // ============================================================================================

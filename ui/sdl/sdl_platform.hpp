@@ -48,6 +48,11 @@ namespace ui {
 
 class SdlWindow;
 
+// Shows `message` in the system's message box when the process has no standard error to write it
+// to (a Windows GUI program started by a double-click), so that a failure to bring up a window is
+// never silent; does nothing when there is one. Needs no platform: it is for failures before one.
+void show_message_without_standard_error(const std::string& title, const std::string& message);
+
 struct SdlPlatformOptions {
     // SDL's video driver by name ("offscreen" for tests without a display); empty: SDL's choice.
     std::string video_driver;

@@ -125,7 +125,8 @@ class ProgramTest : public ::testing::Test {
 
     RunResult run(const fs::path& program, const std::vector<std::string>& arguments,
                   std::map<std::string, std::string> environment = {},
-                  std::optional<unsigned long> file_size_limit = std::nullopt) {
+                  std::optional<unsigned long> file_size_limit = std::nullopt,
+                  kavrel::testing::Output output = kavrel::testing::Output::File) {
 #ifdef _WIN32
         environment.emplace("TMP", path_to_utf8(temp));
         environment.emplace("TEMP", path_to_utf8(temp));
@@ -134,7 +135,8 @@ class ProgramTest : public ::testing::Test {
         environment.emplace("TMPDIR", path_to_utf8(temp));
 #endif
         return kavrel::testing::run_program(
-            program, arguments, RunOptions{.environment = environment, .file_size_limit = file_size_limit});
+            program, arguments,
+            RunOptions{.environment = environment, .file_size_limit = file_size_limit, .output = output});
     }
 
     std::vector<std::string> temp_entries(std::string_view prefix) const {

@@ -4,6 +4,10 @@
 
 #include "src/main/tests/program_fixture.hpp"
 
+#ifdef _WIN32
+#include "kavrel-bundle/src/win32_text.hpp"
+#endif
+
 namespace kavrel {
 namespace {
 
@@ -76,6 +80,68 @@ TEST_F(ProgramTest, LaunchStartsTheAppInItsOwnFolder) {
         << read_text(marker);
 }
 
+// The Windows program is a GUI program: its lines reach a file and a pipe all the same, byte for
+// byte, with the same exit statuses, and nothing else is written (the pipe takes standard error too).
+TEST_F(ProgramTest, TheHeadlessLinesAreTheSameInAFileAndAPipe) {
+    using kavrel::testing::Output;
+    const fs::path installer = make_installer("Demo-Setup");
+    const std::string done = "done " + path_to_utf8(user_folder() / "bin" / "app.exe");
+    for (const Output output : {Output::File, Output::Pipe, Output::File}) {
+        SCOPED_TRACE(output == Output::File ? "file" : "pipe");
+        const RunResult result = run(installer, {"--update"}, {}, std::nullopt, output);
+        EXPECT_EQ(result.status, 0);
+        expect_install_output(with_end(result.out), done);
+    }
+
+    // A failed update: a plain file stands where the folder goes.
+    remove_demo();
+    fs::create_directories(user_folder().parent_path());
+    write_text(user_folder(), "in the way");
+    const RunResult in_file = run(installer, {"--update"}, {}, std::nullopt, Output::File);
+    const RunResult in_pipe = run(installer, {"--update"}, {}, std::nullopt, Output::Pipe);
+    EXPECT_EQ(in_file.status, 1);
+    EXPECT_EQ(in_pipe.status, 1);
+    EXPECT_EQ(in_pipe.out, in_file.out);
+    const auto lines = lines_of(in_file.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("error ")) << in_file.out;
+    fs::remove(user_folder());
+}
+
+// Started with no standard handles at all, as a double-click starts it (no console to attach to):
+// the lines go nowhere and the update does its work, with its exit statuses.
+TEST_F(ProgramTest, WithNoStandardHandlesTheHeadlessModesKeepTheirStatuses) {
+    using kavrel::testing::Output;
+    const fs::path installer = make_installer("Demo-Setup");
+    RunResult result = run(installer, {"--update"}, {}, std::nullopt, Output::None);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(fs::is_regular_file(user_folder() / "bin" / "app.exe"));
+    EXPECT_TRUE(registered());
+
+    result = run(user_folder() / "Uninstall.exe", {"--quiet"}, {}, std::nullopt, Output::None);
+    EXPECT_EQ(result.status, 0);
+    ASSERT_TRUE(eventually([&] { return !fs::exists(user_folder()); }));
+    EXPECT_FALSE(registered());
+
+    fs::create_directories(user_folder().parent_path());
+    write_text(user_folder(), "in the way");
+    result = run(installer, {"--update"}, {}, std::nullopt, Output::None);
+    EXPECT_EQ(result.status, 1);
+    fs::remove(user_folder());
+}
+
+// A window that can't open, with nowhere to write its reason: the message box it then tries fails
+// at once without a display, and the status is the same as with standard error.
+TEST_F(ProgramTest, AWindowThatCannotOpenWithNowhereToWriteStillEndsWithAFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has its own video driver";
+#endif
+    const RunResult result = run(
+        kProgram, {}, {{"SDL_VIDEODRIVER", "no-such-video-driver"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+        std::nullopt, kavrel::testing::Output::None);
+    EXPECT_EQ(result.status, 1);
+}
+
 TEST_F(ProgramTest, TheElevatedChildReportsThroughTheFileItWasGiven) {
     const fs::path installer = make_installer("Demo-Setup");
     const fs::path report = temp / "kavrel-report-1-1.txt";
@@ -120,10 +186,14 @@ class ElevatedProgramTest : public ProgramTest {
 
 TEST_F(ElevatedProgramTest, AnUpdateForEveryoneRunsTheChildAndEchoesItsProgress) {
     const fs::path installer = install_for_everyone();
-    const RunResult result = run(installer, {"--update"});
-    EXPECT_EQ(result.status, 0);
-    expect_install_output(with_end(result.out), "done " + path_to_utf8(machine_folder() / "bin" / "app.exe"));
-    EXPECT_EQ(temp_entries("kavrel-report-"), std::vector<std::string>{});
+    // The echoed lines are the same in a file and in a pipe, which also takes standard error.
+    for (const auto output : {kavrel::testing::Output::File, kavrel::testing::Output::Pipe}) {
+        const RunResult result = run(installer, {"--update"}, {}, std::nullopt, output);
+        EXPECT_EQ(result.status, 0);
+        expect_install_output(with_end(result.out),
+                              "done " + path_to_utf8(machine_folder() / "bin" / "app.exe"));
+        EXPECT_EQ(temp_entries("kavrel-report-"), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ElevatedProgramTest, ADeclinedPromptIsTheOnlyLine) {
@@ -193,6 +263,55 @@ TEST_F(ProgramTest, AnElevatedChildInstallsItsOwnBundleWhateverKavrelBundleSays)
 }
 
 #ifdef _WIN32
+// Started from a command prompt: this test process stands in for it with a console of its own, and
+// starts the program as cmd starts a GUI program, with no standard handles. The program attaches
+// to that console and writes its lines there.
+TEST_F(ProgramTest, StartedFromAConsoleTheLinesGoToThatConsole) {
+    const fs::path installer = make_installer("Demo-Setup");
+    // The console takes over this process's standard handles; the test's own output keeps its own.
+    const HANDLE saved[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                            GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    if (!AllocConsole()) {
+        GTEST_SKIP() << "no console can be made here (error " << GetLastError() << ")";
+    }
+    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const auto restore = [&] {
+        CloseHandle(screen);
+        FreeConsole();
+        SetStdHandle(STD_INPUT_HANDLE, saved[0]);
+        SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
+        SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+    };
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(screen, &info)) {
+        // Wine without a display gives a console with no screen buffer to read back.
+        restore();
+        GTEST_SKIP() << "this console's screen can't be read back (error " << GetLastError() << ")";
+    }
+    constexpr SHORT kWidth = 400;
+    constexpr SHORT kRows = 60;
+    SetConsoleScreenBufferSize(screen, COORD{kWidth, kRows});
+    const RunResult result = run(installer, {"--update"}, {}, std::nullopt, kavrel::testing::Output::None);
+    std::string shown;
+    for (SHORT row = 0; row < kRows; ++row) {
+        wchar_t text[kWidth];
+        DWORD read = 0;
+        if (!ReadConsoleOutputCharacterW(screen, text, kWidth, COORD{0, row}, &read)) {
+            break;
+        }
+        std::wstring line(text, read);
+        line.erase(line.find_last_not_of(L' ') + 1);
+        if (!line.empty()) {
+            shown += bundle::utf8_from_wide(line) + "\n";
+        }
+    }
+    restore();
+    EXPECT_EQ(result.status, 0);
+    expect_install_output(with_end(shown), "done " + path_to_utf8(user_folder() / "bin" / "app.exe"));
+}
+
 // A DLL planted beside the downloaded installer, in the install folder or in the temporary folder
 // is never loaded: Wine is told to prefer such a copy over its own, as Windows would for a DLL that
 // is not one of its known DLLs.

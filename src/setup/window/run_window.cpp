@@ -15,6 +15,7 @@ namespace {
 void report_open_failure(std::string_view reason) {
     std::fprintf(stderr, "open window: %.*s\n", static_cast<int>(reason.size()), reason.data());
     std::fflush(stderr);
+    ui::show_message_without_standard_error("Kavrel", "open window: " + std::string(reason));
 }
 
 }  // namespace
