@@ -24,6 +24,11 @@ function(kavrel_target_settings target)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
   endif()
+  # In a unity build every source is an included file, so GCC takes a coroutine frame or template
+  # that holds a type from a source's anonymous namespace for one defined in a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # kavrel_library(NAME SOURCES... [DEPS ...]): a static library whose headers are included from the root.
