@@ -24,6 +24,15 @@ function(kavrel_target_settings target)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
   endif()
+  # In a unity build every source is an included file, so GCC takes a coroutine frame or template
+  # that holds a type from a source's anonymous namespace for one defined in a header. And GCC 12's
+  # may-be-uninitialised analysis of inlined std::optional and std::variant code, false on its own
+  # often enough, then reports different false cases for each way the sources are batched; the
+  # certain form (-Wuninitialized) stays on.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      "$<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage;-Wno-maybe-uninitialized>")
+  endif()
 endfunction()
 
 # kavrel_library(NAME SOURCES... [DEPS ...]): a static library whose headers are included from the root.

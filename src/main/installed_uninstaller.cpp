@@ -14,7 +14,7 @@ namespace {
 
 using Arguments = std::span<const std::string>;
 
-bool contains(Arguments arguments, std::string_view option) {
+bool has_option(Arguments arguments, std::string_view option) {
     return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
 }
 
@@ -46,7 +46,7 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
                                              const std::filesystem::path& own_program) {
     const std::filesystem::path folder = install_folder(system, bundle, arguments, own_program);
 
-    const bool from = contains(arguments, "--from");
+    const bool from = has_option(arguments, "--from");
     // An uninstall that needs an administrator stays in place: what runs as administrator is then
     // this program, in a folder only administrators can change, never a copy in the user's
     // temporary folder. The elevated child removes this file and the folder once both have ended.
@@ -62,7 +62,7 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
     if (from && is_temporary_uninstaller_copy(own_program, system.temp_dir())) {
         remove_self_later(own_program);
     }
-    if (contains(arguments, "--quiet")) {
+    if (has_option(arguments, "--quiet")) {
         return ExitWith{run_quiet_uninstall(system, bundle, folder)};
     }
     return folder;

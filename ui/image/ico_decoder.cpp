@@ -10,7 +10,7 @@ namespace ui::image_detail {
 
 namespace {
 
-constexpr std::string_view kName = "ICO";
+constexpr std::string_view kIcoName = "ICO";
 
 std::uint16_t u16(Bytes b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -51,7 +51,7 @@ std::vector<Entry> read_directory(Bytes bytes) {
 // header's height counts both.
 Frames decode_dib(Bytes dib) {
     if (dib.size() < 40 || u32(dib, 0) < 40) {
-        return std::unexpected(malformed(kName, "an entry's bitmap header is cut off"));
+        return std::unexpected(malformed(kIcoName, "an entry's bitmap header is cut off"));
     }
     const std::uint32_t header_size = u32(dib, 0);
     const auto raw_width = static_cast<std::int32_t>(u32(dib, 4));
@@ -60,15 +60,16 @@ Frames decode_dib(Bytes dib) {
     const std::uint32_t compression = u32(dib, 16);
     std::uint32_t colours_used = u32(dib, 32);
     if (raw_width <= 0 || raw_height <= 1 || compression != 0) {
-        return std::unexpected(malformed(kName, "an entry's bitmap has a size or compression it can't have"));
+        return std::unexpected(
+            malformed(kIcoName, "an entry's bitmap has a size or compression it can't have"));
     }
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
         return std::unexpected(
-            malformed(kName, "an entry's bitmap has an unsupported number of bits a pixel"));
+            malformed(kIcoName, "an entry's bitmap has an unsupported number of bits a pixel"));
     }
     const auto width = static_cast<std::uint32_t>(raw_width);
     const auto height = static_cast<std::uint32_t>(raw_height) / 2;
-    if (auto fits = check_decoded_size(kName, width, height); !fits) {
+    if (auto fits = check_decoded_size(kIcoName, width, height); !fits) {
         return std::unexpected(fits.error());
     }
     if (bits <= 8 && (colours_used == 0 || colours_used > (1u << bits))) {
@@ -82,7 +83,7 @@ Frames decode_dib(Bytes dib) {
     // The AND mask may be missing in 32-bit entries, which carry their own alpha.
     const bool has_mask = and_at + and_stride * height <= dib.size();
     if (and_at > dib.size() || (!has_mask && bits != 32)) {
-        return std::unexpected(malformed(kName, "an entry's pixel data ends early"));
+        return std::unexpected(malformed(kIcoName, "an entry's pixel data ends early"));
     }
     RgbaFrame frame{width, height, {}, {}, false};
     frame.rgba.resize(std::size_t{width} * height * 4);
@@ -104,7 +105,8 @@ Frames decode_dib(Bytes dib) {
             const std::uint8_t byte = dib[row + bit_at / 8];
             const unsigned index = (byte >> (8 - bits - bit_at % 8)) & ((1u << bits) - 1);
             if (index >= colours_used) {
-                return std::unexpected(malformed(kName, "an entry's pixel names a colour its palette lacks"));
+                return std::unexpected(
+                    malformed(kIcoName, "an entry's pixel names a colour its palette lacks"));
             }
             const std::size_t colour = static_cast<std::size_t>(palette_at) + index * 4;
             p[0] = dib[colour + 2];
@@ -131,7 +133,7 @@ Frames decode_dib(Bytes dib) {
 Frames decode_ico(Bytes bytes) {
     std::vector<Entry> entries = read_directory(bytes);
     if (entries.empty()) {
-        return std::unexpected(malformed(kName, "the icon directory lists no image inside the file"));
+        return std::unexpected(malformed(kIcoName, "the icon directory lists no image inside the file"));
     }
     const auto best = std::max_element(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         const std::uint64_t pixels_a = std::uint64_t{a.width} * a.height;

@@ -13,7 +13,7 @@ namespace ui::image_detail {
 
 namespace {
 
-constexpr std::string_view kName = "PNM";
+constexpr std::string_view kPnmName = "PNM";
 
 bool is_space(std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -107,7 +107,7 @@ std::uint8_t scale_sample(std::uint32_t value, std::uint32_t max_value) {
 }
 
 std::expected<RgbaFrame, ImageError> new_frame(std::uint32_t width, std::uint32_t height) {
-    if (auto fits = check_decoded_size(kName, width, height); !fits) {
+    if (auto fits = check_decoded_size(kPnmName, width, height); !fits) {
         return std::unexpected(fits.error());
     }
     RgbaFrame frame{width, height, {}, {}, false};
@@ -116,7 +116,7 @@ std::expected<RgbaFrame, ImageError> new_frame(std::uint32_t width, std::uint32_
 }
 
 ImageError truncated() {
-    return malformed(kName, "the pixel data ends early");
+    return malformed(kPnmName, "the pixel data ends early");
 }
 
 // P1 to P6: width, height and (except for bitmaps) the largest sample value.
@@ -124,18 +124,19 @@ Frames decode_classic(char kind, Reader& reader) {
     const auto width = reader.number();
     const auto height = reader.number();
     if (!width || !height) {
-        return std::unexpected(malformed(kName, "the header lacks the width or height"));
+        return std::unexpected(malformed(kPnmName, "the header lacks the width or height"));
     }
     const bool bitmap = kind == '1' || kind == '4';
     std::uint32_t max_value = 1;
     if (!bitmap) {
         const auto value = reader.number();
         if (!value || *value == 0 || *value > 65535) {
-            return std::unexpected(malformed(kName, "the largest sample value is missing or out of range"));
+            return std::unexpected(
+                malformed(kPnmName, "the largest sample value is missing or out of range"));
         }
         max_value = *value;
     }
-    if (auto fits = check_decoded_size(kName, *width, *height); !fits) {
+    if (auto fits = check_decoded_size(kPnmName, *width, *height); !fits) {
         return std::unexpected(fits.error());
     }
     const std::uint64_t pixels = std::uint64_t{*width} * *height;
@@ -217,7 +218,7 @@ Frames decode_pam(Reader& reader) {
     while (true) {
         const auto key = reader.word();
         if (!key) {
-            return std::unexpected(malformed(kName, "the PAM header has no ENDHDR"));
+            return std::unexpected(malformed(kPnmName, "the PAM header has no ENDHDR"));
         }
         if (*key == "ENDHDR") {
             reader.skip_line();
@@ -229,7 +230,7 @@ Frames decode_pam(Reader& reader) {
         }
         const auto value = reader.number();
         if (!value) {
-            return std::unexpected(malformed(kName, "a PAM header field has no number"));
+            return std::unexpected(malformed(kPnmName, "a PAM header field has no number"));
         }
         if (*key == "WIDTH") {
             width = value;
@@ -240,14 +241,14 @@ Frames decode_pam(Reader& reader) {
         } else if (*key == "MAXVAL") {
             max_value = value;
         } else {
-            return std::unexpected(malformed(kName, "the PAM header has an unknown field"));
+            return std::unexpected(malformed(kPnmName, "the PAM header has an unknown field"));
         }
     }
     if (!width || !height || !depth || !max_value || *depth < 1 || *depth > 4 || *max_value == 0 ||
         *max_value > 65535) {
-        return std::unexpected(malformed(kName, "the PAM header lacks a field or has one out of range"));
+        return std::unexpected(malformed(kPnmName, "the PAM header lacks a field or has one out of range"));
     }
-    if (auto fits = check_decoded_size(kName, *width, *height); !fits) {
+    if (auto fits = check_decoded_size(kPnmName, *width, *height); !fits) {
         return std::unexpected(fits.error());
     }
     const std::uint64_t sample_bytes = *max_value > 255 ? 2 : 1;

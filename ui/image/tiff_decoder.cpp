@@ -16,7 +16,7 @@ namespace ui::image_detail {
 
 namespace {
 
-constexpr std::string_view kName = "TIFF";
+constexpr std::string_view kTiffName = "TIFF";
 
 struct MemoryFile {
     Bytes bytes;
@@ -99,7 +99,7 @@ Frames decode_tiff(Bytes bytes) {
                                                             unmap_proc, options.get()));
     auto failure = [&](std::string_view fallback) {
         return std::unexpected(
-            malformed(kName, file.error.empty() ? fallback : std::string_view(file.error)));
+            malformed(kTiffName, file.error.empty() ? fallback : std::string_view(file.error)));
     };
     if (!tiff) {
         return failure("the header is damaged");
@@ -110,12 +110,13 @@ Frames decode_tiff(Bytes bytes) {
         TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1) {
         return failure("the image has no width or height");
     }
-    if (auto fits = check_decoded_size(kName, width, height); !fits) {
+    if (auto fits = check_decoded_size(kTiffName, width, height); !fits) {
         return std::unexpected(fits.error());
     }
     char why[1024] = {};
     if (TIFFRGBAImageOK(tiff.get(), why) != 1) {
-        return std::unexpected(malformed(kName, why[0] != '\0' ? why : "the image's kind is not supported"));
+        return std::unexpected(
+            malformed(kTiffName, why[0] != '\0' ? why : "the image's kind is not supported"));
     }
     RgbaFrame frame{width, height, {}, {}, true};
     frame.rgba.resize(std::size_t{width} * height * 4);

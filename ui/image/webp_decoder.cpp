@@ -12,7 +12,7 @@ namespace ui::image_detail {
 
 namespace {
 
-constexpr std::string_view kName = "WebP";
+constexpr std::string_view kWebpName = "WebP";
 
 struct AnimDecoderDelete {
     void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
@@ -29,9 +29,9 @@ Frames decode_animation(Bytes bytes) {
     {
         std::unique_ptr<WebPDemuxer, DemuxDelete> demuxer(WebPDemux(&data));
         if (!demuxer) {
-            return std::unexpected(malformed(kName, "the animation's container is damaged"));
+            return std::unexpected(malformed(kWebpName, "the animation's container is damaged"));
         }
-        if (auto fits = check_decoded_size(kName, WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH),
+        if (auto fits = check_decoded_size(kWebpName, WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH),
                                            WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT),
                                            WebPDemuxGetI(demuxer.get(), WEBP_FF_FRAME_COUNT));
             !fits) {
@@ -40,17 +40,17 @@ Frames decode_animation(Bytes bytes) {
     }
     WebPAnimDecoderOptions options;
     if (WebPAnimDecoderOptionsInit(&options) == 0) {
-        return std::unexpected(malformed(kName, "the library refused its own options"));
+        return std::unexpected(malformed(kWebpName, "the library refused its own options"));
     }
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     std::unique_ptr<WebPAnimDecoder, AnimDecoderDelete> decoder(WebPAnimDecoderNew(&data, &options));
     if (!decoder) {
-        return std::unexpected(malformed(kName, "the animation's container is damaged"));
+        return std::unexpected(malformed(kWebpName, "the animation's container is damaged"));
     }
     WebPAnimInfo info;
     if (WebPAnimDecoderGetInfo(decoder.get(), &info) == 0) {
-        return std::unexpected(malformed(kName, "the animation has no canvas"));
+        return std::unexpected(malformed(kWebpName, "the animation has no canvas"));
     }
     const std::size_t frame_bytes = std::size_t{info.canvas_width} * info.canvas_height * 4;
     std::vector<RgbaFrame> frames;
@@ -60,7 +60,7 @@ Frames decode_animation(Bytes bytes) {
         std::uint8_t* canvas = nullptr;
         int timestamp = 0;
         if (WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0) {
-            return std::unexpected(malformed(kName, "a frame of the animation does not decode"));
+            return std::unexpected(malformed(kWebpName, "a frame of the animation does not decode"));
         }
         RgbaFrame frame{info.canvas_width, info.canvas_height, {}, {}, false};
         frame.rgba.assign(canvas, canvas + frame_bytes);
@@ -69,7 +69,7 @@ Frames decode_animation(Bytes bytes) {
         frames.push_back(std::move(frame));
     }
     if (frames.empty()) {
-        return std::unexpected(malformed(kName, "the animation has no frames"));
+        return std::unexpected(malformed(kWebpName, "the animation has no frames"));
     }
     return frames;
 }
@@ -79,21 +79,21 @@ Frames decode_animation(Bytes bytes) {
 Frames decode_webp(Bytes bytes) {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
-        return std::unexpected(malformed(kName, "the header is damaged"));
+        return std::unexpected(malformed(kWebpName, "the header is damaged"));
     }
     if (features.has_animation != 0) {
         return decode_animation(bytes);
     }
     const auto width = static_cast<std::uint32_t>(features.width);
     const auto height = static_cast<std::uint32_t>(features.height);
-    if (auto fits = check_decoded_size(kName, width, height); !fits) {
+    if (auto fits = check_decoded_size(kWebpName, width, height); !fits) {
         return std::unexpected(fits.error());
     }
     RgbaFrame frame{width, height, {}, {}, false};
     frame.rgba.resize(std::size_t{width} * height * 4);
     if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), frame.rgba.data(), frame.rgba.size(),
                            static_cast<int>(width) * 4) == nullptr) {
-        return std::unexpected(malformed(kName, "the image data does not decode"));
+        return std::unexpected(malformed(kWebpName, "the image data does not decode"));
     }
     return std::vector<RgbaFrame>{std::move(frame)};
 }

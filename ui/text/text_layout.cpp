@@ -9,7 +9,7 @@ namespace ui {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
-constexpr float kEpsilon = 1e-3f;
+constexpr float kFitEpsilon = 1e-3f;
 
 bool is_space(char32_t c) {
     return is_breaking_space(c);
@@ -71,7 +71,7 @@ TextLine truncate(const WrapRequest& request, std::string_view paragraph, std::s
                                      ->layout.width;
     std::size_t keep = 0;
     for (const Stop& stop : stops) {
-        if (stop.x + ellipsis_width > width + kEpsilon) {
+        if (stop.x + ellipsis_width > width + kFitEpsilon) {
             break;
         }
         keep = stop.index;
@@ -138,7 +138,7 @@ void for_each_line(const WrapRequest& request, TextSystem& text_system, LineLayo
         const std::string_view paragraph = request.text.substr(start, shaped.end - start);
         const auto& layout = shaped.line;
         const std::vector<Stop>& stops = shaped.line->stops;
-        const bool fits = request.width && layout->layout.width <= *request.width + kEpsilon;
+        const bool fits = request.width && layout->layout.width <= *request.width + kFitEpsilon;
         if (!request.width || !request.wrap || fits) {
             if (request.ellipsis && request.width && !fits) {
                 line(truncate(request, paragraph, start, shaped.runs, stops, *request.width, text_system,
@@ -162,7 +162,7 @@ void for_each_line(const WrapRequest& request, TextSystem& text_system, LineLayo
                 break_x = stops[i + 1].x;
                 continue;
             }
-            if (next_x - line_start_x > limit + kEpsilon && break_index > line_start) {
+            if (next_x - line_start_x > limit + kFitEpsilon && break_index > line_start) {
                 line(make_line(layout, paragraph, start, stops, line_start, break_index));
                 line_start = break_index;
                 line_start_x = break_x;

@@ -21,8 +21,8 @@ using Arguments = std::vector<std::string>;
 using ElevationResult = std::expected<std::uint32_t, bundle::SystemError>;
 
 // The digest start-up recorded, and how the child's arguments carry it.
-const bundle::Sha256Digest kDigest = {0x00, 0x01, 0xAB, 0xFF};
-const std::string kHex = "0001abff" + std::string(56, '0');
+const bundle::Sha256Digest kRecordedDigest = {0x00, 0x01, 0xAB, 0xFF};
+const std::string kRecordedHex = "0001abff" + std::string(56, '0');
 
 std::filesystem::path report_argument(const Arguments& arguments) {
     const auto found = std::find(arguments.begin(), arguments.end(), "--report");
@@ -60,7 +60,7 @@ class RunElevatedTest : public ::testing::Test {
         return std::filesystem::exists(temp) && !std::filesystem::is_empty(temp);
     }
 
-    testing::RecordedDigest digest{kDigest};
+    testing::RecordedDigest digest{kRecordedDigest};
     ScratchFolder scratch;
     FakeSystem system;
     std::vector<std::string> lines;
@@ -69,18 +69,19 @@ class RunElevatedTest : public ::testing::Test {
 };
 
 TEST(ElevatedChildArguments, FollowTheChildsGrammar) {
-    EXPECT_EQ(
-        elevated_child_arguments(ElevatedRequest::Install{.folder = "/apps/My App"}, kDigest, "/tmp/r.txt"),
-        (Arguments{"--elevated", "install", "--dir", "/apps/My App", "--digest", kHex, "--report",
-                   "/tmp/r.txt"}));
+    EXPECT_EQ(elevated_child_arguments(ElevatedRequest::Install{.folder = "/apps/My App"}, kRecordedDigest,
+                                       "/tmp/r.txt"),
+              (Arguments{"--elevated", "install", "--dir", "/apps/My App", "--digest", kRecordedHex,
+                         "--report", "/tmp/r.txt"}));
     EXPECT_EQ(
         elevated_child_arguments(
             ElevatedRequest::Install{.folder = "/a", .start_menu = false, .desktop = true, .update = true},
-            kDigest, "/r"),
+            kRecordedDigest, "/r"),
         (Arguments{"--elevated", "install", "--dir", "/a", "--no-start-menu", "--desktop", "--update",
-                   "--digest", kHex, "--report", "/r"}));
-    EXPECT_EQ(elevated_child_arguments(ElevatedRequest::Uninstall{"/a"}, kDigest, "/r"),
-              (Arguments{"--elevated", "uninstall", "--dir", "/a", "--digest", kHex, "--report", "/r"}));
+                   "--digest", kRecordedHex, "--report", "/r"}));
+    EXPECT_EQ(
+        elevated_child_arguments(ElevatedRequest::Uninstall{"/a"}, kRecordedDigest, "/r"),
+        (Arguments{"--elevated", "uninstall", "--dir", "/a", "--digest", kRecordedHex, "--report", "/r"}));
 }
 
 TEST(OutcomeOfLastLine, Table) {
@@ -118,7 +119,7 @@ TEST_F(RunElevatedTest, HandsEveryLineOnTheCallingThreadAndTheLastOneDecides) {
     EXPECT_EQ(lines, (std::vector<std::string>{"progress 0.000 Getting ready", "progress 0.850 Copying files",
                                                "done /apps/Notes/N.exe"}));
     ASSERT_EQ(seen.size(), 8u);
-    EXPECT_EQ(seen[5], kHex);
+    EXPECT_EQ(seen[5], kRecordedHex);
     const std::filesystem::path report = seen[7];
     EXPECT_EQ(report.parent_path(), system.temp_dir());
     EXPECT_TRUE(report.filename().string().starts_with("kavrel-report-"));

@@ -33,7 +33,7 @@ TEST(Resample, GivesTheAskedSizeAndKeepsFlatColour) {
     const Case cases[] = {{1000, 500, 128, 64}, {7, 3, 1, 1}, {2, 2, 9, 5}, {64, 64, 64, 64}, {1, 1, 3, 3}};
     for (const Case& c : cases) {
         for (ResampleFilter filter : {ResampleFilter::Triangle, ResampleFilter::Lanczos3}) {
-            SCOPED_TRACE(testing::Message()
+            SCOPED_TRACE(::testing::Message()
                          << c.from_w << "x" << c.from_h << " -> " << c.to_w << "x" << c.to_h
                          << (filter == ResampleFilter::Triangle ? " triangle" : " lanczos"));
             auto out = resample(solid(c.from_w, c.from_h, {40, 80, 120, 200}), c.to_w, c.to_h, filter);
@@ -102,7 +102,7 @@ TEST(Resample, KeepsColourWithinAlphaDespiteOvershoot) {
 TEST(Resample, RefusesAnEmptyOrHugeTarget) {
     const ImageFrame source = solid(2, 2, {0, 0, 0, 255});
     for (auto [w, h] : {std::pair{0u, 4u}, {4u, 0u}, {60000u, 60000u}}) {
-        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
         auto out = resample(source, w, h, ResampleFilter::Triangle);
         ASSERT_FALSE(out.has_value());
     }

@@ -27,12 +27,12 @@ TEST(CompareScreenshot, ToleratesSmallDifferencesAndLeavesEvidenceOfLargeOnes) {
         std::ofstream(reviewed, std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
-    ImageFrame near = base;
-    for (std::size_t i = 0; i < near.bgra.size(); i += 4) {
-        near.bgra[i] =
+    ImageFrame within = base;
+    for (std::size_t i = 0; i < within.bgra.size(); i += 4) {
+        within.bgra[i] =
             static_cast<std::uint8_t>(100 + testing::kChannelTolerance);  // every pixel, within tolerance
     }
-    EXPECT_TRUE(testing::compare_screenshot(near, reviewed, folder).matched);
+    EXPECT_TRUE(testing::compare_screenshot(within, reviewed, folder).matched);
 
     ImageFrame few = base;
     for (std::size_t p = 0; p < testing::kMaxDifferingPixels; ++p) {

@@ -11,13 +11,13 @@
 namespace ui {
 namespace {
 
-const std::filesystem::path kFonts = UI_TEST_FONT_DIR;
+const std::filesystem::path kFontDir = UI_TEST_FONT_DIR;
 
 class LineLayoutTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::vector<std::filesystem::path> files = {kFonts / "truetype/dejavu/DejaVuSans.ttf",
-                                                          kFonts / "opentype/ipafont-gothic/ipag.ttf"};
+        const std::vector<std::filesystem::path> files = {kFontDir / "truetype/dejavu/DejaVuSans.ttf",
+                                                          kFontDir / "opentype/ipafont-gothic/ipag.ttf"};
         for (const auto& file : files) {
             if (!std::filesystem::exists(file)) {
                 GTEST_SKIP() << file.string() << " is missing (scripts/setup-host installs it)";

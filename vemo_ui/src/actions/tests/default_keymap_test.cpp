@@ -21,7 +21,7 @@ std::string_view context_of(const DefaultBinding& binding) {
     return binding.context.value_or(kNoContext);
 }
 
-std::string_view namespace_of(std::string_view name) {
+std::string_view action_namespace(std::string_view name) {
     return name.substr(0, name.find("::"));
 }
 
@@ -161,7 +161,7 @@ TEST(DefaultKeymap, ActionsStayInTheirWidgetsContexts) {
         {"flow", {"FlowPane && !VemoTextInput && !CodeEditor"}},
     };
     for (const DefaultBinding& binding : all_bindings()) {
-        const std::string_view space = namespace_of(binding.action.name());
+        const std::string_view space = action_namespace(binding.action.name());
         ASSERT_TRUE(contexts_of_namespace.contains(space)) << binding.action.name();
         EXPECT_TRUE(contexts_of_namespace.at(space).contains(context_of(binding)))
             << binding.keystrokes << " " << binding.action.name() << " under " << context_of(binding);

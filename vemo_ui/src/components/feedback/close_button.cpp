@@ -11,9 +11,9 @@
 namespace vemo_ui::components::feedback {
 namespace {
 
-constexpr float kFullyRounded = 9999;
+constexpr float kRoundCorners = 9999;
 
-constexpr std::array<CloseButtonSize, 5> kSizes{{
+constexpr std::array<CloseButtonSize, 5> kCloseSizes{{
     {16, 4},
     {16, 6},
     {20, 6},
@@ -72,10 +72,11 @@ CloseButtonColors close_button_colors(const theme::Theme& theme, ColorRole role,
 }
 
 CloseButtonSize close_button_size(std::uint8_t size) {
-    return kSizes[std::min<std::size_t>(size, kSizes.size() - 1)];
+    return kCloseSizes[std::min<std::size_t>(size, kCloseSizes.size() - 1)];
 }
 
-CloseButtonLook close_button_look(const CloseButton& record, const CloseButtonColors& colors, PointerState state) {
+CloseButtonLook close_button_look(const CloseButton& record, const CloseButtonColors& colors,
+                                  PointerState state) {
     const bool active = state.active();
     const CloseButtonLook& triple = active ? colors.active : colors.resting;
     CloseButtonLook look = triple;
@@ -109,17 +110,18 @@ ui::AnyElement render_close_button(CloseButton record, ui::Window& window, ui::A
     const CloseButtonLook look = close_button_look(record, colors, pointer.read(app));
     const CloseButtonSize size = close_button_size(record.size);
 
-    ui::Div box = ui::div()
-                      .id(record.id)
-                      .flex()
-                      .items_center()
-                      .justify_center()
-                      .flex_grow(0)
-                      .flex_basis(ui::auto_length())
-                      .p(ui::px(record.compact ? 0 : size.padding))
-                      .rounded(record.round ? kFullyRounded : current->radius_px)
-                      .bg(look.background)
-                      .cursor(theme::uses_pointer_cursor() ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
+    ui::Div box =
+        ui::div()
+            .id(record.id)
+            .flex()
+            .items_center()
+            .justify_center()
+            .flex_grow(0)
+            .flex_basis(ui::auto_length())
+            .p(ui::px(record.compact ? 0 : size.padding))
+            .rounded(record.round ? kRoundCorners : current->radius_px)
+            .bg(look.background)
+            .cursor(theme::uses_pointer_cursor() ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     if (look.border && (record.variant == Variant::Outline || record.variant == Variant::Subtle)) {
         box.shadow({ui::BoxShadow{*look.border, {0, 0}, 0, 1, true}});
     }
@@ -148,8 +150,8 @@ ui::AnyElement render_close_button(CloseButton record, ui::Window& window, ui::A
     });
     // While the left button is held the window keeps the pointer captured by the button, so hover
     // does not change until the release: leaving is seen here, by the pointer's place.
-    box.on_mouse_move([pointer, change, element = window.global_id(record.id)](const ui::MouseMoveEvent& event,
-                                                                            ui::Window& w, ui::App& a) mutable {
+    box.on_mouse_move([pointer, change, element = window.global_id(record.id)](
+                          const ui::MouseMoveEvent& event, ui::Window& w, ui::App& a) mutable {
         const std::optional<ui::Bounds> bounds = w.element_bounds(element);
         const bool over = bounds && bounds->contains(event.position);
         change(pointer, a, [over](PointerState& state) {
@@ -159,12 +161,14 @@ ui::AnyElement render_close_button(CloseButton record, ui::Window& window, ui::A
             }
         });
     });
-    box.on_mouse_down(ui::MouseButton::Left, [pointer, change](const ui::MouseDownEvent&, ui::Window&, ui::App& a) mutable {
-        change(pointer, a, [](PointerState& state) { state.pressed = true; });
-    });
-    box.on_mouse_up(ui::MouseButton::Left, [pointer, change](const ui::MouseUpEvent&, ui::Window&, ui::App& a) mutable {
-        change(pointer, a, [](PointerState& state) { state.pressed = false; });
-    });
+    box.on_mouse_down(ui::MouseButton::Left,
+                      [pointer, change](const ui::MouseDownEvent&, ui::Window&, ui::App& a) mutable {
+                          change(pointer, a, [](PointerState& state) { state.pressed = true; });
+                      });
+    box.on_mouse_up(ui::MouseButton::Left,
+                    [pointer, change](const ui::MouseUpEvent&, ui::Window&, ui::App& a) mutable {
+                        change(pointer, a, [](PointerState& state) { state.pressed = false; });
+                    });
     if (record.on_click) {
         box.on_click([handler = record.on_click](const ui::ClickEvent& event, ui::Window& w, ui::App& a) {
             a.stop_propagation();

@@ -22,7 +22,7 @@ constexpr data_display::AvatarSize kToastAvatarSize = 7;
 constexpr float kInitialsBox = 44;
 constexpr float kInitialsText = 22;
 constexpr float kIconSize = 20;
-constexpr float kFullyRounded = 9999;
+constexpr float kToastFullyRounded = 9999;
 
 void apply_defaults(Toast& record, const ui::App& app) {
     bool found = false;
@@ -85,7 +85,7 @@ ui::AnyElement initials_box(std::string_view avatar, const theme::Theme& theme) 
         .justify_center()
         .w(ui::px(kInitialsBox))
         .h(ui::px(kInitialsBox))
-        .rounded(kFullyRounded)
+        .rounded(kToastFullyRounded)
         .bg(theme.background_raised())
         .text_size(ui::px(kInitialsText))
         .line_height(ui::LineHeight::relative(1))

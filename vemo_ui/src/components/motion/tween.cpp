@@ -20,7 +20,7 @@ bool same_targets(std::span<const float> a, std::span<const float> b) {
     });
 }
 
-float seconds(ui::Duration d) {
+float as_seconds(ui::Duration d) {
     return std::chrono::duration<float>(d).count();
 }
 
@@ -56,8 +56,8 @@ TweenSample sample_animated_values(const Tween& tween, ui::Instant now) {
     if (!tween.start || tween.duration <= ui::Duration::zero()) {
         return {tween.to, false};
     }
-    const float elapsed = now > *tween.start ? seconds(now - *tween.start) : 0.0f;
-    const float p = elapsed / seconds(tween.duration);
+    const float elapsed = now > *tween.start ? as_seconds(now - *tween.start) : 0.0f;
+    const float p = elapsed / as_seconds(tween.duration);
     if (!(p < 1)) {
         return {tween.to, false};
     }

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 const ui::Instant kStart = ui::Instant{} + 5s;
 
@@ -101,10 +101,10 @@ TEST(BuildAnimation, SpringBounceSetsTheDamping) {
         float zeta;
     };
     const Case cases[] = {
-        {0, 1},     {0.5f, 0.5f}, {2, 0.05f},  // clamped to 0.95
-        {-0.5f, 2},                            // over-damped: 1 / (1 + b)
-        {-5, 100},                             // clamped to −0.99
-        {kNaN, 1},                             // not a number: no bounce
+        {0, 1},           {0.5f, 0.5f}, {2, 0.05f},  // clamped to 0.95
+        {-0.5f, 2},                                  // over-damped: 1 / (1 + b)
+        {-5, 100},                                   // clamped to −0.99
+        {kNotANumber, 1},                            // not a number: no bounce
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bounce);
@@ -119,7 +119,7 @@ TEST(BuildAnimation, SpringBounceSetsTheDamping) {
 }
 
 TEST(BuildAnimation, ASpringWithoutResponseUsesAMillisecond) {
-    for (const float response : {0.0f, -1.0f, kNaN}) {
+    for (const float response : {0.0f, -1.0f, kNotANumber}) {
         const MotionAnimation a =
             build(Transition::Spring{.response = response, .bounce = 0}, {0, 0}, {1, 0});
         EXPECT_NEAR(omega_of(a), 6283.185f, 0.01f) << response;
@@ -134,7 +134,8 @@ TEST(BuildAnimation, SpringVelocityIsTakenAlongThePath) {
     const MotionAnimation equal =
         build(Transition::Spring{.response = 0.4f}, {5, 5}, {5, 5.0001f}, {1000, 1000});
     EXPECT_EQ(vi_of(equal), 0);
-    const MotionAnimation nan = build(Transition::Spring{.response = 0.4f}, {0, 0}, {100, 0}, {kNaN, 1});
+    const MotionAnimation nan =
+        build(Transition::Spring{.response = 0.4f}, {0, 0}, {100, 0}, {kNotANumber, 1});
     EXPECT_EQ(vi_of(nan), 0);
 }
 
@@ -202,7 +203,7 @@ TEST(BuildAnimation, AdditiveAddsTheCurveToTheTarget) {
     expect_point(sample_animation(a, 2), {10, 20});
     // A duration that is not a number counts as none: no NaN values.
     const MotionAnimation nan =
-        build(Transition::Additive{.curve = bump, .duration = kNaN}, {0, 0}, {10, 20});
+        build(Transition::Additive{.curve = bump, .duration = kNotANumber}, {0, 0}, {10, 20});
     expect_point(sample_animation(nan, 0.5f), {10, 20});
     EXPECT_TRUE(animation_finished(nan, 0));
 }
@@ -221,7 +222,7 @@ TEST(BuildAnimationDeathTest, ANullProgressFunctionStopsTheProgram) {
 // ---- Inertia -------------------------------------------------------------------------------
 
 TEST(Inertia, WithoutSnapGlidesToTheProjectedRest) {
-    for (const float rate : {0.0f, -2.0f, kNaN}) {
+    for (const float rate : {0.0f, -2.0f, kNotANumber}) {
         SCOPED_TRACE(rate);
         const MotionAnimation a = build(Transition::Inertia{.rate = rate}, {10, 20}, {0, 0}, {2, -3});
         EXPECT_NEAR(a.duration, 6907.7554f, 0.01f);
@@ -231,7 +232,8 @@ TEST(Inertia, WithoutSnapGlidesToTheProjectedRest) {
         EXPECT_LT(sample_animation(a, 100).x, a.to.x);
     }
     // A velocity that is not a number stays put.
-    const MotionAnimation still = build(Transition::Inertia{.rate = 4}, {10, 20}, {0, 0}, {kNaN, kNaN});
+    const MotionAnimation still =
+        build(Transition::Inertia{.rate = 4}, {10, 20}, {0, 0}, {kNotANumber, kNotANumber});
     EXPECT_EQ(still.to, (ui::Point{10, 20}));
     expect_point(sample_animation(still, 0.3f), {10, 20});
 }
@@ -248,14 +250,14 @@ TEST(Inertia, SnapsToTheNearestGridLineOrPoint) {
         {"grid, halves away from zero", InertiaSnap::Grid{50}, 75, 100},
         {"grid, nearest", InertiaSnap::Grid{50}, 60, 50},
         {"grid without spacing", InertiaSnap::Grid{0}, 60, 60},
-        {"grid, NaN spacing", InertiaSnap::Grid{kNaN}, 60, 60},
+        {"grid, NaN spacing", InertiaSnap::Grid{kNotANumber}, 60, 60},
         {"points, tie to the earlier", InertiaSnap::Points{0, 100, 200}, 150, 100},
         {"points, nearest", InertiaSnap::Points{0, 100, 200}, 260, 200},
         {"one point", InertiaSnap::Points{30}, -500, 30},
         {"no points", InertiaSnap::Points{std::vector<float>{}}, 60, 60},
         {"no list", InertiaSnap::Points{}, 60, 60},
-        {"NaN points are passed over", InertiaSnap::Points{kNaN, 100, kNaN}, 20, 100},
-        {"only NaN points", InertiaSnap::Points{kNaN}, 20, 20},
+        {"NaN points are passed over", InertiaSnap::Points{kNotANumber, 100, kNotANumber}, 20, 100},
+        {"only NaN points", InertiaSnap::Points{kNotANumber}, 20, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.projected));
@@ -357,12 +359,12 @@ TEST(SampleAnimation, SubtractsTheDelay) {
 
 TEST(SampleAnimation, ATimeThatIsNotANumberReadsAsTheStart) {
     const MotionAnimation tween = build(linear_tween(1s), {3, 4}, {100, 0});
-    EXPECT_EQ(sample_animation(tween, kNaN), (ui::Point{3, 4}));
-    EXPECT_EQ(animation_velocity(tween, kNaN), (ui::Point{0, 0}));
+    EXPECT_EQ(sample_animation(tween, kNotANumber), (ui::Point{3, 4}));
+    EXPECT_EQ(animation_velocity(tween, kNotANumber), (ui::Point{0, 0}));
     const MotionAnimation spring =
         build(Transition::Spring{.response = 0.3f, .bounce = 0.2f}, {3, 4}, {100, 0});
-    EXPECT_EQ(sample_animation(spring, kNaN), (ui::Point{3, 4}));
-    EXPECT_FALSE(animation_finished(spring, kNaN));
+    EXPECT_EQ(sample_animation(spring, kNotANumber), (ui::Point{3, 4}));
+    EXPECT_FALSE(animation_finished(spring, kNotANumber));
 }
 
 TEST(AnimationVelocity, IsTheLastMillisecondsChangeAndZeroOnceFinished) {
