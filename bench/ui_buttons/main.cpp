@@ -4,13 +4,16 @@
 //   - a hover-fade frame: one Button's tint fading after the pointer entered it, one animation frame
 //     per millisecond of the fade (no view renders);
 //   - the renders the fade caused (one: the hover change).
-// Usage: bench_ui_buttons [--frames N]
+// Usage: bench_ui_buttons [--frames N] [--only full|fade]
+// (--only draws that measure's frames alone, to count its instructions under callgrind: two runs of
+// different --frames differ by 5 rounds of that many frames; full counts both trees.)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "bench/support/allocation_count.hpp"
 #include "bench/support/frame_cost.hpp"
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
     if (const auto value = kavrel::bench::option_value(argc, argv, "--frames")) {
         frames = std::clamp(std::atoi(value->data()), 1, 80);
     }
+    const std::string only(kavrel::bench::option_value(argc, argv, "--only").value_or(""));
+    const auto frames_of = [&](std::string_view measure) {
+        return only.empty() || only == measure ? frames : 0;
+    };
     Window<ListView> plain{ListView(kButtons)};
     Window<ButtonsView> buttons{ButtonsView{}};
     FrameCost plain_full, buttons_full;
@@ -91,8 +98,8 @@ int main(int argc, char** argv) {
         }
     };
     for (int round = 0; round < 5; ++round) {
-        keep_best(plain_full, plain.full(frames));
-        keep_best(buttons_full, buttons.full(frames));
+        keep_best(plain_full, plain.full(frames_of("full")));
+        keep_best(buttons_full, buttons.full(frames_of("full")));
     }
     std::printf("%-40s %12s %12s\n", "100 buttons", "frame ms", "allocations");
     std::printf("%-40s %12.3f %12llu\n", "plain div buttons (ui_frame), full", plain_full.best_ms,
@@ -113,7 +120,8 @@ int main(int argc, char** argv) {
         buttons.native->mouse_move(centre(round * 7));
         buttons.headless->run_until_parked();
         buttons.native->draw_frame();  // the hover change renders the view once
-        keep_best(fade, best_frame(*buttons.native, frames, [&] { buttons.headless->advance_clock(1ms); }));
+        keep_best(fade, best_frame(*buttons.native, frames_of("fade"),
+                                   [&] { buttons.headless->advance_clock(1ms); }));
         buttons.headless->advance_clock(200ms);
         buttons.headless->run_until_parked();
         buttons.headless->draw_frames();

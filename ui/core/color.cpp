@@ -70,18 +70,40 @@ Hsla to_hsla(Rgba color) {
     return {h, s, l, color.a};
 }
 
+namespace {
+constexpr float kRemapTolerance = 0.5f / 255;
+
+bool remap_matches(const Rgba& c, const Rgba& from) {
+    return !(std::abs(c.r - from.r) > kRemapTolerance || std::abs(c.g - from.g) > kRemapTolerance ||
+             std::abs(c.b - from.b) > kRemapTolerance || std::abs(c.a - from.a) > kRemapTolerance);
+}
+
+Hsla remap_mix(const Rgba& from, const Rgba& to, float t) {
+    const auto mix = [t](float a, float b) { return a + (b - a) * t; };
+    return to_hsla({mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)});
+}
+}  // namespace
+
 std::optional<Hsla> remap_color(Hsla color, std::span<const ColorRemap> pairs, float t) {
-    constexpr float kTolerance = 0.5f / 255;
     const Rgba c = to_rgba(color);
     for (const ColorRemap& pair : pairs) {
         const Rgba from = to_rgba(pair.from);
-        if (std::abs(c.r - from.r) > kTolerance || std::abs(c.g - from.g) > kTolerance ||
-            std::abs(c.b - from.b) > kTolerance || std::abs(c.a - from.a) > kTolerance) {
-            continue;
+        if (remap_matches(c, from)) {
+            return remap_mix(from, to_rgba(pair.to), t);
         }
-        const Rgba to = to_rgba(pair.to);
-        const auto mix = [t](float a, float b) { return a + (b - a) * t; };
-        return to_hsla({mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)});
+    }
+    return std::nullopt;
+}
+
+RgbaRemap to_rgba(const ColorRemap& pair) {
+    return {to_rgba(pair.from), to_rgba(pair.to)};
+}
+
+std::optional<Hsla> remap_color(const Rgba& color, std::span<const RgbaRemap> pairs, float t) {
+    for (const RgbaRemap& pair : pairs) {
+        if (remap_matches(color, pair.from)) {
+            return remap_mix(pair.from, pair.to, t);
+        }
     }
     return std::nullopt;
 }

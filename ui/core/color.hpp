@@ -54,6 +54,13 @@ struct ColorRemap {
 };
 // The first pair whose `from` matches gives the colour; none when no pair does.
 std::optional<Hsla> remap_color(Hsla color, std::span<const ColorRemap> pairs, float t);
+// A pair converted once, for remapping many colours: the same answers as remap_color.
+struct RgbaRemap {
+    Rgba from;
+    Rgba to;
+};
+RgbaRemap to_rgba(const ColorRemap& pair);
+std::optional<Hsla> remap_color(const Rgba& color, std::span<const RgbaRemap> pairs, float t);
 
 Hsla rgb(std::uint32_t hex);
 // A colour from 0xRRGGBBAA.

@@ -49,9 +49,15 @@ std::string ElementId::to_string() const {
 }
 
 GlobalElementId::GlobalElementId(std::vector<ElementId> path) : path_(std::move(path)) {
-    for (const ElementId& id : path_) {
-        hash_ = mix(hash_, id.hash());
+    hash_ = hash_of(path_);
+}
+
+std::size_t GlobalElementId::hash_of(std::span<const ElementId> path, const ElementId* last) {
+    std::size_t hash = 0;
+    for (const ElementId& id : path) {
+        hash = mix(hash, id.hash());
     }
+    return last != nullptr ? mix(hash, last->hash()) : hash;
 }
 
 GlobalElementId GlobalElementId::child(const ElementId& child) const {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,8 @@ class GlobalElementId {
         return hash_ == other.hash_ && path_ == other.path_;
     }
     std::size_t hash() const { return hash_; }
+    // The hash a global id of `path`, then `last` unless null, has (without making one).
+    static std::size_t hash_of(std::span<const ElementId> path, const ElementId* last = nullptr);
     // The ids joined by "/".
     std::string to_string() const;
 

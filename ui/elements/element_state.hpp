@@ -4,8 +4,11 @@
 // the value's type. A value is created on first use and lives as long as every frame renders (and
 // uses) it; after a frame that did not, it is dropped. Private to the window.
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/core/type_id.hpp"
 #include "ui/elements/element_id.hpp"
@@ -18,10 +21,24 @@ struct ElementStateKey {
     bool operator==(const ElementStateKey&) const = default;
 };
 
-// A key to look with, without copying the id.
+// A key to look with, without making a global id: the path `prefix`, then `last` unless null;
+// `id_hash` is the hash a GlobalElementId of that path has.
 struct ElementStateKeyView {
-    const GlobalElementId& id;
+    std::span<const ElementId> prefix;
+    const ElementId* last = nullptr;
+    std::size_t id_hash = 0;
     TypeId type;
+
+    static ElementStateKeyView of(const GlobalElementId& id, TypeId type) {
+        return {id.path(), nullptr, id.hash(), type};
+    }
+    bool matches(const ElementStateKey& key) const {
+        const std::vector<ElementId>& path = key.id.path();
+        const std::size_t length = prefix.size() + (last != nullptr ? 1 : 0);
+        return key.type == type && key.id.hash() == id_hash && path.size() == length &&
+               std::equal(prefix.begin(), prefix.end(), path.begin()) &&
+               (last == nullptr || path.back() == *last);
+    }
 };
 
 struct ElementStateKeyHash {
@@ -30,19 +47,15 @@ struct ElementStateKeyHash {
         return key.id.hash() ^ (key.type.hash() * 31);
     }
     std::size_t operator()(const ElementStateKeyView& key) const {
-        return key.id.hash() ^ (key.type.hash() * 31);
+        return key.id_hash ^ (key.type.hash() * 31);
     }
 };
 
 struct ElementStateKeyEqual {
     using is_transparent = void;
     bool operator()(const ElementStateKey& a, const ElementStateKey& b) const { return a == b; }
-    bool operator()(const ElementStateKey& a, const ElementStateKeyView& b) const {
-        return a.type == b.type && a.id == b.id;
-    }
-    bool operator()(const ElementStateKeyView& a, const ElementStateKey& b) const {
-        return a.type == b.type && a.id == b.id;
-    }
+    bool operator()(const ElementStateKey& a, const ElementStateKeyView& b) const { return b.matches(a); }
+    bool operator()(const ElementStateKeyView& a, const ElementStateKey& b) const { return a.matches(b); }
 };
 
 struct ElementStateValue {

@@ -7,8 +7,18 @@
 namespace ui {
 
 void DispatchTree::clear() {
-    nodes_.clear();
-    nodes_.emplace_back();
+    for (std::size_t i = 0; i < size_; ++i) {
+        DispatchNode& node = nodes_[i];
+        node.parent = DispatchNode::kNone;
+        node.context.reset();
+        node.focus.reset();
+        node.key_listeners.clear();
+        node.action_listeners.clear();
+    }
+    if (nodes_.empty()) {
+        nodes_.emplace_back();
+    }
+    size_ = 1;
     stack_.clear();
     stack_.push_back(0);
     focus_nodes_.clear();
@@ -17,16 +27,19 @@ void DispatchTree::clear() {
 
 std::size_t DispatchTree::push(std::optional<KeyContext> context, std::optional<FocusId> focus) {
     expect(!stack_.empty(), "a dispatch node was pushed outside a frame");
-    DispatchNode node;
+    if (size_ == nodes_.size()) {
+        nodes_.emplace_back();
+    }
+    const std::size_t index = size_++;
+    DispatchNode& node = nodes_[index];
     node.parent = stack_.back();
     node.context = std::move(context);
     node.focus = focus;
-    nodes_.push_back(std::move(node));
     if (focus) {
         focus_nodes_ready_ = false;
     }
-    stack_.push_back(nodes_.size() - 1);
-    return nodes_.size() - 1;
+    stack_.push_back(index);
+    return index;
 }
 
 void DispatchTree::pop() {
@@ -37,7 +50,7 @@ void DispatchTree::pop() {
 std::optional<std::size_t> DispatchTree::node_for(FocusId focus) const {
     if (!focus_nodes_ready_) {
         focus_nodes_.clear();
-        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        for (std::size_t i = 0; i < size_; ++i) {
             if (nodes_[i].focus) {
                 focus_nodes_.emplace_back(*nodes_[i].focus, i);
             }
@@ -82,7 +95,7 @@ std::vector<std::size_t> DispatchTree::focus_path(std::optional<FocusId> focused
 
 void DispatchTree::focus_path(std::optional<FocusId> focused, std::vector<std::size_t>& path) const {
     path.clear();
-    if (nodes_.empty()) {
+    if (size_ == 0) {
         return;
     }
     const std::optional<std::size_t> node = focused ? node_for(*focused) : std::nullopt;

@@ -59,7 +59,7 @@ class DispatchTree {
 
     DispatchNode& node(std::size_t index) { return nodes_[index]; }
     const DispatchNode& node(std::size_t index) const { return nodes_[index]; }
-    std::size_t size() const { return nodes_.size(); }
+    std::size_t size() const { return size_; }
 
     // The node that tracks `focus` (the first, if several do), if the frame painted one.
     std::optional<std::size_t> node_for(FocusId focus) const;
@@ -78,7 +78,10 @@ class DispatchTree {
     void focus_ids(const std::vector<std::size_t>& path, std::vector<FocusId>& ids) const;
 
   private:
+    // The first size_ are this frame's; the rest are emptied nodes kept with their lists' storage,
+    // so that a frame like the last one allocates none for its listeners.
     std::vector<DispatchNode> nodes_;
+    std::size_t size_ = 0;
     std::vector<std::size_t> stack_;
     // (focus id, node) sorted, made by the first node_for after the tree changed.
     mutable std::vector<std::pair<FocusId, std::size_t>> focus_nodes_;

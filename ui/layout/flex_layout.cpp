@@ -190,7 +190,8 @@ void FlexLayout::collect_items() {
     for (const std::uint32_t child : engine_.children(container)) {
         LayoutEngine::Node& child_node = engine_.nodes_[child];
         const LayoutStyle& cs = child_node.style;
-        child_node.direction = cs.direction == Direction::Inherit ? direction_ : cs.direction;
+        LayoutEngine::set_direction(child_node,
+                                    cs.direction == Direction::Inherit ? direction_ : cs.direction);
         if (cs.display == BoxDisplay::None) {
             if (perform_) {
                 engine_.hide(child);

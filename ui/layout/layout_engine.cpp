@@ -22,16 +22,35 @@ LayoutEngine::~LayoutEngine() = default;
 
 void LayoutEngine::clear() {
     nodes_.clear();
+    requested_ = 0;
+    child_ids_.clear();
+    last_child_ids_.clear();
+}
+
+void LayoutEngine::begin_pass() {
+    nodes_.resize(requested_);
+    requested_ = 0;
+    std::swap(child_ids_, last_child_ids_);
     child_ids_.clear();
 }
 
 LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
-    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    const std::uint32_t index = requested_;
     for (const LayoutId child : children) {
         expect(child.value < index, "a layout node's child was requested after the node");
     }
-    // Built in place: a node is large, and a frame requests thousands.
-    Node& node = nodes_.emplace_back();
+    if (index < nodes_.size()) {
+        // The last pass's node at this place (see begin_pass).
+        if (keep(index, style, children, nullptr)) {
+            return LayoutId{index};
+        }
+        nodes_[index] = Node();
+    } else {
+        // Built in place: a node is large, and a frame requests thousands.
+        nodes_.emplace_back();
+    }
+    ++requested_;
+    Node& node = nodes_[index];
     node.style = LayoutStyle::of(style);
     const LayoutStyle& ls = node.style;
     node.uses_parent_size = ls.width.is_percent() || ls.height.is_percent() || ls.min_width.is_percent() ||
@@ -57,20 +76,55 @@ LayoutId LayoutEngine::request_layout(const Style& style, std::span<const Layout
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, LayoutMeasure& measure) {
+    if (requested_ < nodes_.size() && keep(requested_, style, {}, &measure)) {
+        return LayoutId{requested_ - 1};
+    }
     const LayoutId id = request_layout(style, {});
     nodes_[id.value].measure = &measure;
     nodes_[id.value].ignores_available_height = measure.ignores_available_height();
     return id;
 }
 
+bool LayoutEngine::keep(std::uint32_t index, const Style& style, std::span<const LayoutId> children,
+                        LayoutMeasure* measure) {
+    Node& last = nodes_[index];
+    if (last.child_count != children.size() || (last.measure == nullptr) != (measure == nullptr)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (last_child_ids_[last.first_child + i] != children[i].value || !nodes_[children[i].value].kept) {
+            return false;
+        }
+    }
+#define UI_SAME_FIELD(type, name) &&last.style.name == style.name
+    const bool same_style = true UI_LAYOUT_STYLE_FIELDS(UI_SAME_FIELD);
+#undef UI_SAME_FIELD
+    if (!same_style || (measure != nullptr && !measure->answers_like(*last.measure))) {
+        return false;
+    }
+    ++requested_;
+    last.measure = measure;
+    last.parent = std::numeric_limits<std::uint32_t>::max();
+    last.kept = true;
+    last.first_child = static_cast<std::uint32_t>(child_ids_.size());
+    for (const LayoutId child : children) {
+        expect(nodes_[child.value].parent == std::numeric_limits<std::uint32_t>::max(),
+               "a layout node was given to two parents");
+        nodes_[child.value].parent = index;
+        child_ids_.push_back(child.value);
+    }
+    return true;
+}
+
 void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direction) {
-    expect(root.value < nodes_.size(), "compute_layout: no such layout node");
+    expect(root.value < requested_, "compute_layout: no such layout node");
     Node& node = nodes_[root.value];
     const LayoutStyle& style = node.style;
-    node.direction = style.direction == Direction::Inherit ? direction : style.direction;
-    if (node.direction == Direction::Inherit) {
-        node.direction = Direction::LeftToRight;
+    Direction resolved = style.direction == Direction::Inherit ? direction : style.direction;
+    if (resolved == Direction::Inherit) {
+        resolved = Direction::LeftToRight;
     }
+    set_direction(node, resolved);
     // The root is a block: it fills the viewport's width unless it sets one; its height is its
     // content's unless it sets one.
     const auto min_w = style.min_width.resolve(available.width);
@@ -89,7 +143,7 @@ void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direc
     input.available_width = AvailableSpace::definite(*input.known_width);
     input.available_height =
         input.known_height ? AvailableSpace::definite(*input.known_height) : AvailableSpace::max_content();
-    scratch_->reserve(nodes_.size());
+    scratch_->reserve(requested_);
     compute(root.value, input, true);
     node.location = {margin.left, margin.top};
     // Coordinates from the viewport's origin, top down.
@@ -107,24 +161,24 @@ void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direc
 }
 
 Bounds LayoutEngine::bounds(LayoutId id) const {
-    expect(id.value < nodes_.size(), "layout bounds of a node that does not exist");
+    expect(id.value < requested_, "layout bounds of a node that does not exist");
     const Node& node = nodes_[id.value];
     return {node.absolute, node.size};
 }
 
 Bounds LayoutEngine::local_bounds(LayoutId id) const {
-    expect(id.value < nodes_.size(), "layout bounds of a node that does not exist");
+    expect(id.value < requested_, "layout bounds of a node that does not exist");
     const Node& node = nodes_[id.value];
     return {node.location, node.size};
 }
 
 std::optional<float> LayoutEngine::baseline(LayoutId id) const {
-    expect(id.value < nodes_.size(), "the baseline of a node that does not exist");
+    expect(id.value < requested_, "the baseline of a node that does not exist");
     return nodes_[id.value].baseline;
 }
 
 Size LayoutEngine::content_size(LayoutId id) const {
-    expect(id.value < nodes_.size(), "the content size of a node that does not exist");
+    expect(id.value < requested_, "the content size of a node that does not exist");
     return nodes_[id.value].content_size;
 }
 

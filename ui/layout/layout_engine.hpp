@@ -17,7 +17,9 @@
 // children out mirrored.
 //
 // Results are cached per node for the inputs it was sized with, so nested content is measured once
-// per distinct question.
+// per distinct question. A pass begun with `begin_pass` keeps those results from the last pass for
+// every node that is requested as it was then (see begin_pass), so laying out a tree that changed
+// little, or not at all, recomputes only the nodes that changed and their ancestors.
 
 #include <array>
 #include <cstdint>
@@ -72,6 +74,13 @@ class LayoutMeasure {
     virtual Measured measure(const MeasureRequest& request) = 0;
     // Whether the answers never depend on `available_height` (lets layout share them).
     virtual bool ignores_available_height() const { return false; }
+    // Whether it answers every request as `last` answered it when it was last laid out: `last` is
+    // the measure the node had in the engine's last pass, maybe this one again. Yes keeps the
+    // node's results from that pass (LayoutEngine::begin_pass); the default never does.
+    virtual bool answers_like(const LayoutMeasure& last) const {
+        (void)last;
+        return false;
+    }
 
   protected:
     ~LayoutMeasure() = default;
@@ -114,7 +123,15 @@ class LayoutEngine {
     LayoutEngine(const LayoutEngine&) = delete;
     LayoutEngine& operator=(const LayoutEngine&) = delete;
 
+    // Forgets every node: the next requests make a tree afresh.
     void clear();
+    // Starts a pass over a tree like the last one. A node requested at the place (the order of
+    // requests) of one of the last pass, with the same layout style and the same children, each of
+    // them kept, and for a measured leaf a measure that answers like the one it had then, is kept:
+    // it keeps its cached sizes, its layout and its children's places, so that only changed nodes
+    // and their ancestors are computed again. The measures of the last pass must still live while
+    // this pass's requests are made.
+    void begin_pass();
 
     LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
     // A leaf sized by `measure` (which must live until the layout is computed).
@@ -134,7 +151,9 @@ class LayoutEngine {
     // The extent of the node's content (children's margin boxes and its padding) from its border
     // box's origin: larger than its size when the content overflows.
     Size content_size(LayoutId id) const;
-    std::size_t node_count() const { return nodes_.size(); }
+    std::size_t node_count() const { return requested_; }
+    // Whether the node kept its results from the last pass (see begin_pass).
+    bool kept(LayoutId id) const { return id.value < requested_ && nodes_[id.value].kept; }
 
   private:
     struct Input {
@@ -183,10 +202,28 @@ class LayoutEngine {
         std::array<CacheEntry, 4> sizes;
         std::uint8_t next_size_slot = 0;
         CacheEntry layout;
+        // Requested as in the last pass: the cache above still answers for it.
+        bool kept = false;
+        void forget_results() {
+            for (CacheEntry& entry : sizes) {
+                entry.valid = false;
+            }
+            layout.valid = false;
+        }
     };
 
     friend class FlexLayout;
 
+    // Keeps the last pass's node at `index` for the request when it answers for it (see begin_pass).
+    bool keep(std::uint32_t index, const Style& style, std::span<const LayoutId> children,
+              LayoutMeasure* measure);
+    // A node's direction, inherited or its own: results laid out in another direction are forgotten.
+    static void set_direction(Node& node, Direction direction) {
+        if (node.direction != direction) [[unlikely]] {
+            node.direction = direction;
+            node.forget_results();
+        }
+    }
     Output compute(std::uint32_t node, const Input& input, bool perform);
     Output compute_leaf(Node& node, const Input& input);
     void hide(std::uint32_t node);
@@ -194,8 +231,10 @@ class LayoutEngine {
         return {child_ids_.data() + node.first_child, node.child_count};
     }
 
-    std::vector<Node> nodes_;
+    std::vector<Node> nodes_;  // the first requested_ are this pass's; the rest, the last pass's
+    std::uint32_t requested_ = 0;
     std::vector<std::uint32_t> child_ids_;
+    std::vector<std::uint32_t> last_child_ids_;  // the last pass's, for begin_pass's comparisons
     std::unique_ptr<layout::FlexScratch> scratch_;
     std::vector<std::uint32_t> walk_;
 };

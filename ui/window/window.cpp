@@ -61,6 +61,7 @@ void Window::tear_down() {
     // The frames first: their listeners borrow the tree's elements.
     rendered_frame_.clear();
     next_frame_.clear();
+    layout_.clear();  // its nodes point at the tree's text
     rendered_ = AnyElement();
     rendered_states_.clear();
     next_states_.clear();

@@ -207,7 +207,7 @@ class Window final : private PlatformWindowEvents {
     decltype(auto) with_layer(const Transform2D& transform, float opacity, F&& f);
     // `f()` with every colour it paints (quads, borders, shadows, text, svg tints) remapped by
     // `pairs` at `t` (see ColorRemap); an inner remap that matches a colour wins over outer ones.
-    // The pairs are read while painting, so they must outlive the call.
+    // The pairs are read when the call begins.
     template <class F>
     decltype(auto) with_color_remap(std::span<const ColorRemap> pairs, float t, F&& f);
     Scene& scene() { return next_frame_.scene; }
@@ -330,6 +330,11 @@ class Window final : private PlatformWindowEvents {
     void paint_deferred();
     void finish_frame();
     void record_global_read(TypeId type);
+    // with_element_state for a key looked up by `view`; `make_id()` gives its global id when the
+    // state is made.
+    template <class S, class MakeId, class Init, class F>
+    decltype(auto) with_element_state_at(const detail::ElementStateKeyView& view, MakeId&& make_id,
+                                         Init&& init, F&& f);
     static void add_reads(std::vector<EntityId>& reads, std::vector<EntityId>& into);
     void update_hover(bool dispatch);
     void update_cursor();
@@ -412,10 +417,12 @@ class Window final : private PlatformWindowEvents {
     std::vector<Point> offsets_{Point{}};
     std::vector<ContentMask> masks_;
     struct ActiveRemap {
-        std::span<const ColorRemap> pairs;
+        std::size_t first = 0;  // its pairs in remap_pairs_, converted once when it began
+        std::size_t count = 0;
         float t = 0;
     };
     std::vector<ActiveRemap> color_remaps_;
+    std::vector<RgbaRemap> remap_pairs_;
     Hsla remapped(Hsla color) const;
     struct LayerEntry {
         LayerIndex index = 0;

@@ -102,7 +102,9 @@ void Window::draw() {
 
 void Window::run_phases() {
     next_frame_.clear();
-    layout_.clear();
+    // The last frame's tree still lives (an animation frame lays it out again; a render keeps it
+    // until this frame is done), so layout may keep the results of nodes requested as before.
+    layout_.begin_pass();
     child_layout_stack_.clear();
     line_cache_.begin_frame();
     id_stack_.clear();
@@ -302,8 +304,10 @@ std::shared_ptr<CompositorLayer> Window::compositor_layer(const GlobalElementId&
 // --- Paint -------------------------------------------------------------------------------------------------
 
 Hsla Window::remapped(Hsla color) const {
+    const Rgba rgba = to_rgba(color);
     for (auto remap = color_remaps_.rbegin(); remap != color_remaps_.rend(); ++remap) {
-        if (auto changed = remap_color(color, remap->pairs, remap->t)) {
+        const std::span<const RgbaRemap> pairs(remap_pairs_.data() + remap->first, remap->count);
+        if (auto changed = remap_color(rgba, pairs, remap->t)) {
             return *changed;
         }
     }

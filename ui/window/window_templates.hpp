@@ -24,7 +24,14 @@ decltype(auto) Window::with_element_id(const ElementId* id, F&& f) {
 
 template <class S, class Init, class F>
 decltype(auto) Window::with_element_state(const GlobalElementId& id, Init&& init, F&& f) {
-    const detail::ElementStateKeyView view{id, TypeId::of<S>()};
+    return with_element_state_at<S>(
+        detail::ElementStateKeyView::of(id, TypeId::of<S>()), [&]() -> const GlobalElementId& { return id; },
+        std::forward<Init>(init), std::forward<F>(f));
+}
+
+template <class S, class MakeId, class Init, class F>
+decltype(auto) Window::with_element_state_at(const detail::ElementStateKeyView& view, MakeId&& make_id,
+                                             Init&& init, F&& f) {
     auto found = next_states_.find(view);
     if (found == next_states_.end()) {
         if (const auto kept = rendered_states_.find(view); kept != rendered_states_.end()) {
@@ -33,12 +40,13 @@ decltype(auto) Window::with_element_state(const GlobalElementId& id, Init&& init
             detail::ElementStateEntry entry;
             entry.value = std::make_unique<detail::ElementStateValueOf<S>>(std::forward<Init>(init)());
             found =
-                next_states_.emplace(detail::ElementStateKey{id, TypeId::of<S>()}, std::move(entry)).first;
+                next_states_.emplace(detail::ElementStateKey{make_id(), view.type}, std::move(entry)).first;
         }
     }
     detail::ElementStateEntry& entry = found->second;
     if (entry.leased) {
-        fatal("the element state of \"" + id.to_string() + "\" was used again while it was in use");
+        fatal("the element state of \"" + found->first.id.to_string() +
+              "\" was used again while it was in use");
     }
     entry.leased = true;
     struct Release {
@@ -50,14 +58,18 @@ decltype(auto) Window::with_element_state(const GlobalElementId& id, Init&& init
 
 template <class S>
 bool Window::has_element_state(const GlobalElementId& id) const {
-    const detail::ElementStateKeyView view{id, TypeId::of<S>()};
+    const auto view = detail::ElementStateKeyView::of(id, TypeId::of<S>());
     return next_states_.contains(view) || rendered_states_.contains(view);
 }
 
 template <class T, class Init>
 Entity<T> Window::use_keyed_state(const ElementId& key, App& app, Init&& init) {
-    return with_element_state<Entity<T>>(
-        global_id(key), [&] { return app.new_entity<T>([&](Context<T>&) -> T { return init(*this, app); }); },
+    // Found by the current path and the key: a state kept from an earlier frame needs no global id.
+    const detail::ElementStateKeyView view{id_stack_, &key, GlobalElementId::hash_of(id_stack_, &key),
+                                           TypeId::of<Entity<T>>()};
+    return with_element_state_at<Entity<T>>(
+        view, [&] { return global_id(key); },
+        [&] { return app.new_entity<T>([&](Context<T>&) -> T { return init(*this, app); }); },
         [](Entity<T>& entity) { return entity; });
 }
 
@@ -143,11 +155,18 @@ decltype(auto) Window::with_content_mask(std::optional<ContentMask> mask, F&& f)
 
 template <class F>
 decltype(auto) Window::with_color_remap(std::span<const ColorRemap> pairs, float t, F&& f) {
-    color_remaps_.push_back({pairs, t});
+    color_remaps_.push_back({remap_pairs_.size(), pairs.size(), t});
+    for (const ColorRemap& pair : pairs) {
+        remap_pairs_.push_back(to_rgba(pair));
+    }
     struct Pop {
         std::vector<ActiveRemap>& stack;
-        ~Pop() { stack.pop_back(); }
-    } pop{color_remaps_};
+        std::vector<RgbaRemap>& pairs;
+        ~Pop() {
+            pairs.resize(stack.back().first);
+            stack.pop_back();
+        }
+    } pop{color_remaps_, remap_pairs_};
     return std::forward<F>(f)();
 }
 
