@@ -133,6 +133,10 @@ ui::AnyElement app_icon(ui::ElementId id, const std::optional<vemo_ui::component
         .child(Icon("i-lucide-package-open").size(std::max(1.0f, size / 2)).color(theme.text_on_inverse()));
 }
 
+std::string shown_name(const Setup& setup) {
+    return std::string(setup.app_name());
+}
+
 vemo_ui::components::action::Button close_button(std::string label, ui::WeakEntity<Setup> setup) {
     using namespace vemo_ui::components::action;
     auto close = on_setup(std::move(setup), [](Setup& state, ui::Window& window, ui::Context<Setup>& cx) {

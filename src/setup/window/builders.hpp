@@ -59,6 +59,9 @@ ui::AnyElement fact_card(std::vector<ui::AnyElement> rows, const Theme& theme);
 ui::AnyElement app_icon(ui::ElementId id, const std::optional<vemo_ui::components::image::EncodedImage>& icon,
                         float size, const Theme& theme);
 
+// The name shown with a bundle, else the product's.
+std::string shown_name(const Setup& setup);
+
 // The footer's "close" button (medium, outline, neutral): closes the window.
 vemo_ui::components::action::Button close_button(std::string label, ui::WeakEntity<Setup> setup);
 

@@ -38,10 +38,6 @@ using vemo_ui::components::icon::Icon;
 constexpr std::array<const char*, 4> kStepNames = {"Getting ready", "Copying files", "Adding shortcuts",
                                                    "Finishing up"};
 
-std::string shown_name(const Setup& setup) {
-    return std::string(setup.app_name());
-}
-
 // A footer button: medium, solid, primary, with its icon before or after the label.
 Button footer_button(const char* id, std::string label, ui::WeakEntity<Setup> handle,
                      std::function<void(Setup&, ui::Window&, ui::Context<Setup>&)> clicked) {

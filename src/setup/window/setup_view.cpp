@@ -47,11 +47,6 @@ ui::AnyElement root_provider(ui::AnyElement child) {
 
 // --- Title bar ------------------------------------------------------------------------------------
 
-// The name shown with a bundle, else the product's.
-std::string shown_name(const Setup& setup) {
-    return std::string(setup.app_name());
-}
-
 ui::AnyElement title_row(const Setup& setup, const Theme& theme) {
     ui::Div row =
         ui::div()
