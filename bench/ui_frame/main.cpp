@@ -7,7 +7,9 @@
 // Trees of 500, 2,000 and 8,000 elements: rows of five elements each (a row with a label, a
 // spacer and a button with its own label; the buttons have ids, hover styles and click listeners)
 // in a scrolling column.
-// Usage: bench_ui_frame [--frames N] [--elements N] [--only full|unchanged|layout]
+//   - memory (--memory): resident memory of the process before and after 10,000 frames of the
+//     500-element tree that render nothing, which must not grow.
+// Usage: bench_ui_frame [--frames N] [--elements N] [--only full|unchanged|layout] [--memory]
 // (--elements and --only narrow the run to one tree and one measure, to count its instructions
 // under callgrind: the difference between runs of different --frames is that many frames' cost.)
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +73,43 @@ Timing measure_frames(int elements, int full_frames, int unchanged_frames) {
     timing.unchanged_allocations = unchanged.allocations;
     timing.primitives = native.last_scene().primitive_count();
     return timing;
+}
+
+// Resident memory of the process in KiB (Linux), 0 when unknown.
+long resident_kib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    if (!(statm >> pages >> resident)) {
+        return 0;
+    }
+    return resident * 4;
+}
+
+// Resident memory around 10,000 frames that render nothing (animation frames of an unchanged tree),
+// after 100 to warm up; and the allocations of the last of them.
+void measure_memory(int elements) {
+    auto platform = std::make_unique<ui::HeadlessPlatform>();
+    ui::HeadlessPlatform& headless = *platform;
+    ui::App app(std::move(platform));
+    ui::WindowOptions options;
+    options.bounds = ui::WindowBounds::at({{0, 0}, {1024, 768}});
+    auto window = app.open_window(
+        options, [&](ui::Window&, ui::App& a) { return a.new_entity(ListView(elements / 5)); });
+    headless.run_until_parked();
+    headless.draw_frames();
+    ui::HeadlessWindow& native = *headless.window(window->window_id());
+    const auto frame = [&] {
+        (void)window->update(
+            app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
+    };
+    (void)best_frame(native, 100, frame);
+    const long before = resident_kib();
+    const FrameCost last = best_frame(native, 10000, frame);
+    const long after = resident_kib();
+    std::printf("10,000 frames that render nothing (%d elements): resident %ld KiB before, %ld KiB after "
+                "(%+ld KiB), %llu allocations in the last\n",
+                elements, before, after, after - before, static_cast<unsigned long long>(last.allocations));
 }
 
 // The layout engine alone, over nodes shaped like the list's (text leaves as fixed-size boxes).
@@ -162,5 +202,8 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(timing.unchanged_allocations));
     }
     std::printf("(best of %d frames each)\n", frames);
+    if (std::find(argv + 1, argv + argc, std::string_view("--memory")) != argv + argc) {
+        measure_memory(500);
+    }
     return 0;
 }

@@ -39,11 +39,16 @@ LayoutId LayoutEngine::request_layout(const Style& style, std::span<const Layout
     for (const LayoutId child : children) {
         expect(child.value < index, "a layout node's child was requested after the node");
     }
+    // The last pass's node at this place (see begin_pass).
+    if (index < nodes_.size() && keep(index, style, children, nullptr)) {
+        return LayoutId{index};
+    }
+    return add_node(style, children);
+}
+
+LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> children) {
+    const std::uint32_t index = requested_;
     if (index < nodes_.size()) {
-        // The last pass's node at this place (see begin_pass).
-        if (keep(index, style, children, nullptr)) {
-            return LayoutId{index};
-        }
         nodes_[index] = Node();
     } else {
         // Built in place: a node is large, and a frame requests thousands.
@@ -79,7 +84,8 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, LayoutMeasure
     if (requested_ < nodes_.size() && keep(requested_, style, {}, &measure)) {
         return LayoutId{requested_ - 1};
     }
-    const LayoutId id = request_layout(style, {});
+    // Made afresh: a plain leaf of the last pass at this place must not be kept for it.
+    const LayoutId id = add_node(style, {});
     nodes_[id.value].measure = &measure;
     nodes_[id.value].ignores_available_height = measure.ignores_available_height();
     return id;

@@ -214,6 +214,8 @@ class LayoutEngine {
 
     friend class FlexLayout;
 
+    // A node made afresh at the next place, whatever the last pass had there.
+    LayoutId add_node(const Style& style, std::span<const LayoutId> children);
     // Keeps the last pass's node at `index` for the request when it answers for it (see begin_pass).
     bool keep(std::uint32_t index, const Style& style, std::span<const LayoutId> children,
               LayoutMeasure* measure);

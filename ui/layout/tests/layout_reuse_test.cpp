@@ -179,6 +179,88 @@ TEST(LayoutReuse, ASecondPassLaysOutWhatAFreshEngineLaysOut) {
     }
 }
 
+// Passes one after another on one engine, each tree changed from the one before (and some changed
+// back), each compared with a fresh engine's layout of it: results kept over several passes must
+// not go stale, whether a node was kept, laid out again or hidden in between.
+TEST(LayoutReuse, PassAfterPassLaysOutWhatAFreshEngineLaysOut) {
+    struct Step {
+        std::string name;
+        std::function<void(Spec& root)> change;
+        Size viewport{300, 400};
+        Direction direction = Direction::LeftToRight;
+    };
+    Spec& (*half_row)(Spec&) = [](Spec& r) -> Spec& { return r.children[0].children[1]; };
+    const std::vector<Step> steps = {
+        {"unchanged", [](Spec&) {}},
+        // The row around the percent box grows with its text: the percent resolves against it.
+        {"a text next to a percent width", [=](Spec& r) { half_row(r).children[1].text = 160; }},
+        {"that text back", [=](Spec& r) { half_row(r).children[1].text = 45; }},
+        {"the percent itself", [=](Spec& r) { half_row(r).children[0].style.width = percent(80); }},
+        {"a percent height under a fixed one",
+         [=](Spec& r) {
+             half_row(r).style.height = px(40);
+             half_row(r).children[0].style.height = percent(50);
+         }},
+        {"the window narrower", [](Spec&) {}, {120, 400}},
+        {"the window wider again", [](Spec&) {}, {300, 400}},
+        {"a row hidden", [=](Spec& r) { half_row(r).style.display = BoxDisplay::None; }},
+        {"kept hidden while the window shrinks", [](Spec&) {}, {200, 300}},
+        {"shown again", [=](Spec& r) { half_row(r).style.display = BoxDisplay::Flex; }, {200, 300}},
+        {"right to left", [](Spec&) {}, {200, 300}, Direction::RightToLeft},
+        {"left to right again", [](Spec&) {}, {200, 300}},
+        {"a text turned into a box",
+         [](Spec& r) { r.children[1].children[0] = box(25, 25); }, {200, 300}},
+        {"a box turned into a text", [](Spec& r) { r.children[1].children[0] = text(60); }, {200, 300}},
+        // An empty leaf of the default style has the style a text's node has: only the measure tells.
+        {"a text turned into an empty leaf", [](Spec& r) { r.children[1].children[0] = Spec{}; }, {200, 300}},
+        {"the empty leaf turned into a text", [](Spec& r) { r.children[1].children[0] = text(60); },
+         {200, 300}},
+        {"children removed", [](Spec& r) { r.children[0].children[2].children.clear(); }, {200, 300}},
+        {"children added",
+         [](Spec& r) { r.children[0].children[2].children = {text(30), box(8, 8), text(90)}; }, {200, 300}},
+        {"a gap and alignment",
+         [](Spec& r) {
+             r.children[0].style.row_gap = px(7);
+             r.children[0].style.align_items = AlignItems::Center;
+         },
+         {200, 300}},
+        {"the root's padding", [](Spec& r) { r.style.padding_top = px(0); }, {200, 300}},
+        {"unchanged at the end", [](Spec&) {}, {200, 300}},
+    };
+    LayoutEngine reused;
+    Spec spec = base_tree();
+    std::deque<WrappingMeasure> last_measures;  // the last pass's, live through the next pass
+    std::vector<LayoutId> ids;
+    reused.compute_layout(request(reused, spec, last_measures, ids), {300, 400});
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(spec);
+        reused.begin_pass();
+        std::deque<WrappingMeasure> measures;
+        ids.clear();
+        reused.compute_layout(request(reused, spec, measures, ids), step.viewport, step.direction);
+        last_measures = std::move(measures);
+
+        LayoutEngine fresh;
+        std::deque<WrappingMeasure> fresh_measures;
+        std::vector<LayoutId> fresh_ids;
+        fresh.compute_layout(request(fresh, spec, fresh_measures, fresh_ids), step.viewport, step.direction);
+        ASSERT_EQ(ids.size(), fresh_ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE("node " + std::to_string(i));
+            const Bounds a = reused.bounds(ids[i]);
+            const Bounds b = fresh.bounds(fresh_ids[i]);
+            EXPECT_EQ(a.origin.x, b.origin.x);
+            EXPECT_EQ(a.origin.y, b.origin.y);
+            EXPECT_EQ(a.size.width, b.size.width);
+            EXPECT_EQ(a.size.height, b.size.height);
+            EXPECT_EQ(reused.baseline(ids[i]), fresh.baseline(fresh_ids[i]));
+            EXPECT_EQ(reused.content_size(ids[i]).width, fresh.content_size(fresh_ids[i]).width);
+            EXPECT_EQ(reused.content_size(ids[i]).height, fresh.content_size(fresh_ids[i]).height);
+        }
+    }
+}
+
 TEST(LayoutReuse, ClearKeepsNothing) {
     LayoutEngine engine;
     std::deque<WrappingMeasure> measures;
