@@ -111,6 +111,26 @@ struct Case {
     Direction direction = Direction::LeftToRight;
 };
 
+// Every node of `reused` where a fresh engine puts the same node; returns how many `reused` kept.
+std::size_t expect_same_layout(const LayoutEngine& reused, const std::vector<LayoutId>& ids,
+                               const LayoutEngine& fresh, const std::vector<LayoutId>& fresh_ids) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE("node " + std::to_string(i));
+        const Bounds a = reused.bounds(ids[i]);
+        const Bounds b = fresh.bounds(fresh_ids[i]);
+        EXPECT_EQ(a.origin.x, b.origin.x);
+        EXPECT_EQ(a.origin.y, b.origin.y);
+        EXPECT_EQ(a.size.width, b.size.width);
+        EXPECT_EQ(a.size.height, b.size.height);
+        EXPECT_EQ(reused.baseline(ids[i]), fresh.baseline(fresh_ids[i]));
+        EXPECT_EQ(reused.content_size(ids[i]).width, fresh.content_size(fresh_ids[i]).width);
+        EXPECT_EQ(reused.content_size(ids[i]).height, fresh.content_size(fresh_ids[i]).height);
+        kept += reused.kept(ids[i]) ? 1 : 0;
+    }
+    return kept;
+}
+
 TEST(LayoutReuse, ASecondPassLaysOutWhatAFreshEngineLaysOut) {
     const std::vector<Case> cases = {
         {"nothing", [](Spec&) {}},
@@ -157,19 +177,7 @@ TEST(LayoutReuse, ASecondPassLaysOutWhatAFreshEngineLaysOut) {
         fresh.compute_layout(request(fresh, changed, fresh_measures, fresh_ids), c.viewport, c.direction);
 
         ASSERT_EQ(ids.size(), fresh_ids.size());
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            SCOPED_TRACE("node " + std::to_string(i));
-            const Bounds a = reused.bounds(ids[i]);
-            const Bounds b = fresh.bounds(fresh_ids[i]);
-            EXPECT_EQ(a.origin.x, b.origin.x);
-            EXPECT_EQ(a.origin.y, b.origin.y);
-            EXPECT_EQ(a.size.width, b.size.width);
-            EXPECT_EQ(a.size.height, b.size.height);
-            EXPECT_EQ(reused.baseline(ids[i]), fresh.baseline(fresh_ids[i]));
-            EXPECT_EQ(reused.content_size(ids[i]).height, fresh.content_size(fresh_ids[i]).height);
-            kept += reused.kept(ids[i]) ? 1 : 0;
-        }
+        const std::size_t kept = expect_same_layout(reused, ids, fresh, fresh_ids);
         if (c.name == "nothing") {
             EXPECT_EQ(kept, ids.size());
         } else if (c.name == "a box's width") {
@@ -246,18 +254,7 @@ TEST(LayoutReuse, PassAfterPassLaysOutWhatAFreshEngineLaysOut) {
         std::vector<LayoutId> fresh_ids;
         fresh.compute_layout(request(fresh, spec, fresh_measures, fresh_ids), step.viewport, step.direction);
         ASSERT_EQ(ids.size(), fresh_ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            SCOPED_TRACE("node " + std::to_string(i));
-            const Bounds a = reused.bounds(ids[i]);
-            const Bounds b = fresh.bounds(fresh_ids[i]);
-            EXPECT_EQ(a.origin.x, b.origin.x);
-            EXPECT_EQ(a.origin.y, b.origin.y);
-            EXPECT_EQ(a.size.width, b.size.width);
-            EXPECT_EQ(a.size.height, b.size.height);
-            EXPECT_EQ(reused.baseline(ids[i]), fresh.baseline(fresh_ids[i]));
-            EXPECT_EQ(reused.content_size(ids[i]).width, fresh.content_size(fresh_ids[i]).width);
-            EXPECT_EQ(reused.content_size(ids[i]).height, fresh.content_size(fresh_ids[i]).height);
-        }
+        expect_same_layout(reused, ids, fresh, fresh_ids);
     }
 }
 
