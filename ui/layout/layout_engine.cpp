@@ -34,11 +34,9 @@ void LayoutEngine::begin_pass() {
     child_ids_.clear();
 }
 
-LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
+// Flattened: this runs for every node of every frame, and a call to add_node costs it a few percent.
+[[gnu::flatten]] LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
     const std::uint32_t index = requested_;
-    for (const LayoutId child : children) {
-        expect(child.value < index, "a layout node's child was requested after the node");
-    }
     // The last pass's node at this place (see begin_pass).
     if (index < nodes_.size() && keep(index, style, children, nullptr)) {
         return LayoutId{index};
@@ -70,6 +68,7 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ch
     node.first_child = static_cast<std::uint32_t>(child_ids_.size());
     node.child_count = static_cast<std::uint32_t>(children.size());
     for (const LayoutId child : children) {
+        expect(child.value < index, "a layout node's child was requested after the node");
         expect(nodes_[child.value].parent == std::numeric_limits<std::uint32_t>::max(),
                "a layout node was given to two parents");
         nodes_[child.value].parent = index;
@@ -98,7 +97,9 @@ bool LayoutEngine::keep(std::uint32_t index, const Style& style, std::span<const
         return false;
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
-        if (last_child_ids_[last.first_child + i] != children[i].value || !nodes_[children[i].value].kept) {
+        // A child from later in the pass is no child to keep; add_node stops on it.
+        if (children[i].value >= index || last_child_ids_[last.first_child + i] != children[i].value ||
+            !nodes_[children[i].value].kept) {
             return false;
         }
     }
