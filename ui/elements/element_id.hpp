@@ -71,6 +71,13 @@ class GlobalElementId {
     std::size_t hash_ = 0;
 };
 
+// The hash of an element's global id and the length of its path: enough to find its states while
+// the window's id path is the element's (Window::current_id_key).
+struct ElementIdKey {
+    std::size_t hash = 0;
+    std::size_t depth = 0;
+};
+
 struct GlobalElementIdHash {
     std::size_t operator()(const GlobalElementId& id) const { return id.hash(); }
 };

@@ -133,6 +133,12 @@ class Window final : private PlatformWindowEvents {
     // Whether a state of type S for `id` survived into this frame or the last one.
     template <class S>
     bool has_element_state(const GlobalElementId& id) const;
+    // The key of the element whose phase runs: with it, the element finds its states in its later
+    // phases of the frame without making its global id, which is made only when a state is.
+    ElementIdKey current_id_key() const { return {GlobalElementId::hash_of(id_stack_), id_stack_.size()}; }
+    // with_element_state and compositor_layer for the current global id, found with its key.
+    template <class S, class Init, class F>
+    decltype(auto) with_current_element_state(ElementIdKey key, Init&& init, F&& f);
 
     // --- Layout (request_layout) ----------------------------------------------------------------
     // `style` must stay where it is until the frame's layout is computed.
@@ -195,6 +201,7 @@ class Window final : private PlatformWindowEvents {
 
     // The compositor layer record kept for `id` (see compositor_layer.hpp).
     std::shared_ptr<CompositorLayer> compositor_layer(const GlobalElementId& id);
+    std::shared_ptr<CompositorLayer> current_compositor_layer(ElementIdKey key);
 
     // --- Paint ----------------------------------------------------------------------------------
     // Pixels outside the intersection of the masks are not drawn.

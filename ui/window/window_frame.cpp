@@ -301,6 +301,12 @@ std::shared_ptr<CompositorLayer> Window::compositor_layer(const GlobalElementId&
         [](std::shared_ptr<CompositorLayer>& layer) { return layer; });
 }
 
+std::shared_ptr<CompositorLayer> Window::current_compositor_layer(ElementIdKey key) {
+    return with_current_element_state<std::shared_ptr<CompositorLayer>>(
+        key, [] { return std::make_shared<CompositorLayer>(); },
+        [](std::shared_ptr<CompositorLayer>& layer) { return layer; });
+}
+
 // --- Paint -------------------------------------------------------------------------------------------------
 
 Hsla Window::remapped(Hsla color) const {

@@ -29,6 +29,14 @@ decltype(auto) Window::with_element_state(const GlobalElementId& id, Init&& init
         std::forward<Init>(init), std::forward<F>(f));
 }
 
+template <class S, class Init, class F>
+decltype(auto) Window::with_current_element_state(ElementIdKey key, Init&& init, F&& f) {
+    expect(key.depth == id_stack_.size(), "an element state key serves the element it was taken for");
+    const detail::ElementStateKeyView view{id_stack_, nullptr, key.hash, TypeId::of<S>()};
+    return with_element_state_at<S>(
+        view, [&] { return current_global_id(); }, std::forward<Init>(init), std::forward<F>(f));
+}
+
 template <class S, class MakeId, class Init, class F>
 decltype(auto) Window::with_element_state_at(const detail::ElementStateKeyView& view, MakeId&& make_id,
                                              Init&& init, F&& f) {

@@ -202,14 +202,12 @@ Driven driven(CustomCurve::Drives drives) {
     return {Layer::Opacity, {1, 0}};
 }
 
+// The distance to the farthest corner: the farther side on each axis (fmax passes over a NaN, as
+// the largest of the four corners' distances would).
 float bounding_radius(ui::Point origin, ui::Bounds bounds) {
-    float radius = 0;
-    for (const ui::Point corner :
-         {bounds.origin, ui::Point{bounds.right(), bounds.top()}, ui::Point{bounds.left(), bounds.bottom()},
-          ui::Point{bounds.right(), bounds.bottom()}}) {
-        radius = std::fmax(radius, std::hypot(corner.x - origin.x, corner.y - origin.y));
-    }
-    return radius;
+    const float dx = std::fmax(std::fabs(bounds.left() - origin.x), std::fabs(bounds.right() - origin.x));
+    const float dy = std::fmax(std::fabs(bounds.top() - origin.y), std::fabs(bounds.bottom() - origin.y));
+    return std::fmax(0.0f, std::hypot(dx, dy));
 }
 
 // Every channel at rest on its default: the layer is the identity (no transform to compute).
@@ -238,8 +236,8 @@ ChannelValues frame_targets(const AnimatedOptions& options, const PointerCell& p
 
 // --- The prepare step ------------------------------------------------------------------------------
 
-void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bounds, ui::Window& window,
-                              ui::App& app) {
+void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bounds, ui::Instant now,
+                              ui::Window& window, ui::App& app) {
     const AnimatedOptions& o = options_;
     if ((o.hover || o.press) && !state.pointer) {
         state.pointer = std::make_shared<PointerCell>();
@@ -250,7 +248,6 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     pointer_ = state.pointer;
     drag_ = state.drag;
 
-    const ui::Instant now = app.animation_clock().now();
     Layer& layer = *layer_;
     std::optional<Transaction> current = current_transaction(app);
     const std::optional<Transaction> adopted = adopt_transaction(o, current, window);
@@ -366,7 +363,7 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
 
 // --- The element -----------------------------------------------------------------------------------
 
-AnimatedElement::AnimatedElement(AnimatedOptions options) : options_(std::move(options)) {
+AnimatedElement::AnimatedElement(AnimatedOptions&& options) : options_(std::move(options)) {
     ui::expect(options_.id.has_value(), "animated elements have an id");
     restart_pending_ = options_.restart;
 }
@@ -381,25 +378,26 @@ void AnimatedElement::with_own_layer(ui::Window& window, F&& f) {
 }
 
 ui::LayoutId AnimatedElement::request_layout(ui::Window& window, ui::App& app) {
-    // The element keeps its place in the tree for its life (animation frames reuse the tree).
-    if (!global_id_) {
-        global_id_ = window.current_global_id();
+    // The element keeps its place in the tree for its life, and frames that render nothing lay
+    // that tree out again keeping every state: the record found the first time serves them.
+    if (!layer_) {
+        id_key_ = window.current_id_key();
+        layer_ = window.current_compositor_layer(id_key_);
     }
-    layer_ = window.compositor_layer(*global_id_);
     return options_.child.request_layout(window, app);
 }
 
 void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
+    const ui::Instant now = app.animation_clock().now();
     bool fresh = false;
-    window.with_element_state<AnimatedState>(
-        *global_id_,
+    window.with_current_element_state<AnimatedState>(
+        id_key_,
         [&] {
             fresh = true;
             return AnimatedState{};
         },
-        [&](AnimatedState& state) { prepare(state, fresh, bounds, window, app); });
+        [&](AnimatedState& state) { prepare(state, fresh, bounds, now, window, app); });
 
-    const ui::Instant now = app.animation_clock().now();
     if (rests_on_defaults(*layer_)) {
         transform_ = {};
         opacity_ = 1;
@@ -416,9 +414,9 @@ void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& a
         hitbox_.reset();
         if (pointer_ || drag_) {
             if (!hitbox_id_) {
-                hitbox_id_ = std::make_shared<const ui::GlobalElementId>(*global_id_);
+                hitbox_id_ = std::make_shared<const ui::GlobalElementId>(window.current_global_id());
             }
-            hitbox_ = window.insert_hitbox(bounds, ui::HitboxBehavior::Normal, hitbox_id_);
+            hitbox_ = window.insert_hitbox(bounds, ui::HitboxBehavior::Normal, hitbox_id_).id;
         }
         options_.child.prepaint(window, app);
     });
@@ -430,7 +428,7 @@ void AnimatedElement::paint(ui::Bounds, ui::Window& window, ui::App& app) {
         if (!hitbox_) {
             return;
         }
-        const ui::HitboxId hitbox = hitbox_->id;
+        const ui::HitboxId hitbox = *hitbox_;
         // Before the press listener: bubble listeners run last-registered first, and a drag's
         // press stops the event after the press variant has seen it.
         if (drag_) {

@@ -105,7 +105,7 @@ struct AnimatedState {
 
 class AnimatedElement final : public ui::Element {
   public:
-    explicit AnimatedElement(AnimatedOptions options);
+    explicit AnimatedElement(AnimatedOptions&& options);
 
     const ui::ElementId* id() const override { return &*options_.id; }
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;
@@ -113,12 +113,13 @@ class AnimatedElement final : public ui::Element {
     void paint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;
 
   private:
-    void prepare(AnimatedState& state, bool fresh, ui::Bounds bounds, ui::Window& window, ui::App& app);
+    void prepare(AnimatedState& state, bool fresh, ui::Bounds bounds, ui::Instant now, ui::Window& window,
+                 ui::App& app);
     template <class F>
     void with_own_layer(ui::Window& window, F&& f);
 
     AnimatedOptions options_;
-    std::optional<ui::GlobalElementId> global_id_;
+    ui::ElementIdKey id_key_;  // taken with the layer: the element keeps its place in the tree
     std::shared_ptr<const ui::GlobalElementId> hitbox_id_;  // made once, for an element with listeners
     ui::CompositorLayerHandle layer_;
     std::shared_ptr<PointerCell> pointer_;
@@ -126,12 +127,12 @@ class AnimatedElement final : public ui::Element {
     ui::Transform2D transform_;
     float opacity_ = 1;
     bool layered_ = false;  // this frame draws the child in a scene layer of its own
-    std::optional<ui::Hitbox> hitbox_;
+    std::optional<ui::HitboxId> hitbox_;  // the id alone: it keeps the element small
     bool restart_pending_ = false;  // a restart applies in the first prepaint after the render
 };
 
 // Stops the program when the options have no id ("animated elements have an id").
-inline AnimatedElement animated(AnimatedOptions options) {
+inline AnimatedElement animated(AnimatedOptions&& options) {
     return AnimatedElement(std::move(options));
 }
 
