@@ -132,8 +132,9 @@ class AnimatedElement final : public ui::Element {
 };
 
 // Stops the program when the options have no id ("animated elements have an id").
-inline AnimatedElement animated(AnimatedOptions&& options) {
-    return AnimatedElement(std::move(options));
+// The element is made where it stays, the options moved once: a record that large is dear to move.
+inline ui::AnyElement animated(AnimatedOptions&& options) {
+    return ui::AnyElement(std::make_unique<AnimatedElement>(std::move(options)));
 }
 
 // The targets of a frame: the options' targets with the hover and press variants applied.
