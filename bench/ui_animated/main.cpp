@@ -40,7 +40,7 @@ constexpr int kRows = 500;
 
 // Each row's button inside an animated element with a one-second glide toward `offset`.
 ListView animated_list(const float& offset) {
-    return ListView(kRows, [&offset](int row, ui::Div button) -> ui::AnyElement {
+    return ListView(kRows, [&offset](int row, ui::Div&& button) -> ui::AnyElement {
         animated::AnimatedOptions options;
         options.id = ui::ElementId::named_integer("motion", row);
         options.targets.offset = {offset, 0};

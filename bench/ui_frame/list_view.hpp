@@ -2,7 +2,8 @@
 
 // The list the frame benchmarks draw: rows of five elements each (a row with a label, a spacer and
 // a button with its own label; the buttons have ids, hover styles and click listeners) in a
-// scrolling column. `wrap` may put each button inside another element (none: as it is).
+// scrolling column. `wrap` may put each button inside another element (none: as it is); it takes
+// the button by reference, so that wrapping moves it once, as writing the wrapper inline would.
 
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@
 namespace kavrel::bench {
 
 struct ListView {
-    using Wrap = std::function<ui::AnyElement(int row, ui::Div button)>;
+    using Wrap = std::function<ui::AnyElement(int row, ui::Div&& button)>;
     explicit ListView(int row_count, Wrap wrap_button = {}) : rows(row_count), wrap(std::move(wrap_button)) {}
 
     int rows = 0;
