@@ -40,16 +40,15 @@ decltype(auto) Window::with_current_element_state(ElementIdKey key, Init&& init,
 template <class S, class MakeId, class Init, class F>
 decltype(auto) Window::with_element_state_at(const detail::ElementStateKeyView& view, MakeId&& make_id,
                                              Init&& init, F&& f) {
-    auto found = next_states_.find(view);
-    if (found == next_states_.end()) {
-        if (const auto kept = rendered_states_.find(view); kept != rendered_states_.end()) {
-            found = next_states_.insert(rendered_states_.extract(kept)).position;
-        } else {
-            detail::ElementStateEntry entry;
-            entry.value = std::make_unique<detail::ElementStateValueOf<S>>(std::forward<Init>(init)());
-            found =
-                next_states_.emplace(detail::ElementStateKey{make_id(), view.type}, std::move(entry)).first;
-        }
+    // A key is in one of the two maps at most: a state moves on its first use in a frame, which
+    // is the common case, so the kept states are looked in first.
+    detail::ElementStateMap::iterator found;
+    if (const auto kept = rendered_states_.find(view); kept != rendered_states_.end()) {
+        found = next_states_.insert(rendered_states_.extract(kept)).position;
+    } else if (found = next_states_.find(view); found == next_states_.end()) {
+        detail::ElementStateEntry entry;
+        entry.value = std::make_unique<detail::ElementStateValueOf<S>>(std::forward<Init>(init)());
+        found = next_states_.emplace(detail::ElementStateKey{make_id(), view.type}, std::move(entry)).first;
     }
     detail::ElementStateEntry& entry = found->second;
     if (entry.leased) {
