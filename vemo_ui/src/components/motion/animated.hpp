@@ -126,9 +126,9 @@ class AnimatedElement final : public ui::Element {
     std::shared_ptr<gesture::DragState> drag_;
     ui::Transform2D transform_;
     float opacity_ = 1;
-    bool layered_ = false;  // this frame draws the child in a scene layer of its own
-    std::optional<ui::HitboxId> hitbox_;  // the id alone: it keeps the element small
-    bool restart_pending_ = false;  // a restart applies in the first prepaint after the render
+    bool layered_ = false;                // this frame draws the child in a scene layer of its own
+    std::optional<ui::HitboxId> hitbox_;  // all that paint needs of the hitbox
+    bool restart_pending_ = false;        // a restart applies in the first prepaint after the render
 };
 
 // Stops the program when the options have no id ("animated elements have an id").
