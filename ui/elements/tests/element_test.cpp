@@ -265,6 +265,44 @@ TEST(ElementState, LivesWhileItsIdRendersAndIsDroppedAfterAFrameWithoutIt) {
     EXPECT_EQ(made, 2);  // made afresh
 }
 
+TEST(ElementState, TheCurrentIdsKeyFindsTheStateKeptUnderTheGlobalId) {
+    int made = 0;
+    int seen = 0;
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        auto key = std::make_shared<ElementIdKey>();
+        return div().id("panel").child(custom(div(), [&, key](ElementPhase phase, std::optional<Bounds>,
+                                                              Window& w, App&, FunctionRef<void()> run) {
+            if (phase == ElementPhase::RequestLayout) {
+                *key = w.current_id_key();
+                w.with_current_element_state<int>(
+                    *key, [&] { return ++made; }, [](int& value) { value += 10; });
+            } else if (phase == ElementPhase::Prepaint) {
+                seen = w.with_element_state<int>(
+                    w.current_global_id(), [] { return -1; }, [](int& value) { return value; });
+            }
+            run();
+        }));
+    });
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(seen, 11);
+    t.refresh();  // the next frame finds it by the key among the states kept
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(seen, 21);
+}
+
+TEST(ElementStateDeathTest, AKeyUsedAtAnotherPlaceInThePathStopsTheProgram) {
+    EXPECT_DEATH(ElementHarness t([](Window& window, App&) -> AnyElement {
+                     const ElementIdKey key = window.current_id_key();
+                     const ElementId child("child");
+                     window.with_element_id(&child, [&] {
+                         window.with_current_element_state<int>(
+                             key, [] { return 0; }, [](int&) {});
+                     });
+                     return div();
+                 }),
+                 "an element state key serves the element it was taken for");
+}
+
 TEST(ElementState, KeyedEntitiesAreReleasedWithTheirState) {
     bool show = true;
     std::optional<WeakEntity<int>> weak;
