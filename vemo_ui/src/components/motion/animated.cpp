@@ -279,7 +279,7 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
 
     // Changed targets restart their channels from what is shown, with its velocity.
     for (std::size_t c = 0; c < kChannels; ++c) {
-        if (o.animations[c] || same_bits(target_points[c], state.applied[c])) {
+        if (given(c) || same_bits(target_points[c], state.applied[c])) {
             continue;
         }
         const ChannelMotion shown = channel_motion(layer.channels[c], now);
@@ -288,15 +288,19 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         state.applied[c] = target_points[c];
     }
 
-    // Caller-supplied animations are used as they are; rewritten only when they change.
-    for (std::size_t c = 0; c < kChannels; ++c) {
-        if (!o.animations[c]) {
+    // Caller-supplied animations are used as they are; rewritten only when they change. Without
+    // any, given or kept, neither array is read.
+    for (std::size_t c = 0; (animated_channels_ | state.supplied_channels) != 0 && c < kChannels; ++c) {
+        const auto bit = static_cast<std::uint8_t>(1u << c);
+        if (!given(c)) {
             state.supplied[c].reset();
+            state.supplied_channels &= static_cast<std::uint8_t>(~bit);
             continue;
         }
         if (!state.supplied[c] || !same_animation(*state.supplied[c], *o.animations[c])) {
             animate_channel(layer.channels[c], *o.animations[c]);
             state.supplied[c] = o.animations[c];
+            state.supplied_channels |= bit;
         }
     }
 
@@ -306,7 +310,7 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         const bool starts = fresh ? std::isinf(o.repeat) : curve.token != state.curve_token;
         state.curve_token = curve.token;
         const Driven d = driven(curve.channel);
-        if (starts && transitions().moving && !o.animations[d.channel]) {
+        if (starts && transitions().moving && !given(d.channel)) {
             MotionAnimation animation;
             animation.curve_kind = CurveKind::Progress;
             animation.block.function = curve.function;
@@ -322,7 +326,7 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     }
 
     // Layout animation: the child stays where it was drawn and glides to its new place.
-    if (o.layout && !o.animations[Layer::Offset] && state.previous_origin &&
+    if (o.layout && !given(Layer::Offset) && state.previous_origin &&
         *state.previous_origin != bounds.origin) {
         const ChannelMotion shown = channel_motion(layer.channels[Layer::Offset], now);
         const ui::Point from =
@@ -366,6 +370,11 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
 AnimatedElement::AnimatedElement(AnimatedOptions&& options) : options_(std::move(options)) {
     ui::expect(options_.id.has_value(), "animated elements have an id");
     restart_pending_ = options_.restart;
+    for (std::size_t c = 0; c < kChannels; ++c) {
+        if (options_.animations[c]) {
+            animated_channels_ |= static_cast<std::uint8_t>(1u << c);
+        }
+    }
 }
 
 template <class F>

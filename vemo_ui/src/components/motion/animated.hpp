@@ -57,32 +57,34 @@ enum class ReducedMotion : std::uint8_t {
 // Adjusts the targets while the pointer is over the element, or while it is pressed.
 using Variant = std::function<void(ChannelValues& targets)>;
 
+// The fields every prepaint reads come first, the large ones that a resting element only tests
+// last: a frame reads the records of hundreds of elements, and fewer cache lines each count.
 struct AnimatedOptions {
-    std::optional<CustomCurve> custom_curve;
     ChannelValues targets;
-    Variant hover;
-    Variant press;                           // applied after the hover variant
     ui::Point transform_origin{0.5f, 0.5f};  // fractions of the element's size
     float repeat = 1;                        // cycles, copied into every animation built
-    bool auto_reverse = false;
-    // None: the current transaction's, else the theme's ease-out over transition_ms.
-    std::optional<Transition> transition;
-    // Per channel, an animation used as it is instead of a built one.
-    std::array<std::optional<MotionAnimation>, 5> animations;
-    std::optional<gesture::DragOptions> drag;
     float delay = 0;        // seconds, copied into every animation built; negative or NaN reads as 0
     float hover_delay = 0;  // seconds: the delay is at least this while hovered; NaN is ignored
     float layer_value = 1;  // handed to the compositor layer unchanged
+    bool auto_reverse = false;
     ReducedMotion reduced_motion = ReducedMotion::Jump;
     bool layout = false;        // animate the element's own moves between frames
     bool synchronised = false;  // the custom curve starts at the motion epoch rather than now
-    // The values a new state starts from (its enter animation); none: it starts on the targets.
-    std::optional<ChannelValues> start;
     // On a render that sets it, the start values apply again to an existing state (an opening).
     bool restart = false;
+    // The values a new state starts from (its enter animation); none: it starts on the targets.
+    std::optional<ChannelValues> start;
+    Variant hover;
+    Variant press;  // applied after the hover variant
+    std::optional<CustomCurve> custom_curve;
+    // None: the current transaction's, else the theme's ease-out over transition_ms.
+    std::optional<Transition> transition;
+    std::optional<ui::ElementId> id;  // required
     // The element's bounds are remembered under it for a later element with the same layout id.
     std::optional<ui::ElementId> layout_id;
-    std::optional<ui::ElementId> id;  // required
+    std::optional<gesture::DragOptions> drag;
+    // Per channel, an animation used as it is instead of a built one.
+    std::array<std::optional<MotionAnimation>, 5> animations;
     ui::AnyElement child;
 };
 
@@ -95,12 +97,13 @@ struct PointerCell {
 // Kept by the framework under the element's id. The channels' running animations live in the
 // compositor layer record kept under the same id, where the drag writes too.
 struct AnimatedState {
-    std::array<ui::Point, 5> applied{};                      // the target last applied per channel
-    std::array<std::optional<MotionAnimation>, 5> supplied;  // the caller's animations last written
-    std::shared_ptr<const void> curve_token;
+    std::array<ui::Point, 5> applied{};        // the target last applied per channel
     std::optional<ui::Point> previous_origin;  // for layout animation
     std::shared_ptr<PointerCell> pointer;      // with a hover or press variant
     std::shared_ptr<gesture::DragState> drag;  // with drag options
+    std::shared_ptr<const void> curve_token;
+    std::uint8_t supplied_channels = 0;  // bit c: supplied[c] is engaged (none: it is not read)
+    std::array<std::optional<MotionAnimation>, 5> supplied;  // the caller's animations last written
 };
 
 class AnimatedElement final : public ui::Element {
@@ -117,6 +120,8 @@ class AnimatedElement final : public ui::Element {
                  ui::App& app);
     template <class F>
     void with_own_layer(ui::Window& window, F&& f);
+    // Whether the options give channel c an animation (read from the bits: the array is large).
+    bool given(std::size_t c) const { return ((animated_channels_ >> c) & 1u) != 0; }
 
     AnimatedOptions options_;
     ui::ElementIdKey id_key_;  // taken with the layer: the element keeps its place in the tree
@@ -129,6 +134,7 @@ class AnimatedElement final : public ui::Element {
     bool layered_ = false;                // this frame draws the child in a scene layer of its own
     std::optional<ui::HitboxId> hitbox_;  // all that paint needs of the hitbox
     bool restart_pending_ = false;        // a restart applies in the first prepaint after the render
+    std::uint8_t animated_channels_ = 0;  // a bit for each channel the options give an animation
 };
 
 // Stops the program when the options have no id ("animated elements have an id").
