@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -27,10 +28,19 @@ inline constexpr std::uint64_t kFlagCompressed = 1;
 // The first 8 bytes of the trailer: "KAVREL", 0x00, 0x01.
 inline constexpr std::array<std::uint8_t, 8> kTrailerMagic = {'K', 'A', 'V', 'R', 'E', 'L', 0x00, 0x01};
 
-// One app file: its path after "app/" exactly as stored, and its bytes (read from a bundle: a view
-// into the buffer the archive lies in).
+// One app file: its path after "app/" exactly as stored, and its bytes. Both are views that `data`'s
+// owner keeps alive: read from a bundle, the buffer the archive lies in (no copy of the name or the
+// bytes per entry, which matters at 20,000 entries); made from a path of its own, a block that holds
+// it. Copying one copies the views.
 struct AppFile {
-    std::string path;
+    // Takes the path over into a block of its own that also keeps `bytes` alive.
+    AppFile(std::string own_path, SharedBytes bytes);
+    AppFile(const char* own_path, SharedBytes bytes) : AppFile(std::string(own_path), std::move(bytes)) {}
+    // Views that `owner` keeps alive, both of them.
+    AppFile(std::shared_ptr<const void> owner, std::string_view path_in_owner, ByteView bytes)
+        : path(path_in_owner), data(std::move(owner), bytes) {}
+
+    std::string_view path;
     SharedBytes data;
     bool operator==(const AppFile&) const = default;
 };
