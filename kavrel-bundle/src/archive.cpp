@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/sha256.hpp"
 #include "kavrel-bundle/src/zstd_frame.hpp"
@@ -332,7 +333,7 @@ std::optional<TrailerInfo> trailer_fields(ByteView file) {
 }
 
 std::expected<std::optional<Bundle>, InstallError> read_bundle(const SharedBytes& file,
-                                                               std::uint64_t max_decoded) {
+                                                               std::uint64_t max_decoded, StoredArchive stored) {
     const auto located = locate_archive(file);
     if (!located) {
         return std::unexpected(located.error());
@@ -355,6 +356,9 @@ std::expected<std::optional<Bundle>, InstallError> read_bundle(const SharedBytes
         auto decoded = decode_archive(archive, max_decoded);
         if (!decoded) {
             return std::unexpected(std::move(decoded.error()));
+        }
+        if (stored == StoredArchive::Discard) {
+            fsops::discard_pages(archive.stored);  // before the entries' records are made
         }
         // The entries keep the decoded buffer alive, and nothing else does.
         const auto owner = std::make_shared<const DecodedBuffer>(std::move(*decoded));

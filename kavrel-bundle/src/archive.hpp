@@ -69,11 +69,21 @@ struct TrailerInfo {
 // a second pass of the checksum. Nothing when the file carries no bundle or its trailer is wrong.
 std::optional<TrailerInfo> trailer_fields(ByteView file);
 
+// What becomes of a compressed archive's stored bytes once it is decoded.
+enum class StoredArchive : std::uint8_t {
+    Keep,
+    // Their pages go back to the system: for a caller that afterwards reads only the program bytes
+    // and the trailer of the file, and so holds the file and the decoded archive at once only
+    // while decoding.
+    Discard,
+};
+
 // Reads the whole bundle of a program file. `max_decoded` bounds a compressed archive's output
 // (tests lower it to keep fixtures small). The entries are views into the file's bytes (a stored
 // archive) or into the one decoded buffer (a compressed one), which they keep alive.
 [[nodiscard]] std::expected<std::optional<Bundle>, InstallError> read_bundle(
-    const SharedBytes& file, std::uint64_t max_decoded = kMaxDecodedBytes);
+    const SharedBytes& file, std::uint64_t max_decoded = kMaxDecodedBytes,
+    StoredArchive stored = StoredArchive::Keep);
 
 // The bundle's archive stored uncompressed, and the trailer that follows it.
 struct StoredBundle {

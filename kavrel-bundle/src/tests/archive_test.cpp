@@ -258,6 +258,17 @@ TEST(BundleReader, ALargeArchiveIsCheckedBesideTheDecoder) {
     ASSERT_TRUE(read->has_value());
     EXPECT_EQ((*read)->files.at(0).data, noise);
 
+    // Discarding the stored archive once decoded leaves the entries, the program bytes in front of
+    // it and the trailer behind it whole.
+    const Bytes program(5000, 'p');
+    const Bytes original = file_of(frame, kFlagCompressed, std::string_view(reinterpret_cast<const char*>(program.data()), program.size()));
+    const SharedBytes file{Bytes(original)};
+    const auto discarding = read_bundle(file, kMaxDecodedBytes, StoredArchive::Discard);
+    ASSERT_TRUE(discarding.has_value() && discarding->has_value());
+    EXPECT_EQ((*discarding)->files.at(0).data, noise);
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), file.begin()));
+    EXPECT_TRUE(std::equal(original.end() - kTrailerSize, original.end(), file.end() - kTrailerSize));
+
     const struct {
         const char* what;
         Bytes file;
