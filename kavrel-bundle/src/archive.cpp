@@ -287,7 +287,8 @@ class ChecksumBeside {
     std::thread thread_;
 };
 
-std::expected<DecodedBuffer, InstallError> decode_archive(const LocatedArchive& archive, std::uint64_t max_decoded) {
+std::expected<DecodedBuffer, InstallError> decode_archive(const LocatedArchive& archive,
+                                                          std::uint64_t max_decoded) {
     const bool small = archive.stored.size() < kChecksumBesideDecoder;
     if (small && !matches_digest(archive)) {
         return damaged(kChecksumFails);
@@ -333,7 +334,8 @@ std::optional<TrailerInfo> trailer_fields(ByteView file) {
 }
 
 std::expected<std::optional<Bundle>, InstallError> read_bundle(const SharedBytes& file,
-                                                               std::uint64_t max_decoded, StoredArchive stored) {
+                                                               std::uint64_t max_decoded,
+                                                               StoredArchive stored) {
     const auto located = locate_archive(file);
     if (!located) {
         return std::unexpected(located.error());

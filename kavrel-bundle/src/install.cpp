@@ -239,8 +239,9 @@ bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem:
 // Which app files may already be in place: only a file the earlier installation listed can be
 // unchanged, and the program is always written, so that it gets its mode. Replacing an unchanged file
 // would cost a full write and, on some file systems, a flush forced by the rename.
-std::vector<UnchangedFiles::Candidate> unchanged_candidates(
-    const AppFileKeys& keys, std::string_view program_key, const Lists& lists) {
+std::vector<UnchangedFiles::Candidate> unchanged_candidates(const AppFileKeys& keys,
+                                                            std::string_view program_key,
+                                                            const Lists& lists) {
     using Candidate = UnchangedFiles::Candidate;
     std::vector<Candidate> candidates(keys.size(), Candidate::No);
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -73,8 +73,10 @@ bool stopping(const std::atomic<bool>* stop) {
 
 // Decodes the whole frame only to count its bytes, through a small block written over again and
 // again. Yields the count; `limit` + 1 means "more than that".
-std::expected<std::uint64_t, ZstdFrameError> count_output(ZSTD_DCtx* context, std::span<const std::uint8_t> frame,
-                                                          std::uint64_t limit, const std::atomic<bool>* stop) {
+std::expected<std::uint64_t, ZstdFrameError> count_output(ZSTD_DCtx* context,
+                                                          std::span<const std::uint8_t> frame,
+                                                          std::uint64_t limit,
+                                                          const std::atomic<bool>* stop) {
     std::vector<std::uint8_t> scratch(ZSTD_DStreamOutSize());
     ZSTD_inBuffer in{frame.data(), frame.size(), 0};
     std::uint64_t total = 0;
@@ -107,9 +109,9 @@ std::expected<std::uint64_t, ZstdFrameError> count_output(ZSTD_DCtx* context, st
 // Decodes the whole frame into `out`, which has room for exactly `capacity` bytes, one block at a
 // time straight into place: the earlier output is the decoder's window, so nothing is copied, and
 // `stop` is looked at between blocks. Yields the bytes written.
-std::expected<std::size_t, ZstdFrameError> fill_output(ZSTD_DCtx* context, std::span<const std::uint8_t> frame,
-                                                       std::uint8_t* out, std::size_t capacity,
-                                                       const std::atomic<bool>* stop) {
+std::expected<std::size_t, ZstdFrameError> fill_output(ZSTD_DCtx* context,
+                                                       std::span<const std::uint8_t> frame, std::uint8_t* out,
+                                                       std::size_t capacity, const std::atomic<bool>* stop) {
     if (ZSTD_isError(ZSTD_decompressBegin(context))) {
         return std::unexpected(ZstdFrameError::Damaged);
     }
@@ -127,8 +129,8 @@ std::expected<std::size_t, ZstdFrameError> fill_output(ZSTD_DCtx* context, std::
             return std::unexpected(ZstdFrameError::Stopped);
         }
         // A block that wants more room than the frame said it needs fails here.
-        const std::size_t written =
-            ZSTD_decompressContinue(context, out + filled, capacity - filled, frame.data() + consumed, wanted);
+        const std::size_t written = ZSTD_decompressContinue(context, out + filled, capacity - filled,
+                                                            frame.data() + consumed, wanted);
         if (ZSTD_isError(written)) {
             return std::unexpected(ZstdFrameError::Damaged);
         }
@@ -192,7 +194,8 @@ std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(std::span<const s
     if (!output.allocate(std::max<std::size_t>(static_cast<std::size_t>(size), 1))) {
         return std::unexpected(ZstdFrameError::TooLarge);
     }
-    const auto decoded = fill_output(context.get(), frame, output.data(), static_cast<std::size_t>(size), stop);
+    const auto decoded =
+        fill_output(context.get(), frame, output.data(), static_cast<std::size_t>(size), stop);
     if (!decoded) {
         return std::unexpected(decoded.error());
     }

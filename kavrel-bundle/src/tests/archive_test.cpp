@@ -90,6 +90,14 @@ InstallError damaged(std::string_view reason) {
     return InstallError::damaged(reason);
 }
 
+// One row of a table of bundles that are refused as damaged.
+struct RefusedBundle {
+    const char* what;
+    Bytes file;
+    std::string_view reason;
+    std::uint64_t max_decoded = kMaxDecodedBytes;
+};
+
 TEST(BundleTrailer, FilesWithoutTheMagicCarryNoBundle) {
     Bytes short_file = file_of(manifest_entry(), 0, "");
     const Bytes almost = Bytes(short_file.end() - 55, short_file.end());
@@ -128,12 +136,7 @@ TEST(BundleReader, DamagedBundlesGiveTheirReason) {
     flipped[flipped.size() - 56 - 3] ^= 0x20;
     const Bytes zeros(2000, 0);
 
-    const struct {
-        const char* what;
-        Bytes file;
-        std::string_view reason;
-        std::uint64_t max_decoded = kMaxDecodedBytes;
-    } cases[] = {
+    const RefusedBundle cases[] = {
         {"archive one byte longer than what precedes the trailer", file_claiming(10, 11),
          "the bundle is larger than the file"},
         {"archive length near 2^64", file_claiming(10, std::numeric_limits<std::uint64_t>::max()),
@@ -260,8 +263,8 @@ TEST(BundleReader, ALargeArchiveIsCheckedBesideTheDecoder) {
 
     // Discarding the stored archive once decoded leaves the entries, the program bytes in front of
     // it and the trailer behind it whole.
-    const Bytes program(5000, 'p');
-    const Bytes original = file_of(frame, kFlagCompressed, std::string_view(reinterpret_cast<const char*>(program.data()), program.size()));
+    const std::string program(5000, 'p');
+    const Bytes original = file_of(frame, kFlagCompressed, program);
     const SharedBytes file{Bytes(original)};
     const auto discarding = read_bundle(file, kMaxDecodedBytes, StoredArchive::Discard);
     ASSERT_TRUE(discarding.has_value() && discarding->has_value());
@@ -269,20 +272,15 @@ TEST(BundleReader, ALargeArchiveIsCheckedBesideTheDecoder) {
     EXPECT_TRUE(std::equal(program.begin(), program.end(), file.begin()));
     EXPECT_TRUE(std::equal(original.end() - kTrailerSize, original.end(), file.end() - kTrailerSize));
 
-    const struct {
-        const char* what;
-        Bytes file;
-        std::string_view reason;
-        std::uint64_t max_decoded = kMaxDecodedBytes;
-    } cases[] = {
+    const RefusedBundle cases[] = {
         {"wrong checksum", wrong_checksum, "the bundle doesn't match its checksum"},
         {"wrong checksum over a damaged frame", both_wrong, "the bundle doesn't match its checksum"},
-        {"wrong checksum over a frame past the limit", wrong_checksum, "the bundle doesn't match its checksum",
-         1000},
+        {"wrong checksum over a frame past the limit", wrong_checksum,
+         "the bundle doesn't match its checksum", 1000},
         {"right checksum over a damaged frame", file_of(damaged_frame, kFlagCompressed),
          "the bundle can't be decompressed"},
-        {"right checksum over a frame past the limit", file_of(frame, kFlagCompressed), "the bundle is too large",
-         1000},
+        {"right checksum over a frame past the limit", file_of(frame, kFlagCompressed),
+         "the bundle is too large", 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
