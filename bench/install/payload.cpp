@@ -105,7 +105,7 @@ Bytes make_bundle_file(const std::vector<bundle::AppFile>& files, int level) {
         archive, "kavrel.toml",
         bundle::ByteView(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
     for (const auto& file : files) {
-        bundle::write_entry(archive, "app/" + file.path, file.data);
+        bundle::write_entry(archive, "app/" + std::string(file.path), file.data);
     }
     ZSTD_CCtx* context = ZSTD_createCCtx();
     ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
