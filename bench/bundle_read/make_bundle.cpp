@@ -303,7 +303,7 @@ std::expected<BenchBundle, std::string> ensure_bench_bundle(const fs::path& cach
                         ByteView(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
     bundle::write_entry(archive, "brand/icon.png", icon);
     for (const bundle::AppFile& file : app.files) {
-        bundle::write_entry(archive, "app/" + file.path, file.data);
+        bundle::write_entry(archive, "app/" + std::string(file.path), file.data);
     }
     BenchBundle made{cache / "bundle.bin", cache / "archive.zst"};
     made.decoded_size = archive.size();

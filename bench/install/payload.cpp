@@ -68,21 +68,19 @@ std::vector<bundle::AppFile> make_app_files(const PayloadRecipe& recipe, int ver
     }
     const double scale = static_cast<double>(recipe.total_bytes) / sum;
 
-    std::vector<bundle::AppFile> files(recipe.count);
+    std::vector<bundle::AppFile> files;
+    files.reserve(recipe.count);
     for (std::size_t i = 0; i < recipe.count; ++i) {
-        auto& file = files[i];
-        if (i == 0) {
-            file.path = "bin/app.exe";
-        } else {
-            file.path = "lib" + std::to_string(i % 40) + "/part" + std::to_string(i % 7) + "/file" +
-                        std::to_string(i) + std::string(kExtensions[i % std::size(kExtensions)]);
-        }
+        std::string path = i == 0
+                               ? std::string("bin/app.exe")
+                               : "lib" + std::to_string(i % 40) + "/part" + std::to_string(i % 7) + "/file" +
+                                     std::to_string(i) + std::string(kExtensions[i % std::size(kExtensions)]);
         // Every tenth file differs in the second version.
         const bool changed = version > 1 && i % 10 == 5;
         Random content(i * 0x9E37u + (changed ? 0xABCDEFull * static_cast<unsigned>(version) : 0));
         Bytes data;
         fill(data, static_cast<std::uint64_t>(std::max(1.0, raw[i] * scale)), content);
-        file.data = std::move(data);
+        files.emplace_back(std::move(path), std::move(data));
     }
     return files;
 }
@@ -107,7 +105,7 @@ Bytes make_bundle_file(const std::vector<bundle::AppFile>& files, int level) {
         archive, "kavrel.toml",
         bundle::ByteView(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
     for (const auto& file : files) {
-        bundle::write_entry(archive, "app/" + file.path, file.data);
+        bundle::write_entry(archive, "app/" + std::string(file.path), file.data);
     }
     ZSTD_CCtx* context = ZSTD_createCCtx();
     ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/sha256.hpp"
 #include "kavrel-bundle/src/zstd_frame.hpp"
@@ -27,6 +31,12 @@ constexpr std::string_view kIconName = "brand/icon.png";
 constexpr std::string_view kHeroPngName = "brand/hero.png";
 constexpr std::string_view kHeroJpegName = "brand/hero.jpg";
 constexpr std::string_view kAppPrefix = "app/";
+
+// An app file made from a path of its own: the path and the bytes' owner, kept alive together.
+struct OwnedAppFile {
+    std::string path;
+    SharedBytes bytes;
+};
 
 std::unexpected<InstallError> damaged(std::string_view reason) {
     return std::unexpected(InstallError::damaged(reason));
@@ -114,15 +124,36 @@ std::expected<void, InstallError> route_entry(Bundle& bundle, bool& have_manifes
     if (name.starts_with(kAppPrefix)) {
         const std::string_view path = name.substr(kAppPrefix.size());
         if (safe_relative_path(path)) {
-            bundle.files.push_back(AppFile{std::string(path), view()});
+            // The name's bytes lie in the archive too: the entry is two views into it.
+            bundle.files.emplace_back(archive.owner(), path, data);
             return {};
         }
     }
     return damaged("an entry's path leaves the install folder");
 }
 
+// How many entries the archive's length fields walk through (at most one over the limit), so the
+// records are allocated once; parse_entries checks everything.
+std::size_t count_entries(ByteView archive) {
+    EntryReader reader(archive);
+    std::size_t count = 0;
+    while (!reader.at_end() && count <= kMaxEntries) {
+        const auto name_length = reader.take(4);
+        if (!name_length || !reader.take(read_le(*name_length, 4))) {
+            break;
+        }
+        const auto data_length = reader.take(8);
+        if (!data_length || !reader.take(read_le(*data_length, 8))) {
+            break;
+        }
+        ++count;
+    }
+    return count;
+}
+
 std::expected<Bundle, InstallError> parse_entries(const SharedBytes& archive) {
     Bundle bundle;
+    bundle.files.reserve(count_entries(archive));
     bool have_manifest = false;
     std::size_t count = 0;
     EntryReader reader(archive);
@@ -166,6 +197,12 @@ std::expected<Bundle, InstallError> parse_entries(const SharedBytes& archive) {
 
 }  // namespace
 
+AppFile::AppFile(std::string own_path, SharedBytes bytes) {
+    auto owned = std::make_shared<const OwnedAppFile>(OwnedAppFile{std::move(own_path), std::move(bytes)});
+    path = owned->path;
+    data = SharedBytes(owned, owned->bytes.view());
+}
+
 namespace {
 
 struct LocatedArchive {
@@ -201,8 +238,70 @@ bool matches_digest(const LocatedArchive& archive) {
     return std::equal(digest.begin(), digest.end(), archive.digest.begin());
 }
 
-std::expected<DecodedBuffer, InstallError> decode_archive(ByteView stored, std::uint64_t max_decoded) {
-    auto decoded = decode_zstd_frame(stored, max_decoded);
+constexpr std::string_view kChecksumFails = "the bundle doesn't match its checksum";
+
+// Below this much stored archive the checksum is done before decoding: it takes well under a
+// millisecond, less than starting a thread, and such a bundle then gets no decoder at all when it fails.
+constexpr std::size_t kChecksumBesideDecoder = 1u << 20;
+
+// The checksum on a second thread beside the decoder: the wait is the longer of the two rather
+// than both. A failing checksum stops the decoder at its next block, so a hostile bundle costs no
+// more decoding than the checksum takes, and nothing decoded is used before both have succeeded.
+class ChecksumBeside {
+  public:
+    explicit ChecksumBeside(const LocatedArchive& archive) {
+        try {
+            thread_ = std::thread([this, &archive] {
+                matches_ = matches_digest(archive);
+                if (!matches_) {
+                    fails_.store(true, std::memory_order_relaxed);
+                }
+            });
+        } catch (const std::system_error&) {
+            matches_ = matches_digest(archive);  // no thread to be had: before decoding, then
+            fails_.store(!matches_, std::memory_order_relaxed);
+        }
+    }
+    ~ChecksumBeside() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    ChecksumBeside(const ChecksumBeside&) = delete;
+    ChecksumBeside& operator=(const ChecksumBeside&) = delete;
+
+    // Set once the checksum is known to fail: the decoder's stop.
+    const std::atomic<bool>* failing() const { return &fails_; }
+
+    // Waits for the checksum.
+    bool matches() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return matches_;
+    }
+
+  private:
+    std::atomic<bool> fails_{false};
+    bool matches_ = false;  // written by the thread, read after joining it
+    std::thread thread_;
+};
+
+std::expected<DecodedBuffer, InstallError> decode_archive(const LocatedArchive& archive,
+                                                          std::uint64_t max_decoded) {
+    const bool small = archive.stored.size() < kChecksumBesideDecoder;
+    if (small && !matches_digest(archive)) {
+        return damaged(kChecksumFails);
+    }
+    std::optional<ChecksumBeside> checksum;
+    if (!small) {
+        checksum.emplace(archive);
+    }
+    auto decoded = decode_zstd_frame(archive.stored, max_decoded, checksum ? checksum->failing() : nullptr);
+    // A checksum that fails is the reason, whatever the decoder made of the frame.
+    if (checksum && !checksum->matches()) {
+        return damaged(kChecksumFails);
+    }
     if (!decoded) {
         return damaged(decoded.error() == ZstdFrameError::TooLarge ? "the bundle is too large"
                                                                    : "the bundle can't be decompressed");
@@ -221,7 +320,7 @@ std::expected<std::optional<TrailerInfo>, InstallError> find_trailer(ByteView fi
         return std::nullopt;
     }
     if (!matches_digest(**located)) {
-        return damaged("the bundle doesn't match its checksum");
+        return damaged(kChecksumFails);
     }
     return (*located)->info;
 }
@@ -235,7 +334,8 @@ std::optional<TrailerInfo> trailer_fields(ByteView file) {
 }
 
 std::expected<std::optional<Bundle>, InstallError> read_bundle(const SharedBytes& file,
-                                                               std::uint64_t max_decoded) {
+                                                               std::uint64_t max_decoded,
+                                                               StoredArchive stored) {
     const auto located = locate_archive(file);
     if (!located) {
         return std::unexpected(located.error());
@@ -245,19 +345,22 @@ std::expected<std::optional<Bundle>, InstallError> read_bundle(const SharedBytes
     }
     const LocatedArchive& archive = **located;
 
-    // The checksum over the stored bytes holds before anything is decoded: hashing the compressed
-    // archive costs a fraction of decoding it, and a bundle that fails it gets no decoder at all.
-    if (!matches_digest(archive)) {
-        return damaged("the bundle doesn't match its checksum");
-    }
+    // The checksum over the stored bytes holds, and a compressed archive is wholly decoded, before
+    // any entry is read: a valid checksum over a malformed frame yields nothing either.
     std::expected<Bundle, InstallError> bundle;
     if ((archive.info.flags & kFlagCompressed) == 0) {
+        if (!matches_digest(archive)) {
+            return damaged(kChecksumFails);
+        }
         bundle =
             parse_entries(file.subview(static_cast<std::size_t>(archive.info.start), archive.stored.size()));
     } else {
-        auto decoded = decode_archive(archive.stored, max_decoded);
+        auto decoded = decode_archive(archive, max_decoded);
         if (!decoded) {
             return std::unexpected(std::move(decoded.error()));
+        }
+        if (stored == StoredArchive::Discard) {
+            fsops::discard_pages(archive.stored);  // before the entries' records are made
         }
         // The entries keep the decoded buffer alive, and nothing else does.
         const auto owner = std::make_shared<const DecodedBuffer>(std::move(*decoded));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,10 +28,19 @@ inline constexpr std::uint64_t kFlagCompressed = 1;
 // The first 8 bytes of the trailer: "KAVREL", 0x00, 0x01.
 inline constexpr std::array<std::uint8_t, 8> kTrailerMagic = {'K', 'A', 'V', 'R', 'E', 'L', 0x00, 0x01};
 
-// One app file: its path after "app/" exactly as stored, and its bytes (read from a bundle: a view
-// into the buffer the archive lies in).
+// One app file: its path after "app/" exactly as stored, and its bytes. Both are views that `data`'s
+// owner keeps alive: read from a bundle, the buffer the archive lies in (no copy of the name or the
+// bytes per entry, which matters at 20,000 entries); made from a path of its own, a block that holds
+// it. Copying one copies the views.
 struct AppFile {
-    std::string path;
+    // Takes the path over into a block of its own that also keeps `bytes` alive.
+    AppFile(std::string own_path, SharedBytes bytes);
+    AppFile(const char* own_path, SharedBytes bytes) : AppFile(std::string(own_path), std::move(bytes)) {}
+    // Views that `owner` keeps alive, both of them.
+    AppFile(std::shared_ptr<const void> owner, std::string_view path_in_owner, ByteView bytes)
+        : path(path_in_owner), data(std::move(owner), bytes) {}
+
+    std::string_view path;
     SharedBytes data;
     bool operator==(const AppFile&) const = default;
 };
@@ -59,11 +69,21 @@ struct TrailerInfo {
 // a second pass of the checksum. Nothing when the file carries no bundle or its trailer is wrong.
 std::optional<TrailerInfo> trailer_fields(ByteView file);
 
+// What becomes of a compressed archive's stored bytes once it is decoded.
+enum class StoredArchive : std::uint8_t {
+    Keep,
+    // Their pages go back to the system: for a caller that afterwards reads only the program bytes
+    // and the trailer of the file, and so holds the file and the decoded archive at once only
+    // while decoding.
+    Discard,
+};
+
 // Reads the whole bundle of a program file. `max_decoded` bounds a compressed archive's output
 // (tests lower it to keep fixtures small). The entries are views into the file's bytes (a stored
 // archive) or into the one decoded buffer (a compressed one), which they keep alive.
 [[nodiscard]] std::expected<std::optional<Bundle>, InstallError> read_bundle(
-    const SharedBytes& file, std::uint64_t max_decoded = kMaxDecodedBytes);
+    const SharedBytes& file, std::uint64_t max_decoded = kMaxDecodedBytes,
+    StoredArchive stored = StoredArchive::Keep);
 
 // The bundle's archive stored uncompressed, and the trailer that follows it.
 struct StoredBundle {

@@ -46,8 +46,13 @@ std::vector<std::string> read_file_list(const std::filesystem::path& install_fol
     return paths;
 }
 
-std::string file_list_text(const std::vector<std::string>& paths) {
+std::string file_list_text(const std::vector<std::string_view>& paths) {
+    std::size_t size = paths.size();
+    for (const auto path : paths) {
+        size += path.size();
+    }
     std::string text;
+    text.reserve(size);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0) {
             text += '\n';
@@ -58,7 +63,7 @@ std::string file_list_text(const std::vector<std::string>& paths) {
 }
 
 std::expected<void, InstallError> write_file_list(const std::filesystem::path& install_folder,
-                                                  const std::vector<std::string>& paths) {
+                                                  const std::vector<std::string_view>& paths) {
     const auto list = file_list_path(install_folder);
     // ".kavrel" planted as a link would send the write elsewhere.
     if (const auto folder = fsops::metadata(file_list_folder(install_folder));

@@ -29,11 +29,11 @@ std::optional<std::string_view> next_listed_path(std::string_view& rest);
 std::vector<std::string> read_file_list(const std::filesystem::path& install_folder);
 
 // The list's text for these paths.
-std::string file_list_text(const std::vector<std::string>& paths);
+std::string file_list_text(const std::vector<std::string_view>& paths);
 
 // Writes the list through a "kavrel-new" sibling moved over the old list, so a failed write leaves
 // the old list whole. Creating ".kavrel" may fail silently; the write then reports.
 [[nodiscard]] std::expected<void, InstallError> write_file_list(const std::filesystem::path& install_folder,
-                                                                const std::vector<std::string>& paths);
+                                                                const std::vector<std::string_view>& paths);
 
 }  // namespace kavrel::bundle

@@ -43,25 +43,73 @@ void report(const InstallProgress& progress, float fraction, Step step) {
     }
 }
 
+// Lets a map keyed by strings be asked with a view, without making a string of it.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
+// The comparison key of each app file, in archive order (nothing for a path that fails the path
+// rule). Where a key is the path as stored (always on the host, for a plain path), it is a view into
+// the path itself; the others lie back to back in one block. A bundle may hold 20,000 files: a string
+// apiece would cost more than every other record of the install.
+class AppFileKeys {
+  public:
+    explicit AppFileKeys(const std::vector<AppFile>& files) {
+        keys_.reserve(files.size());
+        struct InText {
+            std::size_t index, offset, size;
+        };
+        std::vector<InText> in_text;
+        for (const AppFile& file : files) {
+            const auto key = relative_path_key(file.path);
+            if (!key) {
+                keys_.emplace_back();
+            } else if (*key == file.path) {
+                keys_.emplace_back(file.path);
+            } else {
+                in_text.push_back({keys_.size(), text_.size(), key->size()});
+                text_ += *key;
+                keys_.emplace_back(std::string_view());  // pointed into text_ below
+            }
+        }
+        // The block no longer grows: point into it.
+        for (const InText& key : in_text) {
+            keys_[key.index] = std::string_view(text_).substr(key.offset, key.size);
+        }
+    }
+    AppFileKeys(const AppFileKeys&) = delete;
+    AppFileKeys& operator=(const AppFileKeys&) = delete;
+
+    std::size_t size() const { return keys_.size(); }
+    const std::optional<std::string_view>& operator[](std::size_t index) const { return keys_[index]; }
+    auto begin() const { return keys_.begin(); }
+    auto end() const { return keys_.end(); }
+
+  private:
+    std::string text_;
+    std::vector<std::optional<std::string_view>> keys_;
+};
+
 // The files of the earlier installation by comparison key, and the keys of the new bundle: a listed
 // file is stale when the new bundle has no file of the same key.
 struct Lists {
-    std::unordered_map<std::string, std::string> old_by_key;  // key -> the line as written
-    std::unordered_set<std::string> new_keys;
+    std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>> old_by_key;  // key -> the line
+    // The new bundle's keys, sorted (views into AppFileKeys); a sorted block is a fraction of a set.
+    std::vector<std::string_view> new_keys;
     // Keys that more than one app file of the new bundle has.
-    std::unordered_set<std::string> repeated_keys;
+    std::unordered_set<std::string_view> repeated_keys;
     // Stale files that could only be moved aside. They stay listed, so the next run removes their
     // "kavrel-old" sibling and an uninstall does too; otherwise nothing would ever name them again.
     std::vector<std::string> moved_aside;
     // Folders on the way already seen to be real folders in this run, by key; spares a look per file.
     std::unordered_set<std::string> known_folders;
 
-    bool is_stale(const std::string& key) const {
-        return old_by_key.contains(key) && !new_keys.contains(key);
-    }
+    bool is_new(std::string_view key) const { return std::ranges::binary_search(new_keys, key); }
+    bool is_stale(std::string_view key) const { return old_by_key.contains(key) && !is_new(key); }
 };
 
-bool holds_program(const std::vector<std::optional<std::string>>& keys, const std::string& program_key) {
+bool holds_program(const AppFileKeys& keys, std::string_view program_key) {
     return std::find(keys.begin(), keys.end(), program_key) != keys.end();
 }
 
@@ -146,7 +194,7 @@ std::expected<std::optional<fsops::Metadata>, InstallError> clear_target(
     target_key += fsops::name_key(path_to_utf8(relative.filename()));
     const std::string inside = target_key + '/';
     for (const auto& [key, line] : lists.old_by_key) {
-        if (!key.starts_with(inside) || lists.new_keys.contains(key)) {
+        if (!key.starts_with(inside) || lists.is_new(key)) {
             continue;
         }
         const auto stale = safe_relative_path(line);
@@ -191,8 +239,9 @@ bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem:
 // Which app files may already be in place: only a file the earlier installation listed can be
 // unchanged, and the program is always written, so that it gets its mode. Replacing an unchanged file
 // would cost a full write and, on some file systems, a flush forced by the rename.
-std::vector<UnchangedFiles::Candidate> unchanged_candidates(
-    const std::vector<std::optional<std::string>>& keys, const std::string& program_key, const Lists& lists) {
+std::vector<UnchangedFiles::Candidate> unchanged_candidates(const AppFileKeys& keys,
+                                                            std::string_view program_key,
+                                                            const Lists& lists) {
     using Candidate = UnchangedFiles::Candidate;
     std::vector<Candidate> candidates(keys.size(), Candidate::No);
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -232,11 +281,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     }
     // The manifest's program must be one of the files about to be installed, or the registry entry
     // and the shortcuts would point at nothing.
-    std::vector<std::optional<std::string>> keys;
-    keys.reserve(bundle.files.size());
-    for (const auto& file : bundle.files) {
-        keys.push_back(relative_path_key(file.path));
-    }
+    const AppFileKeys keys(bundle.files);
     const auto program_key = relative_path_key(manifest.exe);
     const auto program_relative = safe_relative_path(manifest.exe);
     if (!program_key || !program_relative || !holds_program(keys, *program_key)) {
@@ -260,11 +305,17 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
         }
     }
     std::uint64_t total = 0;
+    lists.new_keys.reserve(keys.size());
     for (std::size_t i = 0; i < bundle.files.size(); ++i) {
         total += bundle.files[i].data.size();
-        if (const auto& key = keys[i]; key && !lists.new_keys.insert(*key).second) {
-            lists.repeated_keys.insert(*key);
+        if (const auto& key = keys[i]) {
+            lists.new_keys.push_back(*key);
         }
+    }
+    std::ranges::sort(lists.new_keys);
+    for (auto same = lists.new_keys.begin();
+         (same = std::adjacent_find(same, lists.new_keys.end())) != lists.new_keys.end(); ++same) {
+        lists.repeated_keys.insert(*same);
     }
     const std::uint64_t divisor = total == 0 ? 1 : total;
 
@@ -273,7 +324,8 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     UnchangedFiles unchanged_files(folder, bundle.files, unchanged_candidates(keys, *program_key, lists));
 
     const WhenInUse when_in_use = options.update ? WhenInUse::MoveAside : WhenInUse::Refuse;
-    std::vector<std::string> new_list;
+    // Views into the app files' paths and the moved-aside lines, which outlive the list's writing.
+    std::vector<std::string_view> new_list;
     new_list.reserve(bundle.files.size());
     std::uint64_t done = 0;
     for (std::size_t index = 0; index < bundle.files.size(); ++index) {
@@ -327,7 +379,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
 
     for (const auto& line : old_list) {
         const auto key = relative_path_key(line);
-        if (!key || lists.new_keys.contains(*key)) {
+        if (!key || lists.is_new(*key)) {
             continue;
         }
         if (drop_stale_file(folder, *safe_relative_path(line))) {

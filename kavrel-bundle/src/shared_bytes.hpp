@@ -30,6 +30,8 @@ class SharedBytes {
         : owner_(std::move(owner)), bytes_(bytes) {}
 
     ByteView view() const { return bytes_; }
+    // What keeps the block alive, for other views into it.
+    const std::shared_ptr<const void>& owner() const { return owner_; }
     const std::uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
     bool empty() const { return bytes_.empty(); }

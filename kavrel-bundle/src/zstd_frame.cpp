@@ -67,42 +67,37 @@ std::uint64_t most_output_of(std::size_t frame_size) {
     return blocks * kMaxBlockOutput;
 }
 
-// Decodes the whole frame into `out` (null: only counts), which has room for `capacity` bytes.
-// Yields the bytes the frame holds; `capacity` + 1 means "more than that".
-std::expected<std::uint64_t, ZstdFrameError> run_decoder(ZSTD_DCtx* context,
-                                                         std::span<const std::uint8_t> frame,
-                                                         std::uint8_t* out, std::size_t capacity) {
-    // Counting goes through a small block that is written over again and again.
-    std::vector<std::uint8_t> scratch(out == nullptr ? ZSTD_DStreamOutSize() : 0);
+bool stopping(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+// Decodes the whole frame only to count its bytes, through a small block written over again and
+// again. Yields the count; `limit` + 1 means "more than that".
+std::expected<std::uint64_t, ZstdFrameError> count_output(ZSTD_DCtx* context,
+                                                          std::span<const std::uint8_t> frame,
+                                                          std::uint64_t limit,
+                                                          const std::atomic<bool>* stop) {
+    std::vector<std::uint8_t> scratch(ZSTD_DStreamOutSize());
     ZSTD_inBuffer in{frame.data(), frame.size(), 0};
     std::uint64_t total = 0;
-    std::size_t filled = 0;
     for (;;) {
-        ZSTD_outBuffer block = out == nullptr ? ZSTD_outBuffer{scratch.data(), scratch.size(), 0}
-                                              : ZSTD_outBuffer{out, capacity, filled};
-        const std::size_t consumed_before = in.pos;
+        if (stopping(stop)) {
+            return std::unexpected(ZstdFrameError::Stopped);
+        }
+        ZSTD_outBuffer block{scratch.data(), scratch.size(), 0};
         const std::size_t result = ZSTD_decompressStream(context, &block, &in);
         if (ZSTD_isError(result)) {
             return std::unexpected(ZstdFrameError::Damaged);
         }
-        if (out == nullptr) {
-            total += block.pos;
-            if (total > capacity) {
-                return capacity + std::uint64_t{1};
-            }
-        } else {
-            filled = block.pos;
-            total = filled;
+        total += block.pos;
+        if (total > limit) {
+            return limit + 1;
         }
         if (result == 0) {
             break;  // the frame is complete
         }
-        const bool full = block.pos == block.size;
-        if (!full && in.pos == in.size) {
+        if (block.pos < block.size && in.pos == in.size) {
             return std::unexpected(ZstdFrameError::Damaged);  // the frame is cut off
-        }
-        if (full && out != nullptr && in.pos == consumed_before) {
-            return capacity + std::uint64_t{1};  // it wants more room than it said it needs
         }
     }
     if (in.pos != in.size) {
@@ -111,10 +106,48 @@ std::expected<std::uint64_t, ZstdFrameError> run_decoder(ZSTD_DCtx* context,
     return total;
 }
 
+// Decodes the whole frame into `out`, which has room for exactly `capacity` bytes, one block at a
+// time straight into place: the earlier output is the decoder's window, so nothing is copied, and
+// `stop` is looked at between blocks. Yields the bytes written.
+std::expected<std::size_t, ZstdFrameError> fill_output(ZSTD_DCtx* context,
+                                                       std::span<const std::uint8_t> frame, std::uint8_t* out,
+                                                       std::size_t capacity, const std::atomic<bool>* stop) {
+    if (ZSTD_isError(ZSTD_decompressBegin(context))) {
+        return std::unexpected(ZstdFrameError::Damaged);
+    }
+    std::size_t consumed = 0;
+    std::size_t filled = 0;
+    for (;;) {
+        const std::size_t wanted = ZSTD_nextSrcSizeToDecompress(context);
+        if (wanted == 0) {
+            break;  // the frame is complete
+        }
+        if (wanted > frame.size() - consumed) {
+            return std::unexpected(ZstdFrameError::Damaged);  // the frame is cut off
+        }
+        if (stopping(stop)) {
+            return std::unexpected(ZstdFrameError::Stopped);
+        }
+        // A block that wants more room than the frame said it needs fails here.
+        const std::size_t written = ZSTD_decompressContinue(context, out + filled, capacity - filled,
+                                                            frame.data() + consumed, wanted);
+        if (ZSTD_isError(written)) {
+            return std::unexpected(ZstdFrameError::Damaged);
+        }
+        consumed += wanted;
+        filled += written;
+    }
+    if (consumed != frame.size()) {
+        return std::unexpected(ZstdFrameError::Damaged);  // a second frame or other bytes behind it
+    }
+    return filled;
+}
+
 }  // namespace
 
 std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(std::span<const std::uint8_t> frame,
-                                                               std::uint64_t max_output) {
+                                                               std::uint64_t max_output,
+                                                               const std::atomic<bool>* stop) {
     const auto declared = acceptable_frame_header(frame);
     if (!declared) {
         return std::unexpected(ZstdFrameError::Damaged);
@@ -144,7 +177,7 @@ std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(std::span<const s
     // declares none, from a first pass that only counts (bounded by the limit, never by memory).
     std::uint64_t size = *declared;
     if (!known) {
-        const auto counted = run_decoder(context.get(), frame, nullptr, limit);
+        const auto counted = count_output(context.get(), frame, limit, stop);
         if (!counted) {
             return std::unexpected(counted.error());
         }
@@ -152,7 +185,6 @@ std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(std::span<const s
             return std::unexpected(ZstdFrameError::TooLarge);
         }
         size = *counted;
-        ZSTD_DCtx_reset(context.get(), ZSTD_reset_session_only);
     }
     if (size > limit) {
         return std::unexpected(ZstdFrameError::TooLarge);
@@ -162,7 +194,8 @@ std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(std::span<const s
     if (!output.allocate(std::max<std::size_t>(static_cast<std::size_t>(size), 1))) {
         return std::unexpected(ZstdFrameError::TooLarge);
     }
-    const auto decoded = run_decoder(context.get(), frame, output.data(), static_cast<std::size_t>(size));
+    const auto decoded =
+        fill_output(context.get(), frame, output.data(), static_cast<std::size_t>(size), stop);
     if (!decoded) {
         return std::unexpected(decoded.error());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,8 @@ enum class ZstdFrameError : std::uint8_t {
     Damaged,
     // More output than allowed, or not enough memory to hold it.
     TooLarge,
+    // Asked to stop before the frame was done.
+    Stopped,
 };
 
 // Decodes exactly one Zstandard frame. The window (for a single-segment frame, its content size)
@@ -43,8 +46,9 @@ enum class ZstdFrameError : std::uint8_t {
 // many is accepted). A frame that declares its content size is refused from its header when that is
 // over the limit, and decoded into one block of exactly that size (the library holds the frame to
 // it); a frame that declares none is decoded twice, first only counting its bytes, so that memory
-// is never spent on output beyond the limit.
+// is never spent on output beyond the limit. `stop`, when given, is looked at before every block (at
+// most 128 KiB of output): once it is set, decoding ends with Stopped.
 [[nodiscard]] std::expected<DecodedBuffer, ZstdFrameError> decode_zstd_frame(
-    std::span<const std::uint8_t> frame, std::uint64_t max_output);
+    std::span<const std::uint8_t> frame, std::uint64_t max_output, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kavrel::bundle

@@ -42,7 +42,8 @@ std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& 
     if (const auto ready = bundle::sha256_ready(); !ready) {
         return LaunchMode::Unusable{"Kavrel can't check itself: " + ready.error().display()};
     }
-    auto read = bundle::read_bundle(*bytes);
+    // Of the file, only the program bytes and the trailer are read after this.
+    auto read = bundle::read_bundle(*bytes, bundle::kMaxDecodedBytes, bundle::StoredArchive::Discard);
     if (!read) {
         return LaunchMode::Unusable{read.error().message()};
     }

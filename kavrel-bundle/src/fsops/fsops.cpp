@@ -119,6 +119,10 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
     return backend::read_file(path);
 }
 
+void discard_pages(ByteView bytes) {
+    backend::discard_pages(bytes);
+}
+
 Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                         BackgroundRelease* release) {
     if (const auto fault = forced_fault(Operation::Rename, from, to)) {

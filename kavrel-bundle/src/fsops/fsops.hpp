@@ -67,6 +67,11 @@ struct Metadata {
 // copied). A file that changes size while it is read is an error, never a short or torn result.
 [[nodiscard]] std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);
 
+// Gives the whole pages inside `bytes` back to the system, so that the middle of a block read whole,
+// once no longer needed (a bundle's archive after decoding), stops counting against the process.
+// Those bytes must not be read again: they read as zeros on the host and as anything on Windows.
+void discard_pages(ByteView bytes);
+
 // Moves `from` onto `to`, replacing an existing file there. Fails with the in-use kind when `to` is a
 // file in use; `from` may be in use (that is how a running program is moved aside). Given a
 // background release, the file that `to` named before is let go of there (POSIX: its last open

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +282,16 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
         return std::unexpected(changed_while_read());  // it grew
     }
     return SharedBytes(std::shared_ptr<const void>(block, block.get()), ByteView(block.get(), size));
+}
+
+void discard_pages(ByteView bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page * page;
+    if (end > begin) {
+        // Only a hint: when it fails the pages simply stay.
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
 }
 
 Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,

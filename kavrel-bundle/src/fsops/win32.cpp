@@ -245,6 +245,21 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
 
 // Windows frees a replaced file's clusters without making the caller wait, so nothing is handed to
 // the background release.
+void discard_pages(ByteView bytes) {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const auto page = static_cast<std::uintptr_t>(system.dwPageSize);
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page * page;
+    if (end > begin) {
+        // Only hints: the content may go, and unlocking pages that aren't locked takes them out of
+        // the working set. When either fails the pages simply stay.
+        void* const first = reinterpret_cast<void*>(begin);
+        (void)VirtualAlloc(first, end - begin, MEM_RESET, PAGE_READWRITE);
+        (void)VirtualUnlock(first, end - begin);
+    }
+}
+
 Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                         BackgroundRelease* /*release*/) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {

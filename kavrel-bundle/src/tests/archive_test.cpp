@@ -90,6 +90,14 @@ InstallError damaged(std::string_view reason) {
     return InstallError::damaged(reason);
 }
 
+// One row of a table of bundles that are refused as damaged.
+struct RefusedBundle {
+    const char* what;
+    Bytes file;
+    std::string_view reason;
+    std::uint64_t max_decoded = kMaxDecodedBytes;
+};
+
 TEST(BundleTrailer, FilesWithoutTheMagicCarryNoBundle) {
     Bytes short_file = file_of(manifest_entry(), 0, "");
     const Bytes almost = Bytes(short_file.end() - 55, short_file.end());
@@ -128,12 +136,7 @@ TEST(BundleReader, DamagedBundlesGiveTheirReason) {
     flipped[flipped.size() - 56 - 3] ^= 0x20;
     const Bytes zeros(2000, 0);
 
-    const struct {
-        const char* what;
-        Bytes file;
-        std::string_view reason;
-        std::uint64_t max_decoded = kMaxDecodedBytes;
-    } cases[] = {
+    const RefusedBundle cases[] = {
         {"archive one byte longer than what precedes the trailer", file_claiming(10, 11),
          "the bundle is larger than the file"},
         {"archive length near 2^64", file_claiming(10, std::numeric_limits<std::uint64_t>::max()),
@@ -222,7 +225,7 @@ TEST(BundleReader, HostileFramesAreRefusedWithoutTheirOutput) {
         // Counted through without keeping its output.
         {"holds one byte over 4 GiB and declares nothing",
          file_of(repeated_byte_frame(kOverLimit, std::nullopt), kFlagCompressed), "the bundle is too large"},
-        // Refused by the checksum before the decoder starts.
+        // A small archive is refused by the checksum before the decoder starts.
         {"wrong checksum", wrong_checksum, "the bundle doesn't match its checksum"},
     };
     for (const auto& c : cases) {
@@ -231,6 +234,59 @@ TEST(BundleReader, HostileFramesAreRefusedWithoutTheirOutput) {
         testing::run_on_stack(testing::kWindowsMainStack, [&] { read = read_bundle(c.file); });
         ASSERT_FALSE(read->has_value());
         EXPECT_EQ(read->error(), damaged(c.reason));
+    }
+}
+
+TEST(BundleReader, ALargeArchiveIsCheckedBesideTheDecoder) {
+    // Over a mebibyte stored, the checksum runs on a thread of its own while the frame is decoded;
+    // its failure is the reason whatever the decoder made of the frame, and only both succeeding
+    // yields entries.
+    Bytes noise(3u << 19);
+    std::uint32_t seed = 16;
+    for (auto& byte : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    const Bytes archive = concat({manifest_entry(), archive_of({{"app/noise.bin", noise}})});
+    const Bytes frame = compressed(archive);
+    ASSERT_GT(frame.size(), 1u << 20);
+    const Bytes damaged_frame(frame.begin(), frame.end() - 1);  // cut off
+    Bytes wrong_checksum = file_of(frame, kFlagCompressed);
+    wrong_checksum[wrong_checksum.size() - 1] ^= 0x01;
+    Bytes both_wrong = file_of(damaged_frame, kFlagCompressed);
+    both_wrong[both_wrong.size() - 1] ^= 0x01;
+
+    const auto read = read_bundle(file_of(frame, kFlagCompressed));
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    ASSERT_TRUE(read->has_value());
+    EXPECT_EQ((*read)->files.at(0).data, noise);
+
+    // Discarding the stored archive once decoded leaves the entries, the program bytes in front of
+    // it and the trailer behind it whole.
+    const std::string program(5000, 'p');
+    const Bytes original = file_of(frame, kFlagCompressed, program);
+    const SharedBytes file{Bytes(original)};
+    const auto discarding = read_bundle(file, kMaxDecodedBytes, StoredArchive::Discard);
+    ASSERT_TRUE(discarding.has_value() && discarding->has_value());
+    EXPECT_EQ((*discarding)->files.at(0).data, noise);
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), file.begin()));
+    EXPECT_TRUE(std::equal(original.end() - kTrailerSize, original.end(), file.end() - kTrailerSize));
+
+    const RefusedBundle cases[] = {
+        {"wrong checksum", wrong_checksum, "the bundle doesn't match its checksum"},
+        {"wrong checksum over a damaged frame", both_wrong, "the bundle doesn't match its checksum"},
+        {"wrong checksum over a frame past the limit", wrong_checksum,
+         "the bundle doesn't match its checksum", 1000},
+        {"right checksum over a damaged frame", file_of(damaged_frame, kFlagCompressed),
+         "the bundle can't be decompressed"},
+        {"right checksum over a frame past the limit", file_of(frame, kFlagCompressed),
+         "the bundle is too large", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto refused = read_bundle(c.file, c.max_decoded);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), damaged(c.reason));
     }
 }
 

@@ -31,7 +31,7 @@ class UninstallTest : public ::testing::Test {
             write_text(folder / *safe_relative_path(path), "content of " + path);
         }
         write_text(folder / "Uninstall.exe", "uninstaller");
-        ASSERT_TRUE(write_file_list(folder, listed));
+        ASSERT_TRUE(write_file_list(folder, std::vector<std::string_view>(listed.begin(), listed.end())));
     }
 
     std::expected<void, InstallError> run(bool remove_data = false) {

@@ -5,6 +5,7 @@
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader
 #include <zstd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,24 @@ TEST(ZstdFrame, StopsAtTheOutputLimitAndAcceptsExactlyIt) {
     const auto empty = decode_zstd_frame(compressed({}), 0);
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->size(), 0u);
+}
+
+TEST(ZstdFrame, EndsAtTheStopWithoutDecoding) {
+    // Both ways through: one frame declares its size and is decoded into place, the other is first
+    // counted. The stop wins over the limit and over damage found later.
+    std::atomic<bool> stop{false};
+    for (const char* name : {"text-19-check-file.zst", "text-19-check-stdin.zst"}) {
+        SCOPED_TRACE(name);
+        const Bytes frame = read_fixture(name);
+        stop = false;
+        const auto whole = decode_zstd_frame(frame, kNoLimit, &stop);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(decoded_bytes(*whole), read_fixture("text.bin"));
+        stop = true;
+        EXPECT_EQ(decode_zstd_frame(frame, kNoLimit, &stop).error(), ZstdFrameError::Stopped);
+        EXPECT_EQ(decode_zstd_frame(std::span(frame).first(frame.size() - 1), kNoLimit, &stop).error(),
+                  ZstdFrameError::Stopped);
+    }
 }
 
 TEST(ZstdFrame, DoesNotTrustTheDeclaredContentSize) {
