@@ -1,7 +1,6 @@
 #include "ui/elements/text_element.hpp"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "ui/runtime/app.hpp"
 
@@ -13,11 +12,6 @@ Text::Text(std::string content, std::vector<TextRun> runs)
 Text::Text(Text&& other) noexcept : text_(std::move(other.text_)), runs_(std::move(other.runs_)) {}
 
 LayoutId Text::request_layout(Window& window, App& app) {
-    // What measure reads besides the shaped text, as of the last layout.
-    const float last_line_height = line_height_;
-    const float last_baseline = baseline_;
-    const bool last_wraps = text_style_.white_space == WhiteSpace::Normal;
-    const bool last_truncates = text_style_.text_overflow == TextOverflow::Ellipsis;
     text_style_ = window.text_style();
     text_system_ = &app.text_system();
     cache_ = &window.line_layout_cache();
@@ -80,9 +74,6 @@ LayoutId Text::request_layout(Window& window, App& app) {
     }
     const bool reshaped =
         shaped_size_ != text_style_.font_size || shaped_runs_ != digest || paragraphs_.empty();
-    measure_changed_ = reshaped || line_height_ != last_line_height || baseline_ != last_baseline ||
-                       (text_style_.white_space == WhiteSpace::Normal) != last_wraps ||
-                       (text_style_.text_overflow == TextOverflow::Ellipsis) != last_truncates;
     if (reshaped) {
         paragraphs_ = shape_paragraphs(text_, text_style_.font_size, font_runs_, *text_system_, *cache_);
         shaped_size_ = text_style_.font_size;
@@ -101,28 +92,19 @@ LayoutId Text::request_layout(Window& window, App& app) {
     return window.request_measured_layout(kTextBox, *this);
 }
 
-bool Text::answers_like(const LayoutMeasure& last) const {
-    if (&last == this) {
-        return !measure_changed_;
-    }
-    // Another text element (the one the last render drew here): the same answers when it measured
-    // the same shaped lines with the same style.
-    if (typeid(last) != typeid(Text)) {
-        return false;
-    }
-    const auto* other = static_cast<const Text*>(&last);
-    if (other->text_ != text_ || other->shaped_size_ != shaped_size_ || other->line_height_ != line_height_ ||
-        other->baseline_ != baseline_ || other->text_style_.white_space != text_style_.white_space ||
-        other->text_style_.text_overflow != text_style_.text_overflow ||
-        other->paragraphs_.size() != paragraphs_.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
-        const ShapedParagraph& a = paragraphs_[i];
-        const ShapedParagraph& b = other->paragraphs_[i];
-        if (a.line != b.line || a.start != b.start || a.end != b.end) {
-            return false;
-        }
+bool Text::write_key(MeasureKey& key) const {
+    // What measure reads. The shaped lines stand for the text and its faces: the line cache keeps
+    // every line the last frame used, so one line's address in two passes is one line.
+    key.add(std::uint64_t{text_.size()});
+    key.add(text_style_.font_size);
+    key.add(line_height_);
+    key.add(baseline_);
+    key.add(std::uint64_t{text_style_.white_space == WhiteSpace::Normal} |
+            std::uint64_t{text_style_.text_overflow == TextOverflow::Ellipsis} << 1);
+    for (const ShapedParagraph& paragraph : paragraphs_) {
+        key.add(paragraph.line.get());
+        key.add(std::uint64_t{paragraph.start});
+        key.add(std::uint64_t{paragraph.end});
     }
     return true;
 }

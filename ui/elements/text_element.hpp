@@ -41,7 +41,7 @@ class Text final : public Element, private LayoutMeasure {
   private:
     Measured measure(const MeasureRequest& request) override;
     bool ignores_available_height() const override { return true; }
-    bool answers_like(const LayoutMeasure& last) const override;
+    bool write_key(MeasureKey& key) const override;
     WrapRequest wrap_request(std::optional<float> width) const;
 
     std::string text_;
@@ -61,7 +61,6 @@ class Text final : public Element, private LayoutMeasure {
     std::optional<float> painted_width_;  // what painted_ was wrapped at (kept while nothing changes)
     float shaped_size_ = -1;              // what paragraphs_ were shaped with
     std::size_t shaped_runs_ = 0;         // a digest of the face runs they were shaped with
-    bool measure_changed_ = true;         // measure answers otherwise than at the last layout
 };
 
 inline Text text(std::string content, std::vector<TextRun> runs = {}) {

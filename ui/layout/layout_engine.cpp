@@ -1,6 +1,7 @@
 #include "ui/layout/layout_engine.hpp"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "ui/core/contract.hpp"
 #include "ui/layout/flex_layout.hpp"
@@ -25,6 +26,8 @@ void LayoutEngine::clear() {
     requested_ = 0;
     child_ids_.clear();
     last_child_ids_.clear();
+    measure_keys_.clear();
+    last_measure_keys_.clear();
 }
 
 void LayoutEngine::begin_pass() {
@@ -32,6 +35,8 @@ void LayoutEngine::begin_pass() {
     requested_ = 0;
     std::swap(child_ids_, last_child_ids_);
     child_ids_.clear();
+    std::swap(measure_keys_, last_measure_keys_);
+    measure_keys_.clear();
 }
 
 // Flattened: this runs for every node of every frame, and a call to add_node costs it a few percent.
@@ -80,21 +85,42 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ch
 }
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, LayoutMeasure& measure) {
-    if (requested_ < nodes_.size() && keep(requested_, style, {}, &measure)) {
+    const auto first_key = static_cast<std::uint32_t>(measure_keys_.size());
+    MeasureKey key(measure_keys_);
+    key.add(&typeid(measure));  // two kinds of measure never answer alike
+    const bool keyed = measure.write_key(key);
+    if (!keyed) {
+        measure_keys_.resize(first_key);
+    }
+    const auto key_size = static_cast<std::uint32_t>(measure_keys_.size() - first_key);
+    if (keyed && requested_ < nodes_.size() && keep(requested_, style, {}, &measure, first_key, key_size)) {
         return LayoutId{requested_ - 1};
     }
     // Made afresh: a plain leaf of the last pass at this place must not be kept for it.
     const LayoutId id = add_node(style, {});
-    nodes_[id.value].measure = &measure;
-    nodes_[id.value].ignores_available_height = measure.ignores_available_height();
+    Node& node = nodes_[id.value];
+    node.measure = &measure;
+    node.first_key = first_key;
+    node.key_size = key_size;
+    node.keyed = keyed;
+    node.ignores_available_height = measure.ignores_available_height();
     return id;
 }
 
 bool LayoutEngine::keep(std::uint32_t index, const Style& style, std::span<const LayoutId> children,
-                        LayoutMeasure* measure) {
+                        LayoutMeasure* measure, std::uint32_t first_key, std::uint32_t key_size) {
     Node& last = nodes_[index];
     if (last.child_count != children.size() || (last.measure == nullptr) != (measure == nullptr)) {
         return false;
+    }
+    if (measure != nullptr) {
+        if (!last.keyed || last.key_size != key_size) {
+            return false;
+        }
+        const std::uint64_t* words = measure_keys_.data() + first_key;
+        if (!std::equal(words, words + key_size, last_measure_keys_.data() + last.first_key)) {
+            return false;
+        }
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
         // A child from later in the pass is no child to keep; add_node stops on it.
@@ -106,11 +132,12 @@ bool LayoutEngine::keep(std::uint32_t index, const Style& style, std::span<const
 #define UI_SAME_FIELD(type, name) &&last.style.name == style.name
     const bool same_style = true UI_LAYOUT_STYLE_FIELDS(UI_SAME_FIELD);
 #undef UI_SAME_FIELD
-    if (!same_style || (measure != nullptr && !measure->answers_like(*last.measure))) {
+    if (!same_style) {
         return false;
     }
     ++requested_;
     last.measure = measure;
+    last.first_key = first_key;
     last.parent = std::numeric_limits<std::uint32_t>::max();
     last.kept = true;
     last.first_child = static_cast<std::uint32_t>(child_ids_.size());

@@ -22,6 +22,7 @@
 // little, or not at all, recomputes only the nodes that changed and their ancestors.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -69,16 +70,33 @@ struct Measured {
     std::optional<float> baseline;
 };
 
+// What a measure's answers depend on, written as words. The engine keeps the words of every
+// measured node from one pass to the next, so it can tell that a leaf answers as the last pass's did
+// without that pass's measure having to live on: an element may replace its children while laid out
+// again. A pointer written must point to something that outlives the next pass (as the text cache
+// keeps every line the last frame used), so that one address in two passes is one thing.
+class MeasureKey {
+  public:
+    void add(std::uint64_t word) { words_->push_back(word); }
+    void add(float value) { add(std::uint64_t{std::bit_cast<std::uint32_t>(value)}); }
+    void add(const void* pointer) { add(std::uint64_t{reinterpret_cast<std::uintptr_t>(pointer)}); }
+
+  private:
+    friend class LayoutEngine;
+    explicit MeasureKey(std::vector<std::uint64_t>& words) : words_(&words) {}
+    std::vector<std::uint64_t>* words_;
+};
+
 class LayoutMeasure {
   public:
     virtual Measured measure(const MeasureRequest& request) = 0;
     // Whether the answers never depend on `available_height` (lets layout share them).
     virtual bool ignores_available_height() const { return false; }
-    // Whether it answers every request as `last` answered it when it was last laid out: `last` is
-    // the measure the node had in the engine's last pass, maybe this one again. Yes keeps the
-    // node's results from that pass (LayoutEngine::begin_pass); the default never does.
-    virtual bool answers_like(const LayoutMeasure& last) const {
-        (void)last;
+    // Writes what every answer depends on and says yes; a node whose measure writes the words it
+    // wrote in the engine's last pass keeps its results from that pass (LayoutEngine::begin_pass).
+    // The default says no: such a node is measured afresh each pass.
+    virtual bool write_key(MeasureKey& key) const {
+        (void)key;
         return false;
     }
 
@@ -129,8 +147,8 @@ class LayoutEngine {
     // requests) of one of the last pass, with the same layout style and the same children, each of
     // them kept, and for a measured leaf a measure that answers like the one it had then, is kept:
     // it keeps its cached sizes, its layout and its children's places, so that only changed nodes
-    // and their ancestors are computed again. The measures of the last pass must still live while
-    // this pass's requests are made.
+    // and their ancestors are computed again. The last pass's measures need not live on: their
+    // keys are kept.
     void begin_pass();
 
     LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
@@ -183,7 +201,10 @@ class LayoutEngine {
     };
     struct Node {
         LayoutStyle style;
-        LayoutMeasure* measure = nullptr;
+        LayoutMeasure* measure = nullptr;  // this pass's; a node of the last pass may hold a dead one
+        std::uint32_t first_key = 0;       // its measure's key in measure_keys_
+        std::uint32_t key_size = 0;
+        bool keyed = false;
         std::uint32_t first_child = 0;
         std::uint32_t child_count = 0;
         std::uint32_t parent = std::numeric_limits<std::uint32_t>::max();
@@ -218,7 +239,7 @@ class LayoutEngine {
     LayoutId add_node(const Style& style, std::span<const LayoutId> children);
     // Keeps the last pass's node at `index` for the request when it answers for it (see begin_pass).
     bool keep(std::uint32_t index, const Style& style, std::span<const LayoutId> children,
-              LayoutMeasure* measure);
+              LayoutMeasure* measure, std::uint32_t first_key = 0, std::uint32_t key_size = 0);
     // A node's direction, inherited or its own: results laid out in another direction are forgotten.
     static void set_direction(Node& node, Direction direction) {
         if (node.direction != direction) [[unlikely]] {
@@ -237,6 +258,8 @@ class LayoutEngine {
     std::uint32_t requested_ = 0;
     std::vector<std::uint32_t> child_ids_;
     std::vector<std::uint32_t> last_child_ids_;  // the last pass's, for begin_pass's comparisons
+    std::vector<std::uint64_t> measure_keys_;     // this pass's measured nodes' keys
+    std::vector<std::uint64_t> last_measure_keys_;
     std::unique_ptr<layout::FlexScratch> scratch_;
     std::vector<std::uint32_t> walk_;
 };

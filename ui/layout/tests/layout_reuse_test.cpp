@@ -32,9 +32,9 @@ class WrappingMeasure final : public LayoutMeasure {
         return {{width, request.known_height.value_or(lines * 10)}, 8.0f};
     }
     bool ignores_available_height() const override { return true; }
-    bool answers_like(const LayoutMeasure& last) const override {
-        const auto* other = dynamic_cast<const WrappingMeasure*>(&last);
-        return other != nullptr && other->content_ == content_;
+    bool write_key(MeasureKey& key) const override {
+        key.add(content_);
+        return true;
     }
 
   private:
@@ -167,7 +167,8 @@ TEST(LayoutReuse, ASecondPassLaysOutWhatAFreshEngineLaysOut) {
         std::vector<LayoutId> first_ids;
         reused.compute_layout(request(reused, base_tree(), first_measures, first_ids), {300, 400});
         reused.begin_pass();
-        std::deque<WrappingMeasure> second_measures;  // the first pass's still live, as required
+        first_measures.clear();  // an element may drop the last pass's measures while laid out again
+        std::deque<WrappingMeasure> second_measures;
         std::vector<LayoutId> ids;
         reused.compute_layout(request(reused, changed, second_measures, ids), c.viewport, c.direction);
 
@@ -237,17 +238,16 @@ TEST(LayoutReuse, PassAfterPassLaysOutWhatAFreshEngineLaysOut) {
     };
     LayoutEngine reused;
     Spec spec = base_tree();
-    std::deque<WrappingMeasure> last_measures;  // the last pass's, live through the next pass
+    std::deque<WrappingMeasure> measures;  // each pass's, gone before the next
     std::vector<LayoutId> ids;
-    reused.compute_layout(request(reused, spec, last_measures, ids), {300, 400});
+    reused.compute_layout(request(reused, spec, measures, ids), {300, 400});
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change(spec);
         reused.begin_pass();
-        std::deque<WrappingMeasure> measures;
+        measures.clear();
         ids.clear();
         reused.compute_layout(request(reused, spec, measures, ids), step.viewport, step.direction);
-        last_measures = std::move(measures);
 
         LayoutEngine fresh;
         std::deque<WrappingMeasure> fresh_measures;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/testing/element_harness.hpp"
@@ -259,6 +260,48 @@ TEST(RevealFocused, ScrollsTheFocusedElementIntoViewKeepingTheMargin) {
     (void)t.handle.update(t.app(), [](TreeView&, Window& w, auto&) { w.request_reveal_focused(16); });
     t.draw();
     EXPECT_EQ(scroll.offset(), (Point{0, -134})) << "already shown with its margin: nothing moves";
+}
+
+// An element that builds its child afresh each time it is laid out, as an image does while it shows
+// a placeholder: the text the last pass measured is gone before this pass asks for its node.
+class Rebuilding final : public Element {
+  public:
+    explicit Rebuilding(const std::string& label) : label_(&label) {}
+    LayoutId request_layout(Window& window, App& app) override {
+        child_ = div().id("placeholder").child(text(*label_));
+        return child_.request_layout(window, app);
+    }
+    void prepaint(Bounds, Window& window, App& app) override { child_.prepaint(window, app); }
+    void paint(Bounds, Window& window, App& app) override { child_.paint(window, app); }
+
+  private:
+    const std::string* label_;
+    AnyElement child_;
+};
+
+TEST(FramesThatRenderNothing, AChildReplacedWhileLaidOutAgainIsMeasuredAfresh) {
+    std::string label = "Loading";
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return div().flex().child(Rebuilding(label)).child(div().id("after").child(text("after")));
+    });
+    const auto after_x = [&] { return t.window().element_bounds(ElementId("after"))->origin.x; };
+    const float first = after_x();
+    const int renders = t.view().renders;
+
+    // Compositor frames lay the same tree out again: the same words keep their place, longer ones
+    // push the sibling along.
+    for (const char* next : {"Loading", "Could not load the picture", "Loading"}) {
+        SCOPED_TRACE(next);
+        label = next;
+        (void)t.handle.update(t.app(), [](TreeView&, Window& w, auto&) { w.request_animation_frame(); });
+        t.draw();
+        EXPECT_EQ(t.view().renders, renders);
+        if (label == "Loading") {
+            EXPECT_EQ(after_x(), first);
+        } else {
+            EXPECT_GT(after_x(), first);
+        }
+    }
 }
 
 // --- Custom elements ---------------------------------------------------------------------------------------
