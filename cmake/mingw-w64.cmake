@@ -38,12 +38,15 @@ set(ENV{PKG_CONFIG_LIBDIR} "${KAVREL_WINDOWS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 
-# One self-contained .exe: no libstdc++, libgcc or winpthread DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# One self-contained .exe: no libstdc++, libgcc or winpthread DLLs beside it. The program ships as
+# one download: every function and object gets a section of its own (the flags below) and the link
+# drops the sections that nothing calls.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 
 # Tests run through Wine, in $WINEPREFIX or else a prefix kept in the build folder.
 find_program(KAVREL_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run;${CMAKE_BINARY_DIR}/wine-prefix")
 
-# GCC 12 reports false -Wrestrict errors inside std::string's inlined copies at -O3 (fixed in GCC 13).
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+# GCC 12 reports false -Wrestrict errors inside std::string's inlined copies (fixed in GCC 13).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict -ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
