@@ -243,8 +243,6 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
     return SharedBytes(std::shared_ptr<const void>(block, block.get()), ByteView(block.get(), size));
 }
 
-// Windows frees a replaced file's clusters without making the caller wait, so nothing is handed to
-// the background release.
 void discard_pages(ByteView bytes) {
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
@@ -260,6 +258,8 @@ void discard_pages(ByteView bytes) {
     }
 }
 
+// Windows frees a replaced file's clusters without making the caller wait, so nothing is handed to
+// the background release.
 Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                         BackgroundRelease* /*release*/) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
