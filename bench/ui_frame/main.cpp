@@ -47,7 +47,10 @@ struct Timing {
     std::uint64_t unchanged_allocations = 0;
 };
 
-Timing measure_frames(int elements, int full_frames, int unchanged_frames) {
+// Opens the list of `elements` in a headless window, draws its first frame and hands the app, the
+// window and the headless window to `run`.
+template <class Run>
+auto with_list_window(int elements, Run&& run) {
     auto platform = std::make_unique<ui::HeadlessPlatform>();
     ui::HeadlessPlatform& headless = *platform;
     ui::App app(std::move(platform));
@@ -57,22 +60,27 @@ Timing measure_frames(int elements, int full_frames, int unchanged_frames) {
         options, [&](ui::Window&, ui::App& a) { return a.new_entity(ListView(elements / 5)); });
     headless.run_until_parked();
     headless.draw_frames();
-    ui::HeadlessWindow& native = *headless.window(window->window_id());
-    // Full frames: the view is notified before each one.
-    const FrameCost full = best_frame(native, full_frames, [&] {
-        (void)window->update(app, [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
+    return run(app, window, *headless.window(window->window_id()));
+}
+
+Timing measure_frames(int elements, int full_frames, int unchanged_frames) {
+    return with_list_window(elements, [&](ui::App& app, auto& window, ui::HeadlessWindow& native) {
+        // Full frames: the view is notified before each one.
+        const FrameCost full = best_frame(native, full_frames, [&] {
+            (void)window->update(app, [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
+        });
+        const FrameCost unchanged = best_frame(native, unchanged_frames, [&] {
+            (void)window->update(
+                app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
+        });
+        Timing timing;
+        timing.full_ms = full_frames > 0 ? full.best_ms : 0;
+        timing.full_allocations = full.allocations;
+        timing.unchanged_ms = unchanged_frames > 0 ? unchanged.best_ms : 0;
+        timing.unchanged_allocations = unchanged.allocations;
+        timing.primitives = native.last_scene().primitive_count();
+        return timing;
     });
-    const FrameCost unchanged = best_frame(native, unchanged_frames, [&] {
-        (void)window->update(
-            app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
-    });
-    Timing timing;
-    timing.full_ms = full_frames > 0 ? full.best_ms : 0;
-    timing.full_allocations = full.allocations;
-    timing.unchanged_ms = unchanged_frames > 0 ? unchanged.best_ms : 0;
-    timing.unchanged_allocations = unchanged.allocations;
-    timing.primitives = native.last_scene().primitive_count();
-    return timing;
 }
 
 // Resident memory of the process in KiB (Linux), 0 when unknown.
@@ -89,27 +97,20 @@ long resident_kib() {
 // Resident memory around 10,000 frames that render nothing (animation frames of an unchanged tree),
 // after 100 to warm up; and the allocations of the last of them.
 void measure_memory(int elements) {
-    auto platform = std::make_unique<ui::HeadlessPlatform>();
-    ui::HeadlessPlatform& headless = *platform;
-    ui::App app(std::move(platform));
-    ui::WindowOptions options;
-    options.bounds = ui::WindowBounds::at({{0, 0}, {1024, 768}});
-    auto window = app.open_window(
-        options, [&](ui::Window&, ui::App& a) { return a.new_entity(ListView(elements / 5)); });
-    headless.run_until_parked();
-    headless.draw_frames();
-    ui::HeadlessWindow& native = *headless.window(window->window_id());
-    const auto frame = [&] {
-        (void)window->update(
-            app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
-    };
-    (void)best_frame(native, 100, frame);
-    const long before = resident_kib();
-    const FrameCost last = best_frame(native, 10000, frame);
-    const long after = resident_kib();
-    std::printf("10,000 frames that render nothing (%d elements): resident %ld KiB before, %ld KiB after "
-                "(%+ld KiB), %llu allocations in the last\n",
-                elements, before, after, after - before, static_cast<unsigned long long>(last.allocations));
+    with_list_window(elements, [&](ui::App& app, auto& window, ui::HeadlessWindow& native) {
+        const auto frame = [&] {
+            (void)window->update(
+                app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
+        };
+        (void)best_frame(native, 100, frame);
+        const long before = resident_kib();
+        const FrameCost last = best_frame(native, 10000, frame);
+        const long after = resident_kib();
+        std::printf(
+            "10,000 frames that render nothing (%d elements): resident %ld KiB before, %ld KiB after "
+            "(%+ld KiB), %llu allocations in the last\n",
+            elements, before, after, after - before, static_cast<unsigned long long>(last.allocations));
+    });
 }
 
 // The layout engine alone, over nodes shaped like the list's (text leaves as fixed-size boxes).

@@ -111,9 +111,18 @@ struct Case {
     Direction direction = Direction::LeftToRight;
 };
 
-// Every node of `reused` where a fresh engine puts the same node; returns how many `reused` kept.
-std::size_t expect_same_layout(const LayoutEngine& reused, const std::vector<LayoutId>& ids,
-                               const LayoutEngine& fresh, const std::vector<LayoutId>& fresh_ids) {
+// Every node of `reused` (laid out for `spec` in `viewport`) where a fresh engine puts the same
+// node; returns how many `reused` kept.
+std::size_t expect_as_fresh(const LayoutEngine& reused, const std::vector<LayoutId>& ids, const Spec& spec,
+                            Size viewport, Direction direction) {
+    LayoutEngine fresh;
+    std::deque<WrappingMeasure> fresh_measures;
+    std::vector<LayoutId> fresh_ids;
+    fresh.compute_layout(request(fresh, spec, fresh_measures, fresh_ids), viewport, direction);
+    EXPECT_EQ(ids.size(), fresh_ids.size());
+    if (ids.size() != fresh_ids.size()) {
+        return 0;
+    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE("node " + std::to_string(i));
@@ -172,13 +181,7 @@ TEST(LayoutReuse, ASecondPassLaysOutWhatAFreshEngineLaysOut) {
         std::vector<LayoutId> ids;
         reused.compute_layout(request(reused, changed, second_measures, ids), c.viewport, c.direction);
 
-        LayoutEngine fresh;
-        std::deque<WrappingMeasure> fresh_measures;
-        std::vector<LayoutId> fresh_ids;
-        fresh.compute_layout(request(fresh, changed, fresh_measures, fresh_ids), c.viewport, c.direction);
-
-        ASSERT_EQ(ids.size(), fresh_ids.size());
-        const std::size_t kept = expect_same_layout(reused, ids, fresh, fresh_ids);
+        const std::size_t kept = expect_as_fresh(reused, ids, changed, c.viewport, c.direction);
         if (c.name == "nothing") {
             EXPECT_EQ(kept, ids.size());
         } else if (c.name == "a box's width") {
@@ -248,13 +251,7 @@ TEST(LayoutReuse, PassAfterPassLaysOutWhatAFreshEngineLaysOut) {
         measures.clear();
         ids.clear();
         reused.compute_layout(request(reused, spec, measures, ids), step.viewport, step.direction);
-
-        LayoutEngine fresh;
-        std::deque<WrappingMeasure> fresh_measures;
-        std::vector<LayoutId> fresh_ids;
-        fresh.compute_layout(request(fresh, spec, fresh_measures, fresh_ids), step.viewport, step.direction);
-        ASSERT_EQ(ids.size(), fresh_ids.size());
-        expect_same_layout(reused, ids, fresh, fresh_ids);
+        expect_as_fresh(reused, ids, spec, step.viewport, step.direction);
     }
 }
 
