@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "ui/platform/platform.hpp"
 
@@ -16,10 +17,18 @@ struct SDL_Window;
 
 namespace ui::sdl_os {
 
-// The desktop's light or dark preference; none when the system does not say.
-std::optional<Appearance> system_appearance();
-// Whether the user asked for less motion; none when the system does not say.
-std::optional<bool> system_reduced_motion();
+// The desktop's settings the window follows; each none when the system does not say.
+struct DesktopPreferences {
+    std::optional<Appearance> appearance;  // light or dark
+    std::optional<bool> reduced_motion;    // whether the user asked for less motion
+};
+// Asks the system once. Linux runs a helper program for it, so any thread may ask (the platform
+// asks on one of its own while SDL starts).
+DesktopPreferences desktop_preferences();
+#ifndef _WIN32
+// The preferences in what `gsettings list-recursively org.gnome.desktop.interface` printed.
+DesktopPreferences preferences_from_gsettings(std::string_view listing);
+#endif
 // The desktop's corner rounding for the window (Windows 11; a refusal is ignored); nothing elsewhere.
 void set_corner_preference(SDL_Window* window, CornerPreference preference);
 // The compositor's timing for the desktop (Windows); none elsewhere.

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/sdl/sdl_os.hpp"
@@ -52,8 +54,9 @@ struct RunResult {
 
 // Runs a program and collects its standard output; none when it could not be started.
 std::optional<RunResult> run(const std::vector<std::string>& arguments) {
+    // Close-on-exec, so that no program started meanwhile on another thread holds the pipe open.
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
     posix_spawn_file_actions_t actions;
@@ -88,39 +91,52 @@ std::optional<RunResult> run(const std::vector<std::string>& arguments) {
     return result;
 }
 
-std::optional<std::string> gsetting(const char* schema, const char* key) {
-    if (!on_path("gsettings")) {
-        return std::nullopt;
+// The value of `key` in the output of `gsettings list-recursively`: one "schema key value" a line.
+std::optional<std::string_view> listed_setting(std::string_view listing, std::string_view key) {
+    while (!listing.empty()) {
+        const std::size_t end = listing.find('\n');
+        std::string_view line = listing.substr(0, end);
+        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
+        const std::size_t schema_end = line.find(' ');
+        if (schema_end == std::string_view::npos) {
+            continue;
+        }
+        line.remove_prefix(schema_end + 1);
+        if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ' ') {
+            std::string_view value = line.substr(key.size() + 1);
+            while (!value.empty() && value.back() == ' ') {
+                value.remove_suffix(1);
+            }
+            return value;
+        }
     }
-    auto result = run({"gsettings", "get", schema, key});
-    if (!result || result->exit_code != 0) {
-        return std::nullopt;
-    }
-    while (!result->out.empty() && (result->out.back() == '\n' || result->out.back() == ' ')) {
-        result->out.pop_back();
-    }
-    return result->out;
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Appearance> system_appearance() {
-    const auto scheme = gsetting("org.gnome.desktop.interface", "color-scheme");
-    if (!scheme) {
-        return std::nullopt;
+DesktopPreferences preferences_from_gsettings(std::string_view listing) {
+    DesktopPreferences preferences;
+    if (const auto scheme = listed_setting(listing, "color-scheme")) {
+        preferences.appearance = *scheme == "'prefer-dark'" ? Appearance::Dark : Appearance::Light;
     }
-    if (*scheme == "'prefer-dark'") {
-        return Appearance::Dark;
+    if (const auto animations = listed_setting(listing, "enable-animations")) {
+        preferences.reduced_motion = *animations == "false";
     }
-    return Appearance::Light;
+    return preferences;
 }
 
-std::optional<bool> system_reduced_motion() {
-    const auto animations = gsetting("org.gnome.desktop.interface", "enable-animations");
-    if (!animations) {
-        return std::nullopt;
+DesktopPreferences desktop_preferences() {
+    DesktopPreferences preferences;
+    if (!on_path("gsettings")) {
+        return preferences;
     }
-    return *animations == "false";
+    // One program for both keys: each start of it costs tens of milliseconds.
+    const auto result = run({"gsettings", "list-recursively", "org.gnome.desktop.interface"});
+    if (!result || result->exit_code != 0) {
+        return preferences;
+    }
+    return preferences_from_gsettings(result->out);
 }
 
 // The desktop decides corners, and has no compositor clock or build number to ask for.

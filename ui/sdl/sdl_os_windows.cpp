@@ -91,22 +91,19 @@ struct ComRelease {
 
 }  // namespace
 
-std::optional<Appearance> system_appearance() {
+DesktopPreferences desktop_preferences() {
+    DesktopPreferences preferences;
     DWORD light = 1;
     DWORD size = sizeof light;
     if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) != ERROR_SUCCESS) {
-        return std::nullopt;
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) == ERROR_SUCCESS) {
+        preferences.appearance = light == 0 ? Appearance::Dark : Appearance::Light;
     }
-    return light == 0 ? Appearance::Dark : Appearance::Light;
-}
-
-std::optional<bool> system_reduced_motion() {
     BOOL animations = TRUE;
-    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) == 0) {
-        return std::nullopt;
+    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) != 0) {
+        preferences.reduced_motion = animations == FALSE;
     }
-    return animations == FALSE;
+    return preferences;
 }
 
 void set_corner_preference(SDL_Window* window, CornerPreference preference) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "ui/sdl/sdl_os.hpp"
@@ -100,11 +101,15 @@ std::expected<std::unique_ptr<SdlPlatform>, PlatformError> SdlPlatform::create(S
     // The window's own code decides what a close of the last window means.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The desktop's settings take a helper program on Linux: ask while SDL and the first window start.
+    std::shared_future<sdl_os::DesktopPreferences> preferences =
+        std::async(std::launch::async, sdl_os::desktop_preferences).share();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return std::unexpected(PlatformError{PlatformError::Kind::Failed,
                                              std::string("SDL could not start: ") + SDL_GetError()});
     }
     auto platform = std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(options)));
+    platform->preferences_ = std::move(preferences);
     const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
     platform->driver_waits_ = driver != "offscreen" && driver != "dummy";
     platform->wake_event_ = SDL_RegisterEvents(1);
@@ -391,18 +396,16 @@ void SdlPlatform::activate(bool) {
     }
 }
 
+const sdl_os::DesktopPreferences& SdlPlatform::preferences() const {
+    return preferences_.get();
+}
+
 Appearance SdlPlatform::appearance() const {
-    if (!appearance_) {
-        appearance_ = sdl_os::system_appearance().value_or(Appearance::Light);
-    }
-    return *appearance_;
+    return preferences().appearance.value_or(Appearance::Light);
 }
 
 bool SdlPlatform::prefers_reduced_motion() const {
-    if (!reduced_motion_) {
-        reduced_motion_ = sdl_os::system_reduced_motion().value_or(false);
-    }
-    return *reduced_motion_;
+    return preferences().reduced_motion.value_or(false);
 }
 
 // ============================================================================================

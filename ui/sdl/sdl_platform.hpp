@@ -32,6 +32,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,7 @@
 #include <unordered_map>
 
 #include "ui/platform/platform.hpp"
+#include "ui/sdl/sdl_os.hpp"
 #include "ui/tasks/real_clock.hpp"
 #include "ui/text/freetype_text_system.hpp"
 
@@ -147,8 +149,9 @@ class SdlPlatform final : public Platform {
     std::uint64_t frames_drawn_ = 0;
     struct Cursors;
     std::unique_ptr<Cursors> cursors_;
-    mutable std::optional<Appearance> appearance_;
-    mutable std::optional<bool> reduced_motion_;
+    // Asked on a thread of its own from create() on, so the answer is there by the first frame.
+    std::shared_future<sdl_os::DesktopPreferences> preferences_;
+    const sdl_os::DesktopPreferences& preferences() const;
 };
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <unordered_map>
 
@@ -40,10 +41,13 @@ int fc_weight(FontWeight weight) {
 
 class FontconfigFonts final : public SystemFonts {
   public:
-    FontconfigFonts() : config_(FcInitLoadConfigAndFonts()) {}
+    // Reading fontconfig's configuration and caches takes tens of milliseconds, and an app that
+    // brings its own faces may never ask: it is read on a thread of its own, waited for at the
+    // first question.
+    FontconfigFonts() : loading_(std::async(std::launch::async, FcInitLoadConfigAndFonts).share()) {}
     ~FontconfigFonts() override {
-        if (config_ != nullptr) {
-            FcConfigDestroy(config_);
+        if (FcConfig* loaded = config()) {
+            FcConfigDestroy(loaded);
         }
     }
 
@@ -74,12 +78,13 @@ class FontconfigFonts final : public SystemFonts {
 
     std::vector<std::string> families() override {
         std::vector<std::string> names;
-        if (config_ == nullptr) {
+        FcConfig* const loaded = config();
+        if (loaded == nullptr) {
             return names;
         }
         Pattern pattern(FcPatternCreate());
         FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-        std::unique_ptr<FcFontSet, FontSetDelete> set(FcFontList(config_, pattern.get(), objects));
+        std::unique_ptr<FcFontSet, FontSetDelete> set(FcFontList(loaded, pattern.get(), objects));
         FcObjectSetDestroy(objects);
         for (int i = 0; set && i < set->nfont; ++i) {
             FcChar8* family = nullptr;
@@ -93,14 +98,17 @@ class FontconfigFonts final : public SystemFonts {
     }
 
   private:
+    FcConfig* config() const { return loading_.get(); }
+
     std::optional<SystemFontFile> match(Pattern pattern, const char* exact_family) {
-        if (config_ == nullptr || !pattern) {
+        FcConfig* const loaded = config();
+        if (loaded == nullptr || !pattern) {
             return std::nullopt;
         }
-        FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
+        FcConfigSubstitute(loaded, pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(pattern.get());
         FcResult result = FcResultNoMatch;
-        Pattern found(FcFontMatch(config_, pattern.get(), &result));
+        Pattern found(FcFontMatch(loaded, pattern.get(), &result));
         if (!found || result != FcResultMatch) {
             return std::nullopt;
         }
@@ -116,18 +124,19 @@ class FontconfigFonts final : public SystemFonts {
 
     // The first face in fontconfig's order for sans-serif text whose character set has the character.
     std::optional<SystemFontFile> sorted_match(char32_t code_point) {
-        if (config_ == nullptr) {
+        FcConfig* const loaded = config();
+        if (loaded == nullptr) {
             return std::nullopt;
         }
         Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
         std::unique_ptr<FcCharSet, CharSetDelete> chars(FcCharSetCreate());
         FcCharSetAddChar(chars.get(), code_point);
         FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
-        FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
+        FcConfigSubstitute(loaded, pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(pattern.get());
         FcResult result = FcResultNoMatch;
         std::unique_ptr<FcFontSet, FontSetDelete> set(
-            FcFontSort(config_, pattern.get(), FcFalse, nullptr, &result));
+            FcFontSort(loaded, pattern.get(), FcFalse, nullptr, &result));
         for (int i = 0; set && i < set->nfont; ++i) {
             FcCharSet* has = nullptr;
             if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
@@ -138,7 +147,7 @@ class FontconfigFonts final : public SystemFonts {
         return std::nullopt;
     }
 
-    FcConfig* config_;
+    std::shared_future<FcConfig*> loading_;
     std::unordered_map<char32_t, std::optional<SystemFontFile>> fallbacks_;
 };
 

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "ui/sdl/sdl_os.hpp"
 #include "ui/sdl/sdl_platform.hpp"
 #include "ui/sdl/sdl_window.hpp"
 #include "ui/tasks/manual_clock.hpp"
@@ -260,6 +262,36 @@ TEST_F(SdlPlatformTest, OpensOnlyWebAndMailLinks) {
                   "only http, https and mailto links are opened: " + std::string(url));
     }
 }
+
+#ifndef _WIN32
+TEST(DesktopPreferences, ReadsBothKeysFromTheSettingsListing) {
+    struct Case {
+        const char* name;
+        const char* listing;
+        std::optional<Appearance> appearance;
+        std::optional<bool> reduced_motion;
+    };
+    const Case cases[] = {
+        {"dark, animations off",
+         "org.gnome.desktop.interface clock-format '24h'\n"
+         "org.gnome.desktop.interface color-scheme 'prefer-dark'\n"
+         "org.gnome.desktop.interface enable-animations false\n",
+         Appearance::Dark, true},
+        {"the defaults", "org.gnome.desktop.interface color-scheme 'default'\norg.gnome.desktop.interface enable-animations true",
+         Appearance::Light, false},
+        // An older desktop without the colour scheme; a key that only begins like one is not it.
+        {"no colour scheme", "org.gnome.desktop.interface color-schemes 'prefer-dark'\n"
+         "org.gnome.desktop.interface enable-animations false\n",
+         std::nullopt, true},
+        {"nothing listed", "", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const sdl_os::DesktopPreferences preferences = sdl_os::preferences_from_gsettings(c.listing);
+        EXPECT_EQ(preferences.appearance, c.appearance) << c.name;
+        EXPECT_EQ(preferences.reduced_motion, c.reduced_motion) << c.name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace ui
