@@ -330,6 +330,11 @@ void Window::paint_quad(Bounds bounds, Hsla background, Edges border_widths, Hsl
     if (background.is_transparent() && (border_color.is_transparent() || border_widths.is_zero())) {
         return;
     }
+    // Wholly outside its mask it would draw no pixel (the renderer clips in the same space): a long
+    // scrolled list paints most of its rows there.
+    if (!bounds.intersects(masks_.back().bounds)) {
+        return;
+    }
     Quad quad;
     quad.layer = layers_.back().index;
     quad.bounds = bounds;
@@ -377,9 +382,13 @@ void Window::paint_glyph(Point origin, FontId font, std::uint32_t glyph_id, floa
         return;
     }
     const Point pen{whole / scale, std::round(origin.y * scale) / scale};
+    const Bounds bounds = raster->offset(pen);
+    if (!bounds.intersects(masks_.back().bounds)) {
+        return;  // clipped whole, as paint_quad
+    }
     MonochromeSprite sprite;
     sprite.layer = layers_.back().index;
-    sprite.bounds = raster->offset(pen);
+    sprite.bounds = bounds;
     sprite.clip = masks_.back();
     sprite.color = color;
     if (!color_remaps_.empty()) [[unlikely]] {
