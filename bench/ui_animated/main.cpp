@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/support/allocation_count.hpp"
 #include "bench/support/frame_cost.hpp"
@@ -69,24 +70,31 @@ struct Grid {
         headless->draw_frames();
         native = headless->window(window->window_id());
     }
-    FrameCost full(int frames) {
-        return best_frame(*native, frames, [&] {
-            (void)window->update(*app,
-                                 [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
-        });
+    FrameCost full(int frames, std::vector<double>* times) {
+        return best_frame(
+            *native, frames,
+            [&] {
+                (void)window->update(*app,
+                                     [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
+            },
+            times);
     }
-    FrameCost unchanged(int frames) {
-        return best_frame(*native, frames, [&] {
-            (void)window->update(
-                *app, [](ListView&, ui::Window& w, ui::Context<ListView>&) { w.request_animation_frame(); });
-        });
+    FrameCost unchanged(int frames, std::vector<double>* times) {
+        return best_frame(
+            *native, frames,
+            [&] {
+                (void)window->update(*app, [](ListView&, ui::Window& w, ui::Context<ListView>&) {
+                    w.request_animation_frame();
+                });
+            },
+            times);
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 50;
+    int frames = 100;
     if (const auto value = kavrel::bench::option_value(argc, argv, "--frames")) {
         frames = std::max(1, std::atoi(value->data()));
     }
@@ -97,41 +105,55 @@ int main(int argc, char** argv) {
     float offset = 0;
     Grid plain{ListView(kRows)};
     Grid resting(animated_list(offset));
-    // Alternated rounds, the best of each: neither tree gains from going second.
-    FrameCost plain_full, plain_same, resting_full, resting_same;
-    const auto keep_best = [](FrameCost& best, const FrameCost& round) {
-        if (round.best_ms < best.best_ms) {
-            best = round;
+    // Alternated rounds: neither tree gains from going second, and a burst of load on the machine
+    // falls on both. Best and median of every frame of the rounds.
+    struct Measure {
+        FrameCost best;
+        std::vector<double> times;
+        double median_ms() const { return times.empty() ? 0 : kavrel::bench::median(times); }
+    };
+    Measure plain_full, plain_same, resting_full, resting_same;
+    const auto run = [&](Measure& into, const FrameCost& round) {
+        if (round.best_ms < into.best.best_ms) {
+            into.best = round;
         }
     };
-    for (int round = 0; round < 5; ++round) {
-        keep_best(plain_full, plain.full(frames_of("plain-full")));
-        keep_best(resting_full, resting.full(frames_of("resting-full")));
-        keep_best(plain_same, plain.unchanged(frames_of("plain-unchanged")));
-        keep_best(resting_same, resting.unchanged(frames_of("resting-unchanged")));
+    constexpr int kRounds = 5;
+    for (Measure* m : {&plain_full, &plain_same, &resting_full, &resting_same}) {
+        m->times.reserve(static_cast<std::size_t>(kRounds * frames));
     }
-    std::printf("%-34s %12s %12s\n", "500 rows (2,500 elements)", "frame ms", "allocations");
-    std::printf("%-34s %12.3f %12llu\n", "plain, full frame", plain_full.best_ms,
-                static_cast<unsigned long long>(plain_full.allocations));
-    std::printf("%-34s %12.3f %12llu\n", "animated, resting, full frame", resting_full.best_ms,
-                static_cast<unsigned long long>(resting_full.allocations));
-    std::printf("%-34s %12.3f %12llu\n", "plain, unchanged frame", plain_same.best_ms,
-                static_cast<unsigned long long>(plain_same.allocations));
-    std::printf("%-34s %12.3f %12llu\n", "animated, resting, unchanged", resting_same.best_ms,
-                static_cast<unsigned long long>(resting_same.allocations));
-    std::printf("resting over plain: full %+.1f %%, unchanged %+.1f %%\n",
-                100 * (resting_full.best_ms / plain_full.best_ms - 1),
-                100 * (resting_same.best_ms / plain_same.best_ms - 1));
+    for (int round = 0; round < kRounds; ++round) {
+        run(plain_full, plain.full(frames_of("plain-full"), &plain_full.times));
+        run(resting_full, resting.full(frames_of("resting-full"), &resting_full.times));
+        run(plain_same, plain.unchanged(frames_of("plain-unchanged"), &plain_same.times));
+        run(resting_same, resting.unchanged(frames_of("resting-unchanged"), &resting_same.times));
+    }
+    std::printf("%-34s %9s %9s %12s\n", "500 rows (2,500 elements)", "best ms", "median ms", "allocations");
+    const auto print = [](const char* name, const Measure& m) {
+        std::printf("%-34s %9.3f %9.3f %12llu\n", name, m.best.best_ms, m.median_ms(),
+                    static_cast<unsigned long long>(m.best.allocations));
+    };
+    print("plain, full frame", plain_full);
+    print("animated, resting, full frame", resting_full);
+    print("plain, unchanged frame", plain_same);
+    print("animated, resting, unchanged", resting_same);
+    std::printf("resting over plain, best: full %+.1f %%, unchanged %+.1f %%\n",
+                100 * (resting_full.best.best_ms / plain_full.best.best_ms - 1),
+                100 * (resting_same.best.best_ms / plain_same.best.best_ms - 1));
+    std::printf("resting over plain, median: full %+.1f %%, unchanged %+.1f %%\n",
+                100 * (resting_full.median_ms() / plain_full.median_ms() - 1),
+                100 * (resting_same.median_ms() / plain_same.median_ms() - 1));
 
     // All 500 retarget at once, then glide over a second; one animation frame per millisecond.
     offset = 40;
     (void)resting.window->update(*resting.app,
                                  [](ListView&, ui::Window&, ui::Context<ListView>& cx) { cx.notify(); });
     resting.native->draw_frame();
-    const FrameCost moving =
-        best_frame(*resting.native, frames_of("moving"), [&] { resting.headless->advance_clock(1ms); });
-    std::printf("%-34s %12.3f %12llu\n", "animated, all moving (layers)", moving.best_ms,
-                static_cast<unsigned long long>(moving.allocations));
+    Measure moving;
+    moving.times.reserve(static_cast<std::size_t>(frames));
+    moving.best = best_frame(
+        *resting.native, frames_of("moving"), [&] { resting.headless->advance_clock(1ms); }, &moving.times);
+    print("animated, all moving (layers)", moving);
 
     resting.headless->advance_clock(2s);
     resting.headless->run_until_parked();
@@ -142,6 +164,6 @@ int main(int argc, char** argv) {
         after_rest += resting.headless->draw_frames();
     }
     std::printf("frames drawn once all rest: %zu\n", after_rest);
-    std::printf("(best of %d frames each)\n", frames);
+    std::printf("(best and median of %d frames each; moving: %d)\n", kRounds * frames, frames);
     return 0;
 }

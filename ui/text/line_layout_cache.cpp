@@ -66,7 +66,7 @@ void LineLayoutCache::begin_frame() {
 std::shared_ptr<const CachedLine> LineLayoutCache::layout_line(TextSystem& text_system, std::string_view text,
                                                                float font_size,
                                                                std::span<const FontRun> runs) {
-    const KeyView view{text, font_size, runs};
+    const KeyView view{text, font_size, runs, KeyHash::hash(text, font_size, runs)};
     if (const auto found = current_.find(view); found != current_.end()) {
         return found->second;
     }
@@ -77,7 +77,8 @@ std::shared_ptr<const CachedLine> LineLayoutCache::layout_line(TextSystem& text_
         return line;
     }
     auto line = make_cached_line(text_system.layout_line(text, font_size, runs), text);
-    current_.emplace(Key{std::string(text), font_size, std::vector<FontRun>(runs.begin(), runs.end())}, line);
+    current_.emplace(Key{std::string(text), font_size, std::vector<FontRun>(runs.begin(), runs.end()), view.hash},
+                     line);
     return line;
 }
 

@@ -38,10 +38,13 @@ class LineLayoutCache {
                                                   float font_size, std::span<const FontRun> runs);
 
   private:
+    // Both carry their hash, made once a lookup: a line is looked for in two maps and moved between
+    // them every frame, and hashing its text each time cost more than the rest of the lookup.
     struct Key {
         std::string text;
         float font_size = 0;
         std::vector<FontRun> runs;
+        std::size_t hash = 0;
         bool operator==(const Key&) const = default;
     };
     // What a lookup compares with, without copying the text and runs.
@@ -49,11 +52,12 @@ class LineLayoutCache {
         std::string_view text;
         float font_size = 0;
         std::span<const FontRun> runs;
+        std::size_t hash = 0;
     };
     struct KeyHash {
         using is_transparent = void;
-        std::size_t operator()(const Key& key) const { return hash(key.text, key.font_size, key.runs); }
-        std::size_t operator()(const KeyView& key) const { return hash(key.text, key.font_size, key.runs); }
+        std::size_t operator()(const Key& key) const { return key.hash; }
+        std::size_t operator()(const KeyView& key) const { return key.hash; }
         static std::size_t hash(std::string_view text, float font_size, std::span<const FontRun> runs);
     };
     struct KeyEqual {
@@ -62,7 +66,7 @@ class LineLayoutCache {
         bool operator()(const Key& a, const KeyView& b) const { return same(a, b); }
         bool operator()(const KeyView& a, const Key& b) const { return same(b, a); }
         static bool same(const Key& a, const KeyView& b) {
-            return a.font_size == b.font_size && a.text == b.text &&
+            return a.hash == b.hash && a.font_size == b.font_size && a.text == b.text &&
                    std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), b.runs.end());
         }
     };

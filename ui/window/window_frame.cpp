@@ -320,6 +320,19 @@ Hsla Window::remapped(Hsla color) const {
     return color;
 }
 
+namespace {
+
+// Apart from the mask, not even touching it: an empty quad inside it stays in the scene.
+bool lies_outside_content_mask(const Bounds& bounds, const ContentMask& content_mask) {
+    const Bounds& mask = content_mask.bounds;
+    return bounds.origin.x > mask.origin.x + mask.size.width ||
+           bounds.origin.y > mask.origin.y + mask.size.height ||
+           bounds.origin.x + bounds.size.width < mask.origin.x ||
+           bounds.origin.y + bounds.size.height < mask.origin.y;
+}
+
+}  // namespace
+
 void Window::paint_quad(Bounds bounds, Hsla background, Edges border_widths, Hsla border_color,
                         Corners corner_radii) {
     expect_phase(kPaint, "paint_quad");
@@ -328,6 +341,11 @@ void Window::paint_quad(Bounds bounds, Hsla background, Edges border_widths, Hsl
         border_color = remapped(border_color);
     }
     if (background.is_transparent() && (border_color.is_transparent() || border_widths.is_zero())) {
+        return;
+    }
+    // Wholly outside its mask it would draw no pixel (the renderer clips in the same space): a long
+    // scrolled list paints most of its rows there.
+    if (lies_outside_content_mask(bounds, masks_.back())) {
         return;
     }
     Quad quad;
@@ -377,9 +395,13 @@ void Window::paint_glyph(Point origin, FontId font, std::uint32_t glyph_id, floa
         return;
     }
     const Point pen{whole / scale, std::round(origin.y * scale) / scale};
+    const Bounds bounds = raster->offset(pen);
+    if (lies_outside_content_mask(bounds, masks_.back())) {
+        return;  // clipped whole, as in paint_quad
+    }
     MonochromeSprite sprite;
     sprite.layer = layers_.back().index;
-    sprite.bounds = raster->offset(pen);
+    sprite.bounds = bounds;
     sprite.clip = masks_.back();
     sprite.color = color;
     if (!color_remaps_.empty()) [[unlikely]] {
