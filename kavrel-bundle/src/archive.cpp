@@ -362,9 +362,9 @@ std::expected<std::optional<Bundle>, InstallError> read_bundle(const SharedBytes
         if (stored == StoredArchive::Discard) {
             fsops::discard_pages(archive.stored);  // before the entries' records are made
         }
-        // The entries keep the decoded buffer alive, and nothing else does.
-        const auto owner = std::make_shared<const DecodedBuffer>(std::move(*decoded));
-        bundle = parse_entries(SharedBytes(owner, owner->bytes()));
+        // The entries keep the decoded block alive, and nothing else does.
+        const DecodedBuffer block = std::move(*decoded);
+        bundle = parse_entries(SharedBytes(block.owner(), block.bytes()));
     }
     if (!bundle) {
         return std::unexpected(std::move(bundle.error()));

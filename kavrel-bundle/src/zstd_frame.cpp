@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "kavrel-bundle/src/fsops/fsops.hpp"
+
 namespace kavrel::bundle {
 
 // The decoder's access to the buffer it fills.
@@ -22,7 +24,7 @@ class FrameOutput {
     // Allocates the block once, left uninitialised: the decoder writes every byte of it. False
     // when there is not enough memory.
     bool allocate(std::size_t capacity) {
-        buffer_.data_.reset(static_cast<std::uint8_t*>(std::malloc(capacity)));
+        buffer_.data_ = fsops::allocate_block(capacity);
         return buffer_.data_ != nullptr;
     }
 

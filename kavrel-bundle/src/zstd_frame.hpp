@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <expected>
 #include <memory>
 #include <span>
@@ -13,21 +12,24 @@ namespace kavrel::bundle {
 // Largest window a frame may ask for: 2^27 bytes, 128 MiB.
 inline constexpr int kZstdWindowLogMax = 27;
 
-// Bytes produced by a decoder, in one block allocated once at their final size. Move-only; owns its
-// memory.
+// Bytes produced by a decoder, in one block allocated once at their final size
+// (fsops::allocate_block). Move-only; `owner` hands the block on to views into it.
 class DecodedBuffer {
   public:
     DecodedBuffer() = default;
+    DecodedBuffer(DecodedBuffer&&) noexcept = default;
+    DecodedBuffer& operator=(DecodedBuffer&&) noexcept = default;
+    DecodedBuffer(const DecodedBuffer&) = delete;
+    DecodedBuffer& operator=(const DecodedBuffer&) = delete;
 
     std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
     std::size_t size() const { return size_; }
+    // What keeps the block alive.
+    std::shared_ptr<const void> owner() const { return data_; }
 
   private:
     friend class FrameOutput;
-    struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t, Free> data_;
+    std::shared_ptr<std::uint8_t[]> data_;
     std::size_t size_ = 0;
 };
 

@@ -26,6 +26,7 @@ enum class Creation : std::uint8_t { NewOrExisting, NewOnly };
 Result write_file(const std::filesystem::path& path, std::span<const ByteView> parts, FileMode mode,
                   Creation creation);
 std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);
+std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size);
 void discard_pages(ByteView bytes);
 
 // The error of a file whose size changed while it was read.

@@ -119,6 +119,10 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
     return backend::read_file(path);
 }
 
+std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size) {
+    return backend::allocate_block(size);
+}
+
 void discard_pages(ByteView bytes) {
     backend::discard_pages(bytes);
 }

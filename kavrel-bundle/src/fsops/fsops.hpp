@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +68,12 @@ struct Metadata {
 // The whole content of a file, read once into a block of exactly its size (never zero-filled or
 // copied). A file that changes size while it is read is an error, never a short or torn result.
 [[nodiscard]] std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);
+
+// A block of `size` uninitialised bytes for a whole file read into memory or a decoded archive. On
+// the host a block of a few MiB or more is mapped on its own, aligned, and asks for huge pages:
+// filling it then faults once per 2 MiB rather than once per 4 KiB page, which is most of the cost of
+// fresh memory. Null when there isn't enough memory.
+[[nodiscard]] std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size);
 
 // Gives the whole pages inside `bytes` back to the system, so that the middle of a block read whole,
 // once no longer needed (a bundle's archive after decoding), stops counting against the process.

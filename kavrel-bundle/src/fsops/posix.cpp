@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -258,7 +260,7 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
     }
     // One block of exactly the file's size, left uninitialised: the reads fill all of it.
     const auto size = static_cast<std::size_t>(status.st_size);
-    std::shared_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    const auto block = allocate_block(size);
     if (!block) {
         return std::unexpected(SystemError::from_errno(ENOMEM));
     }
@@ -282,6 +284,37 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
         return std::unexpected(changed_while_read());  // it grew
     }
     return SharedBytes(std::shared_ptr<const void>(block, block.get()), ByteView(block.get(), size));
+}
+
+std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (size < 2 * kHugePage) {
+        return std::shared_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    }
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t length = (size + page - 1) / page * page;
+    if (length > std::numeric_limits<std::size_t>::max() - kHugePage) {
+        return nullptr;
+    }
+    // Mapped a huge page longer than needed, then trimmed to start on a huge page's boundary.
+    void* const mapped =
+        ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t start = (base + kHugePage - 1) / kHugePage * kHugePage;
+    if (start > base) {
+        ::munmap(mapped, start - base);
+    }
+    if (const std::uintptr_t end = start + length; end < base + length + kHugePage) {
+        ::munmap(reinterpret_cast<void*>(end), base + length + kHugePage - end);
+    }
+    auto* const block = reinterpret_cast<std::uint8_t*>(start);
+    // Only a hint: without it (or without huge pages at all) the block has ordinary pages. The tail
+    // past the last whole huge page keeps ordinary pages, so nothing is spent beyond the size.
+    (void)::madvise(block, length, MADV_HUGEPAGE);
+    return std::shared_ptr<std::uint8_t[]>(block, [length](std::uint8_t* bytes) { ::munmap(bytes, length); });
 }
 
 void discard_pages(ByteView bytes) {

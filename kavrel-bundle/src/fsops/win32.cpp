@@ -216,7 +216,7 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
     }
     // One block of exactly the file's size, left uninitialised: the reads fill all of it.
     const auto size = static_cast<std::size_t>(file_size.QuadPart);
-    std::shared_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    const auto block = allocate_block(size);
     if (!block) {
         return error(ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -241,6 +241,11 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
         return std::unexpected(changed_while_read());  // it grew
     }
     return SharedBytes(std::shared_ptr<const void>(block, block.get()), ByteView(block.get(), size));
+}
+
+std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size) {
+    // Large pages need a privilege an installer doesn't hold: the heap's block as it is.
+    return std::shared_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
 }
 
 void discard_pages(ByteView bytes) {

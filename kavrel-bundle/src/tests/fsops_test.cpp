@@ -58,11 +58,49 @@ TEST(FsopsRead, ReadsExactlyTheFileAndPipesToTheirEnd) {
     const std::vector<std::uint8_t> big((3 << 20) + 7, 0x5A);
     ASSERT_TRUE(fsops::write_file(temp / "big.bin", big, fsops::FileMode::Regular));
     EXPECT_EQ(fsops::read_file(temp / "big.bin"), big);
+    // Large enough for a block of its own, and a size that ends inside a page.
+    std::vector<std::uint8_t> larger((9 << 20) + 5);
+    for (std::size_t i = 0; i < larger.size(); ++i) {
+        larger[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+    }
+    ASSERT_TRUE(fsops::write_file(temp / "larger.bin", larger, fsops::FileMode::Regular));
+    EXPECT_EQ(fsops::read_file(temp / "larger.bin"), larger);
     ASSERT_TRUE(fsops::write_file(temp / "empty.bin", std::string_view(), fsops::FileMode::Regular));
     EXPECT_EQ(fsops::read_file(temp / "empty.bin"), std::vector<std::uint8_t>());
     const auto directory = fsops::read_file(temp.path());
     ASSERT_FALSE(directory);
     EXPECT_EQ(directory.error().code(), EISDIR);
+}
+
+// A block big enough to be mapped on its own starts on a huge page, so every whole 2 MiB of it can
+// be one; all of its bytes are there to write and read, and giving pages of its middle back leaves
+// the rest as it was.
+TEST(FsopsBlock, LargeBlocksHoldTheirWholeSizeAndStartOnAHugePage) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, (std::size_t{4} << 20) - 1,
+                                   std::size_t{4} << 20, (std::size_t{9} << 20) + 5}) {
+        SCOPED_TRACE(size);
+        const auto block = fsops::allocate_block(size);
+        ASSERT_NE(block, nullptr);
+        if (size >= 2 * kHugePage) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % kHugePage, 0u);
+        }
+        for (std::size_t i = 0; i < size; i += 4093) {
+            block[i] = static_cast<std::uint8_t>(i);
+        }
+        if (size < 2) {
+            continue;
+        }
+        block[size - 1] = 0xA5;
+        if (size > 3 * 4096) {
+            fsops::discard_pages(ByteView(block.get() + 4096, size - 3 * 4096));
+        }
+        EXPECT_EQ(block[0], 0);
+        EXPECT_EQ(block[size - 1], 0xA5);
+        if (size > 4093) {
+            EXPECT_EQ(block[4093], static_cast<std::uint8_t>(4093));
+        }
+    }
 }
 
 TEST(FsopsWrite, WritesPartsOneAfterTheOther) {
