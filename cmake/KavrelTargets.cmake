@@ -8,6 +8,16 @@ if(KAVREL_SANITIZE)
   add_link_options(-fsanitize=${KAVREL_SANITIZE})
 endif()
 
+# Host programs link with mold where it is installed (scripts/setup-host installs it): a test
+# program's link takes a third of GNU ld's CPU and a fifth of its wall time, and there are some
+# eighty of them in each build. The cross build keeps GNU ld, since mold makes no Windows programs.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(KAVREL_MOLD mold)
+  if(KAVREL_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
 # The Windows Release programs are what ships: linked without their symbol tables (about half of
 # the file).
 if(WIN32)

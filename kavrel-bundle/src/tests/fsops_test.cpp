@@ -251,7 +251,9 @@ TEST(FsopsHasContent, IsTrueOnlyForTheSameBytes) {
     EXPECT_TRUE(fsops::has_content(temp / "big", bytes(big)));
     EXPECT_FALSE(fsops::has_content(temp / "big", bytes(big.substr(1))));
     EXPECT_FALSE(fsops::has_content(temp / "big", bytes(big + "y")));
-    EXPECT_FALSE(fsops::has_content(temp / "big", bytes(std::string(199'999, 'x') + "y")));
+    std::string last_byte_differs = big;
+    last_byte_differs.back() = 'y';
+    EXPECT_FALSE(fsops::has_content(temp / "big", bytes(last_byte_differs)));
     EXPECT_TRUE(fsops::has_content(temp / "empty", bytes("")));
     EXPECT_FALSE(fsops::has_content(temp / "missing", bytes("")));
 }
