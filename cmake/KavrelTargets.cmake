@@ -6,6 +6,13 @@
 if(KAVREL_SANITIZE)
   add_compile_options(-fsanitize=${KAVREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${KAVREL_SANITIZE})
+  # AddressSanitizer and UndefinedBehaviorSanitizer programs link at a fixed address: as
+  # position-independent programs they carried some 65 MB of relocations (mostly the undefined-
+  # behaviour checks' static data), which every start applied, and the installer reads its whole
+  # file at start. The process tests start it hundreds of times. ThreadSanitizer needs PIE.
+  if(KAVREL_SANITIZE MATCHES "address" AND NOT KAVREL_FUZZ)
+    add_link_options(-no-pie)
+  endif()
 endif()
 
 # Host programs link with mold where it is installed (scripts/setup-host installs it): a test
