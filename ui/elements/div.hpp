@@ -68,12 +68,14 @@ class Div final : public Element, public Styled<Div>, public Interactive<Div> {
     const Style& computed_style() const { return style_; }
 
   private:
-    StyleRefinement base_;
-    std::unique_ptr<StyleRefinement> animation_;
+    // What all three phases read first (the id, listeners, children, layout node, computed style),
+    // the base style that only layout reads last: a frame walks thousands of divs in each phase.
     Interactivity interactivity_;
     std::vector<AnyElement> children_;
-    Style style_;
     LayoutId layout_id_;
+    Style style_;
+    std::unique_ptr<StyleRefinement> animation_;
+    StyleRefinement base_;
 };
 
 inline Div div() {

@@ -3,8 +3,12 @@
 // Per-element state: typed values kept for an element across frames, keyed by its global id and
 // the value's type. A value is created on first use and lives as long as every frame renders (and
 // uses) it; after a frame that did not, it is dropped. Private to the window.
+//
+// The states live in one map and stay where they are from frame to frame: each entry records the
+// last frame that used it, and a rendering frame erases the others only when it used fewer than all.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -72,6 +76,7 @@ struct ElementStateValueOf final : ElementStateValue {
 
 struct ElementStateEntry {
     std::unique_ptr<ElementStateValue> value;
+    std::uint64_t used_in = 0;  // the window's state frame that last used it
     bool leased = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "ui/core/transform.hpp"
 #include "ui/input/input_event.hpp"
@@ -32,8 +33,7 @@ struct Hitbox {
     Bounds bounds;  // in the coordinates of its layer
     ContentMask mask;
     HitboxBehavior behavior = HitboxBehavior::Normal;
-    std::optional<Transform2D> to_layer;     // window to layer coordinates, for transformed layers
-    std::optional<GlobalElementId> element;  // the element's id, when it has one (pointer capture)
+    std::optional<Transform2D> to_layer;  // window to layer coordinates, for transformed layers
 
     // Whether the pointer is over it and it is not occluded (during a press: whether it was at the
     // press, which keeps the pointer captured until the release).
@@ -43,5 +43,9 @@ struct Hitbox {
     // Whether a point (window coordinates) lies inside it and its mask.
     bool contains(Point window_point) const;
 };
+
+// A frame copies every hitbox into its list and into the element that asked for it: kept plain.
+// The window keeps which element a hitbox belongs to, by hitbox id.
+static_assert(std::is_trivially_copyable_v<Hitbox>);
 
 }  // namespace ui

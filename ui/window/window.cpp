@@ -63,8 +63,7 @@ void Window::tear_down() {
     next_frame_.clear();
     layout_.clear();  // its nodes point at the tree's text
     rendered_ = AnyElement();
-    rendered_states_.clear();
-    next_states_.clear();
+    element_states_.clear();
     root_view_ = AnyView();
     platform_window_.reset();
 }

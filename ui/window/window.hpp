@@ -418,8 +418,11 @@ class Window final : private PlatformWindowEvents {
     std::vector<LayoutId> child_layout_stack_;
     detail::Frame rendered_frame_;
     detail::Frame next_frame_;
-    detail::ElementStateMap rendered_states_;
-    detail::ElementStateMap next_states_;
+    detail::ElementStateMap element_states_;
+    // The frame that uses states now (uses between frames count for the next one), and how many
+    // distinct states it used: a render that used them all has nothing to drop.
+    std::uint64_t state_frame_ = 1;
+    std::size_t states_used_ = 0;
     std::vector<ElementId> id_stack_;
     std::vector<Point> offsets_{Point{}};
     std::vector<ContentMask> masks_;

@@ -83,17 +83,14 @@ void Window::draw() {
     std::swap(rendered_frame_, next_frame_);
     next_frame_.clear();
     previous_tree = AnyElement();
-    if (render) {
-        // States that this frame's views did not use are dropped here.
-        std::swap(rendered_states_, next_states_);
-        next_states_.clear();
-    } else {
-        // A frame that renders nothing may not reach what a render keeps (a view's keyed state,
-        // a pending task): it keeps them all. The nodes move without allocating: the few this frame
-        // did not use join the many it did.
-        next_states_.merge(rendered_states_);
-        std::swap(rendered_states_, next_states_);
+    // States that this frame's views did not use are dropped here. A frame that renders nothing may
+    // not reach what a render keeps (a view's keyed state, a pending task): it keeps them all.
+    if (render && states_used_ != element_states_.size()) {
+        std::erase_if(element_states_,
+                      [this](const auto& state) { return state.second.used_in != state_frame_; });
     }
+    ++state_frame_;
+    states_used_ = 0;
     ++frames_drawn_;
     drawing_ = false;
     platform_window_->draw(rendered_frame_.scene);

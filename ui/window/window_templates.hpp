@@ -40,20 +40,21 @@ decltype(auto) Window::with_current_element_state(ElementIdKey key, Init&& init,
 template <class S, class MakeId, class Init, class F>
 decltype(auto) Window::with_element_state_at(const detail::ElementStateKeyView& view, MakeId&& make_id,
                                              Init&& init, F&& f) {
-    // A key is in one of the two maps at most: a state moves on its first use in a frame, which
-    // is the common case, so the kept states are looked in first.
-    detail::ElementStateMap::iterator found;
-    if (const auto kept = rendered_states_.find(view); kept != rendered_states_.end()) {
-        found = next_states_.insert(rendered_states_.extract(kept)).position;
-    } else if (found = next_states_.find(view); found == next_states_.end()) {
+    auto found = element_states_.find(view);
+    if (found == element_states_.end()) {
         detail::ElementStateEntry entry;
         entry.value = std::make_unique<detail::ElementStateValueOf<S>>(std::forward<Init>(init)());
-        found = next_states_.emplace(detail::ElementStateKey{make_id(), view.type}, std::move(entry)).first;
+        found =
+            element_states_.emplace(detail::ElementStateKey{make_id(), view.type}, std::move(entry)).first;
     }
     detail::ElementStateEntry& entry = found->second;
     if (entry.leased) {
         fatal("the element state of \"" + found->first.id.to_string() +
               "\" was used again while it was in use");
+    }
+    if (entry.used_in != state_frame_) {
+        entry.used_in = state_frame_;
+        ++states_used_;
     }
     entry.leased = true;
     struct Release {
@@ -66,7 +67,7 @@ decltype(auto) Window::with_element_state_at(const detail::ElementStateKeyView& 
 template <class S>
 bool Window::has_element_state(const GlobalElementId& id) const {
     const auto view = detail::ElementStateKeyView::of(id, TypeId::of<S>());
-    return next_states_.contains(view) || rendered_states_.contains(view);
+    return element_states_.contains(view);
 }
 
 template <class T, class Init>

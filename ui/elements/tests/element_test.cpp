@@ -265,6 +265,52 @@ TEST(ElementState, LivesWhileItsIdRendersAndIsDroppedAfterAFrameWithoutIt) {
     EXPECT_EQ(made, 2);  // made afresh
 }
 
+// The window skips its sweep when a render used as many states as it keeps: a state used in two
+// phases of a frame counts once, across frames that render nothing in between.
+TEST(ElementState, ARenderDropsWhatItSkippedThoughItUsedAnotherStateTwice) {
+    int made_a = 0;
+    int made_b = 0;
+    bool show_b = true;
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        Div root = div().flex_col().child(div().id("a").child(custom(
+            div(), [&](ElementPhase phase, std::optional<Bounds>, Window& w, App&, FunctionRef<void()> run) {
+                if (phase != ElementPhase::Paint) {  // twice a frame
+                    w.with_element_state<int>(
+                        w.current_global_id(), [&] { return ++made_a; }, [](int&) {});
+                }
+                run();
+            })));
+        if (show_b) {
+            root.child(div().id("b").child(custom(div(), [&](ElementPhase phase, std::optional<Bounds>,
+                                                             Window& w, App&, FunctionRef<void()> run) {
+                if (phase == ElementPhase::RequestLayout) {
+                    w.with_element_state<int>(
+                        w.current_global_id(), [&] { return ++made_b; }, [](int&) {});
+                }
+                run();
+            })));
+        }
+        return root;
+    });
+    const EntityId root = t.handle.root_view(t.app())->id();
+    const GlobalElementId b(std::vector<ElementId>{ElementId::entity(root), "b"});
+    // Frames that render nothing lay the same tree out again: they use both and keep both.
+    for (int i = 0; i < 2; ++i) {
+        (void)t.handle.update(t.app(), [](TreeView&, Window& w, auto&) { w.request_animation_frame(); });
+        t.draw();
+    }
+    t.refresh();
+    EXPECT_EQ(made_a, 1);
+    EXPECT_EQ(made_b, 1);
+    show_b = false;
+    t.refresh();
+    EXPECT_FALSE(t.window().has_element_state<int>(b)) << "kept: the render used one state twice";
+    show_b = true;
+    t.refresh();
+    EXPECT_EQ(made_a, 1);
+    EXPECT_EQ(made_b, 2);  // made afresh
+}
+
 TEST(ElementState, TheCurrentIdsKeyFindsTheStateKeptUnderTheGlobalId) {
     int made = 0;
     int seen = 0;
