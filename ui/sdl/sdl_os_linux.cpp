@@ -198,7 +198,11 @@ std::expected<std::string, std::string> read_regular_file(const std::filesystem:
 
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::span<const std::uint8_t> bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Written under a name of its own first and linked to its name once whole, so that a reader
+    // that waits for the name never sees part of the file. link() never replaces a name and never
+    // follows a link at it.
+    const std::filesystem::path writing = path.native() + ".writing-" + std::to_string(getpid());
+    const int fd = open(writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return std::unexpected(std::string(std::strerror(errno)));
     }
@@ -211,14 +215,19 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
             close(fd);
-            unlink(path.c_str());
+            unlink(writing.c_str());
             return std::unexpected(std::string(std::strerror(error)));
         }
         done += static_cast<std::size_t>(n);
     }
     if (close(fd) != 0) {
-        unlink(path.c_str());
+        unlink(writing.c_str());
         return std::unexpected(std::string("the file could not be finished"));
+    }
+    const int linked = link(writing.c_str(), path.c_str()) == 0 ? 0 : errno;
+    unlink(writing.c_str());
+    if (linked != 0) {
+        return std::unexpected(std::string(std::strerror(linked)));
     }
     return {};
 }

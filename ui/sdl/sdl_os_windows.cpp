@@ -251,9 +251,13 @@ std::expected<std::string, std::string> read_regular_file(const std::filesystem:
 
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::span<const std::uint8_t> bytes) {
+    // Written under a name of its own first and moved to its name once whole, so that a reader
+    // that waits for the name never sees part of the file; the move never replaces a name.
+    const std::filesystem::path writing =
+        path.native() + L".writing-" + std::to_wstring(GetCurrentProcessId());
     // CREATE_NEW fails on any existing name, a link included; opening the reparse point itself
     // (not its target) keeps a name made in between from redirecting the write.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(writing.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -276,7 +280,15 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
     }
     const bool closed = CloseHandle(file) != 0;
     if (!written || !closed) {
+        DeleteFileW(writing.c_str());
         return std::unexpected(std::string("the file could not be written"));
+    }
+    if (MoveFileExW(writing.c_str(), path.c_str(), 0) == 0) {
+        const DWORD error = GetLastError();
+        DeleteFileW(writing.c_str());
+        return std::unexpected(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                                   ? std::string("the file exists")
+                                   : "error " + std::to_string(error));
     }
     return {};
 }
