@@ -45,8 +45,10 @@ NewFileWriters::~NewFileWriters() {
 
 void NewFileWriters::hand_over(std::filesystem::path target, ByteView bytes, fsops::FileMode mode) {
     std::unique_lock lock(mutex_);
-    assert(!failed_ && "a write has failed: take its answer back instead of handing over more");
     Write& write = writes_.emplace_back(Write{std::move(target), bytes, mode, std::nullopt});
+    if (failed_) {
+        return;  // never runs: the failed write before it is taken back first
+    }
     if (threads_.empty()) {
         ++started_;
         lock.unlock();

@@ -33,7 +33,7 @@ class NewFileWriters {
     NewFileWriters(const NewFileWriters&) = delete;
     NewFileWriters& operator=(const NewFileWriters&) = delete;
 
-    // Queues one write_new_file.
+    // Queues one write_new_file. One handed over after a write failed never runs.
     void hand_over(std::filesystem::path target, ByteView bytes, fsops::FileMode mode);
 
     // Writes handed over and not yet taken back.
