@@ -1,6 +1,8 @@
 #include "kavrel-bundle/src/install.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,6 +13,7 @@
 #include "kavrel-bundle/src/folder_security.hpp"
 #include "kavrel-bundle/src/fsops/background_release.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/unchanged_files.hpp"
@@ -254,6 +257,33 @@ std::vector<UnchangedFiles::Candidate> unchanged_candidates(const AppFileKeys& k
     return candidates;
 }
 
+// At most this many writes wait to be taken back; it bounds how far the loop runs ahead, and so how
+// many later files may still be written after one fails.
+constexpr std::size_t kMostHandedOver = 64;
+
+// Which app files may be written by the writer threads, away from archive order: files the earlier
+// installation doesn't have, whose path no other file of the bundle shares, and none of whose folders
+// is named like a file of the bundle or of the earlier installation. Of two files where one lies in
+// the other's way ("a" and "a/b"), the inner one is never handed over, and it is placed after every
+// write handed over before it: so the first of them is written by then, as in archive order.
+std::vector<bool> may_hand_over(const AppFileKeys& keys, const Lists& lists) {
+    std::vector<bool> answers(keys.size(), false);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& key = keys[i];
+        if (!key || lists.old_by_key.contains(*key) || lists.repeated_keys.contains(*key)) {
+            continue;
+        }
+        bool clear = true;
+        for (auto slash = key->find('/'); clear && slash != std::string_view::npos;
+             slash = key->find('/', slash + 1)) {
+            const auto way = key->substr(0, slash);
+            clear = !lists.is_new(way) && !lists.old_by_key.contains(way);
+        }
+        answers[i] = clear;
+    }
+    return answers;
+}
+
 }  // namespace
 
 std::expected<void, InstallError> add_shortcut(const InstallContext& context,
@@ -328,54 +358,149 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     std::vector<std::string_view> new_list;
     new_list.reserve(bundle.files.size());
     std::uint64_t done = 0;
+    const auto report_written = [&](std::size_t index) {
+        done += bundle.files[index].data.size();
+        report(progress, 0.05f + 0.8f * static_cast<float>(done) / static_cast<float>(divisor),
+               Step::CopyingFiles);
+    };
+    const auto mode_of = [&](std::size_t index) {
+        return keys[index] == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
+    };
+    // A file that can't simply be written under its own name: whatever is at the target makes way
+    // (or stops the install), then it is replaced through its sibling, or left alone when unchanged.
+    const auto place_replacing = [&](std::size_t index, const std::filesystem::path& relative,
+                                     const Way& way) -> std::expected<void, InstallError> {
+        const auto target = folder / relative;
+        auto found = clear_target(folder, relative, way, lists);
+        if (!found) {
+            return std::unexpected(std::move(found.error()));
+        }
+        if (unchanged_files.holds_content(index, target, *found)) {
+            // Left alone, but a file in use stops a plain install all the same, as its rename would.
+            if (when_in_use == WhenInUse::Refuse && fsops::is_in_use(target)) {
+                return std::unexpected(InstallError::InUse{path_to_utf8(target)});
+            }
+            return {};
+        }
+        const ByteView parts[] = {bundle.files[index].data};
+        return replace_file(target, parts, when_in_use, mode_of(index), &released);
+    };
+
+    const NewFileWriterPolicy policy = new_file_writer_policy();
+    const auto handed_over_files = may_hand_over(keys, lists);
+    const auto to_hand_over = static_cast<std::size_t>(std::ranges::count(handed_over_files, true));
+    // Joined before anything else of this call goes: the writes read the bundle's bytes.
+    std::optional<NewFileWriters> writers;
+    if (policy.threads > 0 && to_hand_over > 0 && to_hand_over >= policy.min_files) {
+        writers.emplace(policy.threads);
+    }
+    // The writes handed over and not yet taken back, oldest first.
+    struct HandedOver {
+        std::size_t index;
+        std::filesystem::path relative;
+        Way way;
+    };
+    std::deque<HandedOver> handed_over;
+    // Takes back the oldest write in archive order: its progress, or its replacing path when
+    // something was at the target after all.
+    const auto settle_oldest = [&]() -> std::expected<void, InstallError> {
+        const HandedOver next = std::move(handed_over.front());
+        handed_over.pop_front();
+        auto written = writers->take_oldest();
+        if (!written) {
+            return std::unexpected(std::move(written.error()));
+        }
+        if (*written == WrittenInPlace::SomethingIsThere) {
+            if (auto placed = place_replacing(next.index, next.relative, next.way); !placed) {
+                return placed;
+            }
+        }
+        report_written(next.index);
+        return {};
+    };
+    const auto settle_all = [&]() -> std::expected<void, InstallError> {
+        while (!handed_over.empty()) {
+            if (auto settled = settle_oldest(); !settled) {
+                return settled;
+            }
+        }
+        return {};
+    };
+    // A failure of this file counts only when every file before it was written: otherwise the first
+    // of those that failed is the one reported, as it would have stopped the install first.
+    const auto fail = [&](InstallError error) -> std::unexpected<InstallError> {
+        if (auto settled = settle_all(); !settled) {
+            return std::unexpected(std::move(settled.error()));
+        }
+        return std::unexpected(std::move(error));
+    };
+
     for (std::size_t index = 0; index < bundle.files.size(); ++index) {
         const auto& file = bundle.files[index];
+        if (writers) {
+            while (!handed_over.empty() &&
+                   (writers->oldest_answered() || handed_over.size() >= kMostHandedOver)) {
+                if (auto settled = settle_oldest(); !settled) {
+                    return std::unexpected(std::move(settled.error()));
+                }
+            }
+            // A write failed: hand over nothing more, and report the first failure in order.
+            if (writers->failed()) {
+                if (auto settled = settle_all(); !settled) {
+                    return std::unexpected(std::move(settled.error()));
+                }
+            }
+        }
+        const bool hand_over = writers && handed_over_files[index];
+        if (!hand_over) {
+            // Everything before this file is written before it is looked at.
+            if (auto settled = settle_all(); !settled) {
+                return std::unexpected(std::move(settled.error()));
+            }
+        }
         const auto relative = safe_relative_path(file.path);
         if (!relative) {
-            return std::unexpected(InstallError::damaged(kPathLeaves));
+            return fail(InstallError::damaged(kPathLeaves));
         }
         auto way = clear_folders_on_the_way(folder, *relative, lists);
         if (!way) {
-            return std::unexpected(std::move(way.error()));
+            return fail(std::move(way.error()));
         }
         const auto target = folder / *relative;
         if (!way->folders_ready) {
             // Not remembered as known: the next file through here looks once that it is a real folder.
             if (auto created = fsops::create_directories(target.parent_path()); !created) {
-                return std::unexpected(InstallError::write(target, created.error()));
+                return fail(InstallError::write(target, created.error()));
             }
         }
-        const auto mode = keys[index] == program_key ? fsops::FileMode::Executable : fsops::FileMode::Regular;
-        const ByteView parts[] = {file.data};
+        new_list.push_back(file.path);
+        if (hand_over) {
+            writers->hand_over(target, file.data, mode_of(index));
+            handed_over.push_back({index, *relative, std::move(*way)});
+            continue;
+        }
         bool in_place = false;
         if (!keys[index] || !lists.old_by_key.contains(*keys[index])) {
             // Not a file of the earlier installation: most likely nothing is there, and then it is
             // written under its own name, as no earlier file can be lost by that.
-            auto written = write_new_file(target, parts, mode);
+            const ByteView parts[] = {file.data};
+            auto written = write_new_file(target, parts, mode_of(index));
             if (!written) {
                 return std::unexpected(std::move(written.error()));
             }
             in_place = *written == WrittenInPlace::Yes;
         }
         if (!in_place) {
-            auto found = clear_target(folder, *relative, *way, lists);
-            if (!found) {
-                return std::unexpected(std::move(found.error()));
-            }
-            if (unchanged_files.holds_content(index, target, *found)) {
-                // Left alone, but a file in use stops a plain install all the same, as its rename would.
-                if (when_in_use == WhenInUse::Refuse && fsops::is_in_use(target)) {
-                    return std::unexpected(InstallError::InUse{path_to_utf8(target)});
-                }
-            } else if (auto written = replace_file(target, parts, when_in_use, mode, &released); !written) {
-                return std::unexpected(std::move(written.error()));
+            if (auto placed = place_replacing(index, *relative, *way); !placed) {
+                return std::unexpected(std::move(placed.error()));
             }
         }
-        new_list.push_back(file.path);
-        done += file.data.size();
-        report(progress, 0.05f + 0.8f * static_cast<float>(done) / static_cast<float>(divisor),
-               Step::CopyingFiles);
+        report_written(index);
     }
+    if (auto settled = settle_all(); !settled) {
+        return std::unexpected(std::move(settled.error()));
+    }
+    writers.reset();
 
     for (const auto& line : old_list) {
         const auto key = relative_path_key(line);

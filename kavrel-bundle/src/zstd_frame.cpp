@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/fsops/pages_ahead.hpp"
 
 namespace kavrel::bundle {
 
@@ -117,6 +118,8 @@ std::expected<std::size_t, ZstdFrameError> fill_output(ZSTD_DCtx* context,
     if (ZSTD_isError(ZSTD_decompressBegin(context))) {
         return std::unexpected(ZstdFrameError::Damaged);
     }
+    // Fresh pages of the output are made present beside the decoder.
+    fsops::PagesAhead pages_ahead(std::span<std::uint8_t>(out, capacity));
     std::size_t consumed = 0;
     std::size_t filled = 0;
     for (;;) {
@@ -138,6 +141,7 @@ std::expected<std::size_t, ZstdFrameError> fill_output(ZSTD_DCtx* context,
         }
         consumed += wanted;
         filled += written;
+        pages_ahead.filled_up_to(filled);
     }
     if (consumed != frame.size()) {
         return std::unexpected(ZstdFrameError::Damaged);  // a second frame or other bytes behind it

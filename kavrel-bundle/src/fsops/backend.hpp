@@ -28,6 +28,7 @@ Result write_file(const std::filesystem::path& path, std::span<const ByteView> p
 std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& path);
 std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size);
 void discard_pages(ByteView bytes);
+bool populate_pages(std::span<std::uint8_t> bytes);
 
 // The error of a file whose size changed while it was read.
 SystemError changed_while_read();

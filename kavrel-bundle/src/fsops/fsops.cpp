@@ -127,6 +127,10 @@ void discard_pages(ByteView bytes) {
     backend::discard_pages(bytes);
 }
 
+bool populate_pages(std::span<std::uint8_t> bytes) {
+    return backend::populate_pages(bytes);
+}
+
 Result rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                         BackgroundRelease* release) {
     if (const auto fault = forced_fault(Operation::Rename, from, to)) {

@@ -80,6 +80,11 @@ struct Metadata {
 // Those bytes must not be read again: they read as zeros on the host and as anything on Windows.
 void discard_pages(ByteView bytes);
 
+// Makes the pages of a block from allocate_block present and writable, as writing them would,
+// without changing a byte: another thread may be writing the same pages meanwhile. False where the
+// platform can't (Windows; a Linux older than 5.14), and then nothing was done.
+bool populate_pages(std::span<std::uint8_t> bytes);
+
 // Moves `from` onto `to`, replacing an existing file there. Fails with the in-use kind when `to` is a
 // file in use; `from` may be in use (that is how a running program is moved aside). Given a
 // background release, the file that `to` named before is let go of there (POSIX: its last open

@@ -20,6 +20,7 @@
 
 #include "kavrel-bundle/src/fsops/backend.hpp"
 #include "kavrel-bundle/src/fsops/background_release.hpp"
+#include "kavrel-bundle/src/fsops/pages_ahead.hpp"
 
 namespace kavrel::bundle::fsops::backend {
 
@@ -264,9 +265,13 @@ std::expected<SharedBytes, SystemError> read_file(const std::filesystem::path& p
     if (!block) {
         return std::unexpected(SystemError::from_errno(ENOMEM));
     }
+    // Read in pieces, so that the block's fresh pages are made present beside the copying.
+    constexpr std::size_t kPiece = std::size_t{4} << 20;
+    PagesAhead pages_ahead(std::span<std::uint8_t>(block.get(), size));
     std::size_t filled = 0;
     while (filled < size) {
-        const auto count = read_some(block.get() + filled, size - filled);
+        pages_ahead.filled_up_to(filled);
+        const auto count = read_some(block.get() + filled, std::min(size - filled, kPiece));
         if (!count) {
             return std::unexpected(count.error());
         }
@@ -315,6 +320,17 @@ std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size) {
     // past the last whole huge page keeps ordinary pages, so nothing is spent beyond the size.
     (void)::madvise(block, length, MADV_HUGEPAGE);
     return std::shared_ptr<std::uint8_t[]>(block, [length](std::uint8_t* bytes) { ::munmap(bytes, length); });
+}
+
+bool populate_pages(std::span<std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return true;
+    }
+    // The whole pages the bytes touch: a block from allocate_block owns them.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size() + page - 1) / page * page;
+    return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
 }
 
 void discard_pages(ByteView bytes) {

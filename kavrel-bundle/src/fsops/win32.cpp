@@ -248,6 +248,11 @@ std::shared_ptr<std::uint8_t[]> allocate_block(std::size_t size) {
     return std::shared_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
 }
 
+// Windows has no call that makes committed pages present without touching their content.
+bool populate_pages(std::span<std::uint8_t>) {
+    return false;
+}
+
 void discard_pages(ByteView bytes) {
     SYSTEM_INFO system{};
     GetSystemInfo(&system);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "kavrel-bundle/src/fsops/faults.hpp"
+#include "kavrel-bundle/src/fsops/pages_ahead.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 
 namespace kavrel::bundle {
@@ -100,6 +101,37 @@ TEST(FsopsBlock, LargeBlocksHoldTheirWholeSizeAndStartOnAHugePage) {
         if (size > 4093) {
             EXPECT_EQ(block[4093], static_cast<std::uint8_t>(4093));
         }
+    }
+}
+
+// The pages made present ahead of a writer keep every byte it wrote, wherever the two meet: a
+// block filled in odd-sized steps reads back whole. Stopping part-way (a writer that fails) joins.
+TEST(FsopsBlock, PagesMadePresentAheadOfTheWriterKeepWhatItWrote) {
+    if (!fsops::populate_pages(std::span<std::uint8_t>(fsops::allocate_block(8u << 20).get(), 8u << 20))) {
+        GTEST_SKIP() << "this kernel can't make pages present without writing them";
+    }
+    constexpr std::size_t kSize = (std::size_t{41} << 20) + 7;
+    constexpr std::size_t kStep = 131'071;  // never on a page's boundary for long
+    const auto value = [](std::size_t at) { return static_cast<std::uint8_t>(at * 2654435761u >> 24); };
+    for (const std::size_t stop_at : {kSize, kSize / 3}) {
+        SCOPED_TRACE(stop_at);
+        const auto block = fsops::allocate_block(kSize);
+        ASSERT_NE(block, nullptr);
+        {
+            fsops::PagesAhead ahead(std::span<std::uint8_t>(block.get(), kSize));
+            for (std::size_t at = 0; at < stop_at; at += kStep) {
+                const std::size_t end = std::min(at + kStep, stop_at);
+                for (std::size_t i = at; i < end; ++i) {
+                    block[i] = value(i);
+                }
+                ahead.filled_up_to(end);
+            }
+        }
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < stop_at; ++i) {
+            wrong += block[i] != value(i);
+        }
+        EXPECT_EQ(wrong, 0u);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "kavrel-bundle/src/file_list.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
 
@@ -26,7 +27,11 @@ struct Report {
     Step step;
 };
 
-class InstallTest : public ::testing::Test {
+// Every case runs with the new files written on the install's own thread and on writer threads
+// (from the first file on, so that these small bundles reach them): neither may change the outcome.
+enum class Writers : std::uint8_t { OnItsThread, OnThreads };
+
+class InstallTest : public ::testing::TestWithParam<Writers> {
   protected:
     InstallOptions options(bool update = false) const {
         InstallOptions result;
@@ -44,11 +49,18 @@ class InstallTest : public ::testing::Test {
         });
     }
 
+    ScopedNewFileWriterPolicy writers{GetParam() == Writers::OnThreads ? NewFileWriterPolicy{3, 0}
+                                                                        : NewFileWriterPolicy{0, 0}};
     TempFolder temp;
     RecordingSystem system{temp / "system"};
     fs::path folder = temp / "programs/Demo";
     std::vector<Report> reports;
 };
+
+INSTANTIATE_TEST_SUITE_P(, InstallTest, ::testing::Values(Writers::OnItsThread, Writers::OnThreads),
+                         [](const ::testing::TestParamInfo<Writers>& param) {
+                             return param.param == Writers::OnThreads ? "WriterThreads" : "OneThread";
+                         });
 
 void expect_reports(const std::vector<Report>& actual, const std::vector<Report>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
@@ -59,7 +71,7 @@ void expect_reports(const std::vector<Report>& actual, const std::vector<Report>
     }
 }
 
-TEST_F(InstallTest, AFreshInstallWritesEverythingAndReportsEachStep) {
+TEST_P(InstallTest, AFreshInstallWritesEverythingAndReportsEachStep) {
     Bundle bundle =
         test_bundle({{"app.exe", std::string(300, 'p')}, {"bin\\lib.dll", std::string(100, 'l')}});
     bundle.manifest.publisher = "Maker";
@@ -113,7 +125,7 @@ TEST_F(InstallTest, AFreshInstallWritesEverythingAndReportsEachStep) {
     EXPECT_EQ(system.entries.at({false, "demo-app"}), expected);
 }
 
-TEST_F(InstallTest, SizesAndProgressFollowTheBytes) {
+TEST_P(InstallTest, SizesAndProgressFollowTheBytes) {
     struct Row {
         std::size_t bytes;
         std::uint64_t kib;
@@ -134,7 +146,7 @@ TEST_F(InstallTest, SizesAndProgressFollowTheBytes) {
                              {1.0f, Step::FinishingUp}});
 }
 
-TEST_F(InstallTest, ARefusalBeforeAnyChangeLeavesTheDiskAlone) {
+TEST_P(InstallTest, ARefusalBeforeAnyChangeLeavesTheDiskAlone) {
     struct Row {
         const char* name;
         Bundle bundle;
@@ -171,7 +183,7 @@ TEST_F(InstallTest, ARefusalBeforeAnyChangeLeavesTheDiskAlone) {
     EXPECT_TRUE(run(test_bundle({{"bin/app.exe", "x"}}, "bin\\app.exe"), options()));
 }
 
-TEST_F(InstallTest, AFolderThatCantBeCreatedNamesItselfAndTheCause) {
+TEST_P(InstallTest, AFolderThatCantBeCreatedNamesItselfAndTheCause) {
     write_text(temp / "blocker", "a file where a folder should be");
     InstallOptions chosen = options();
     chosen.folder = temp / "blocker/Demo";
@@ -183,7 +195,7 @@ TEST_F(InstallTest, AFolderThatCantBeCreatedNamesItselfAndTheCause) {
     EXPECT_TRUE(folder_error->reason.ends_with(")")) << folder_error->reason;
 }
 
-TEST_F(InstallTest, ARunningAppStopsAnInstallButNotAnUpdate) {
+TEST_P(InstallTest, ARunningAppStopsAnInstallButNotAnUpdate) {
     ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"lib.dll", "lib v1"}}), options()));
     const auto before = tree_of(folder);
     HeldFile running(folder / "app.exe");
@@ -201,7 +213,7 @@ TEST_F(InstallTest, ARunningAppStopsAnInstallButNotAnUpdate) {
     EXPECT_EQ(read_text(folder / "lib.dll"), "lib v2");
 }
 
-TEST_F(InstallTest, AnotherFileInUseStopsAnInstallAfterTheFilesBeforeIt) {
+TEST_P(InstallTest, AnotherFileInUseStopsAnInstallAfterTheFilesBeforeIt) {
     ASSERT_TRUE(
         run(test_bundle({{"app.exe", "v1"}, {"a.dll", "a1"}, {"b.dll", "b1"}, {"c.dll", "c1"}}), options()));
     HeldFile held(folder / "b.dll");
@@ -218,7 +230,7 @@ TEST_F(InstallTest, AnotherFileInUseStopsAnInstallAfterTheFilesBeforeIt) {
     EXPECT_EQ(read_text(file_list_path(folder)), "app.exe\na.dll\nb.dll\nc.dll");
 }
 
-TEST_F(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
+TEST_P(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
     ASSERT_TRUE(
         run(test_bundle({{"app.exe", "v1"}, {"old.dll", "o"}, {"held.dll", "h"}, {"sub/gone.txt", "g"},
                          {"deep/er/gone.txt", "g"}, {"kept/mine.txt", "m"}}),
@@ -249,7 +261,7 @@ TEST_F(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
     EXPECT_EQ(read_text(folder / "user-notes.txt"), "not installed by us");
 }
 
-TEST_F(InstallTest, AnUpdateThatOnlyChangesSeparatorsKeepsTheFile) {
+TEST_P(InstallTest, AnUpdateThatOnlyChangesSeparatorsKeepsTheFile) {
     ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"bin\\x.dll", "x1"}}), options()));
     ASSERT_TRUE(run(test_bundle({{"app.exe", "v2"}, {"bin/x.dll", "x2"}}), options(/*update=*/true)));
     EXPECT_EQ(read_text(folder / "bin/x.dll"), "x2");
@@ -260,7 +272,7 @@ TEST_F(InstallTest, AnUpdateThatOnlyChangesSeparatorsKeepsTheFile) {
     EXPECT_EQ(read_text(folder / "Bin/x.dll"), "x3");
 }
 
-TEST_F(InstallTest, AFileCanBecomeAFolderAndBackBetweenVersions) {
+TEST_P(InstallTest, AFileCanBecomeAFolderAndBackBetweenVersions) {
     ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"a", "file a"}}), options()));
     const auto to_folder = run(test_bundle({{"app.exe", "v2"}, {"a/b", "file b"}}), options(/*update=*/true));
     ASSERT_TRUE(to_folder) << to_folder.error().message();
@@ -281,7 +293,66 @@ TEST_F(InstallTest, AFileCanBecomeAFolderAndBackBetweenVersions) {
     EXPECT_EQ(read_text(folder / "c/mine.txt"), "the user's");
 }
 
-TEST_F(InstallTest, NeverWritesOrDeletesThroughALinkBelowTheFolder) {
+// Two files of one bundle where one needs a folder of the other's name: the second of them fails,
+// whichever thread writes the first. A later new file is written only if its write was handed over
+// before the failure showed, and then whole.
+TEST_P(InstallTest, FilesOfTheBundleInEachOthersWayFailAtTheSecond) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::size_t failing;  // index of the file that fails
+        const char* message;
+        bool later_may_be_written;  // the failure shows only when a writer thread's answer is taken
+    };
+    const Row rows[] = {
+        {"a file, then a file inside it",
+         {{"app.exe", "p"}, {"a", "file a"}, {"a/b", "file b"}, {"z.txt", "z"}},
+         2,
+         "couldn't be written: Not a directory (os error 20)",
+         false},
+        {"a file inside a folder, then the folder as a file",
+         {{"app.exe", "p"}, {"c/d", "file d"}, {"c", "file c"}, {"z.txt", "z"}},
+         2,
+         "couldn't be written: a folder of that name is in the way",
+         GetParam() == Writers::OnThreads},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        folder = temp / row.name;
+        const auto result = run(test_bundle(row.files), options());
+        ASSERT_FALSE(result);
+        const auto failing = folder / row.files[row.failing].first;
+        EXPECT_EQ(result.error().message(), failing.string() + " " + row.message);
+        if (const auto later = read_text(folder / "z.txt"); later || !row.later_may_be_written) {
+            EXPECT_EQ(later, row.later_may_be_written ? std::optional<std::string>("z") : std::nullopt);
+        }
+        EXPECT_FALSE(exists_here(file_list_path(folder)));
+        EXPECT_EQ(std::ranges::count(reports, Step::CopyingFiles, &Report::step), row.failing);
+    }
+}
+
+// A file where a new one goes, which no list names (left by a run cut off part-way, say), is replaced
+// whole through its sibling when its turn comes; progress still follows archive order.
+TEST_P(InstallTest, AStrayFileWhereANewFileGoesIsReplacedInItsTurn) {
+    write_text(folder / "lib/b.dll", "stray, longer than the new content");
+    const Bundle bundle = test_bundle({{"app.exe", std::string(100, 'p')},
+                                       {"lib/a.dll", std::string(200, 'a')},
+                                       {"lib/b.dll", std::string(300, 'b')},
+                                       {"lib/c.dll", std::string(400, 'c')}});
+    ASSERT_TRUE(run(bundle, options()));
+    EXPECT_EQ(read_text(folder / "lib/b.dll"), std::string(300, 'b'));
+    EXPECT_FALSE(exists_here(folder / "lib/b.dll.kavrel-new"));
+    expect_reports(reports, {{0.0f, Step::GettingReady},
+                             {0.05f + 0.8f * 100 / 1000, Step::CopyingFiles},
+                             {0.05f + 0.8f * 300 / 1000, Step::CopyingFiles},
+                             {0.05f + 0.8f * 600 / 1000, Step::CopyingFiles},
+                             {0.85f, Step::CopyingFiles},
+                             {0.9f, Step::AddingShortcuts},
+                             {0.95f, Step::FinishingUp},
+                             {1.0f, Step::FinishingUp}});
+}
+
+TEST_P(InstallTest, NeverWritesOrDeletesThroughALinkBelowTheFolder) {
     ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"plug/x.dll", "x"}}), options()));
     write_text(temp / "elsewhere/x.dll", "not ours");
     fs::remove_all(folder / "plug");
@@ -298,7 +369,7 @@ TEST_F(InstallTest, NeverWritesOrDeletesThroughALinkBelowTheFolder) {
     EXPECT_EQ(read_text(temp / "elsewhere/x.dll"), "not ours");
 }
 
-TEST_F(InstallTest, ShortcutsGoWhereTheSystemSaysWithTheTaglineOrName) {
+TEST_P(InstallTest, ShortcutsGoWhereTheSystemSaysWithTheTaglineOrName) {
     InstallOptions chosen = options();
     chosen.start_menu = true;
     chosen.desktop = true;
@@ -323,7 +394,7 @@ TEST_F(InstallTest, ShortcutsGoWhereTheSystemSaysWithTheTaglineOrName) {
     EXPECT_EQ(made[2].description, "");
 }
 
-TEST_F(InstallTest, LateFailuresNameTheShortcutOrTheRegistry) {
+TEST_P(InstallTest, LateFailuresNameTheShortcutOrTheRegistry) {
     InstallOptions chosen = options();
     chosen.start_menu = true;
     system.shortcut_error = SystemError::with_message(SystemError::Kind::Other, "io:disk trouble");

@@ -9,6 +9,7 @@
 
 #include "kavrel-bundle/src/install.hpp"
 #include "kavrel-bundle/src/install_options.hpp"
+#include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
 #include "kavrel-bundle/src/uninstall.hpp"
 #include "kavrel-bundle/src/windows_system.hpp"
@@ -148,6 +149,30 @@ TEST_F(WindowsEngineTest, AnUnchangedFileInUseStillStopsAPlainInstall) {
         << refused.error().message();
     // As an update the unchanged file is left where it is, in use or not.
     EXPECT_TRUE(install(system, bundle, program, options(true), {}));
+}
+
+// Enough new files for the writer threads as the engine sets them for this machine: each file gets
+// its own bytes, a path given twice in other letter cases keeps its last copy, and a stray file
+// where a new one goes is replaced through its sibling in its turn.
+TEST_F(WindowsEngineTest, ManyNewFilesAreWrittenOnThreads) {
+    constexpr int kFiles = 300;
+    ASSERT_GE(kFiles, static_cast<int>(new_file_writer_policy().min_files));
+    bundle.files = {{"app.exe", bytes_of("MZ version 1")}};
+    for (int i = 0; i < kFiles; ++i) {
+        bundle.files.push_back(AppFile{"pkg" + std::to_string(i % 7) + "\\file" + std::to_string(i) + ".txt",
+                                       bytes_of("content of file " + std::to_string(i))});
+    }
+    bundle.files.push_back(AppFile{"PKG3\\FILE10.TXT", bytes_of("the last copy")});
+    write_text(folder / L"pkg5\\file40.txt", "a stray file, longer than the new content");
+
+    const auto installed = install(system, bundle, program, options(false), {});
+    ASSERT_TRUE(installed) << installed.error().message();
+    for (int i = 0; i < kFiles; ++i) {
+        const auto path = fs::path(L"pkg" + std::to_wstring(i % 7)) / (L"file" + std::to_wstring(i) + L".txt");
+        EXPECT_EQ(read_text(folder / path), i == 10 ? "the last copy" : "content of file " + std::to_string(i))
+            << path.string();
+        EXPECT_FALSE(exists_here(fs::path(folder / path).concat(L".kavrel-new"))) << path.string();
+    }
 }
 
 }  // namespace
