@@ -51,12 +51,7 @@ void NewFileWriters::hand_over(std::filesystem::path target, ByteView bytes, fso
     }
     if (threads_.empty()) {
         ++started_;
-        lock.unlock();
-        const ByteView parts[] = {write.bytes};
-        auto answer = write_new_file(write.target, parts, write.mode);
-        lock.lock();
-        failed_ = failed_ || !answer;
-        write.answer = std::move(answer);
+        perform(write, lock);
         return;
     }
     lock.unlock();
@@ -90,6 +85,15 @@ std::expected<WrittenInPlace, InstallError> NewFileWriters::take_oldest() {
     return answer;
 }
 
+void NewFileWriters::perform(Write& write, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    const ByteView parts[] = {write.bytes};
+    auto answer = write_new_file(write.target, parts, write.mode);
+    lock.lock();
+    failed_ = failed_ || !answer;
+    write.answer = std::move(answer);
+}
+
 void NewFileWriters::run() {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -97,13 +101,7 @@ void NewFileWriters::run() {
         if (ending_) {
             return;
         }
-        Write& write = writes_[started_++];
-        lock.unlock();
-        const ByteView parts[] = {write.bytes};
-        auto answer = write_new_file(write.target, parts, write.mode);
-        lock.lock();
-        failed_ = failed_ || !answer;
-        write.answer = std::move(answer);
+        perform(writes_[started_++], lock);
         answered_.notify_all();
     }
 }

@@ -55,6 +55,8 @@ class NewFileWriters {
         std::optional<std::expected<WrittenInPlace, InstallError>> answer;
     };
 
+    // Runs one write with the lock let go, then records its answer under it again.
+    void perform(Write& write, std::unique_lock<std::mutex>& lock);
     void run();
 
     mutable std::mutex mutex_;
