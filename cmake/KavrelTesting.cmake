@@ -11,8 +11,8 @@ endif()
 
 # A test program's own sources compile at -Og in the optimised builds: the libraries they test keep
 # the build's level (as shipped), while the test code, mostly GoogleTest's expanded assertions, costs
-# a third less to compile than at -O2 or -O3 and runs in a fraction of a test's time. Debug builds
-# (the sanitizers) stay at -O0. Set on the precompiled header too, so that both agree.
+# 25-40 % less to compile than at -O2 or -O3 and little of a test's run time. Debug builds (the
+# sanitizers) stay at -O0. Set on the precompiled header too, so that both agree.
 function(kavrel_test_code_settings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>")
@@ -24,7 +24,7 @@ endfunction()
 # test programs are one unity object). Reuse needs the same flags, which kavrel_target_settings
 # gives every test. The libraries go without: their objects are mostly code generation, and a shared
 # header of the standard library alone saved nothing measurable there. Clang refuses a header built
-# with other flags outright, and the cross build has not been measured with it, so both go without.
+# with other flags outright, and in the cross build it saved next to nothing, so both go without.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CROSSCOMPILING)
   set(kavrel_pch_default ON)
 else()

@@ -23,6 +23,11 @@ PagesAhead::PagesAhead(std::span<std::uint8_t> block) : block_(block) {
     if (block.size() < kSmallestBlock || block.size() / kUnit >= std::numeric_limits<std::uint32_t>::max()) {
         return;
     }
+    // The first unit here: the writer needs it at once, and where the platform can't make pages
+    // present (Windows) no thread is started for nothing.
+    if (!populate_pages(block_.first(kUnit))) {
+        return;
+    }
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
@@ -52,7 +57,7 @@ void PagesAhead::filled_up_to(std::size_t filled) {
 }
 
 void PagesAhead::run() {
-    std::size_t at = 0;  // units made present, or passed by the writer
+    std::size_t at = 1;  // units made present (the first by the constructor), or passed by the writer
     const std::size_t units = (block_.size() + kUnit - 1) / kUnit;
     while (at < units && !ending_.load(std::memory_order_relaxed)) {
         const std::uint32_t filled = filled_units_.load(std::memory_order_acquire);
