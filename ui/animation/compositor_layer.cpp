@@ -72,10 +72,9 @@ void LayerElement::prepaint(Bounds bounds, Window& window, App& app) {
     const Instant now = app.animation_clock().now();
     transform_ = layer_->transform(now, bounds);
     opacity_ = layer_->opacity(now, bounds);
-    if (layer_->is_animating(now)) {
-        window.request_animation_frame();
-    }
-    window.with_layer(transform_, opacity_, [&] { child_.prepaint(window, app); });
+    // The window asks for frames while it animates, and moves it without prepaint in frames where
+    // only layers move: configure leaves time to the channels' animations.
+    window.with_sampled_layer(layer_, bounds, transform_, opacity_, [&] { child_.prepaint(window, app); });
 }
 
 void LayerElement::paint(Bounds, Window& window, App& app) {

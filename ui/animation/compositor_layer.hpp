@@ -53,6 +53,8 @@ using CompositorLayerHandle = std::shared_ptr<CompositorLayer>;
 class LayerElement final : public Element {
   public:
     // `configure(CompositorLayer&, Bounds, Window&, App&)` runs in every prepaint before sampling.
+    // A frame in which only layers move runs no prepaint: what changes with time belongs in a
+    // channel's animation, not in configure.
     using Configure = std::function<void(CompositorLayer& layer, Bounds bounds, Window& window, App& app)>;
     LayerElement(ElementId id, AnyElement child, Configure configure = {});
 

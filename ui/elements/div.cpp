@@ -72,7 +72,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         });
     };
     if (style_.opacity < 1) {
-        window.with_layer(Transform2D::identity(), std::max(0.0f, style_.opacity), body);
+        window.with_opacity_layer(std::max(0.0f, style_.opacity), body);
         return;
     }
     body();

@@ -160,7 +160,7 @@ void Interactivity::mouse_down_event(const MouseDownEvent& e, DispatchPhase phas
     const bool hovered = hitbox->is_hovered(window);
     if (phase == DispatchPhase::Capture) {
         for (const auto& listener : L.mouse_down_out) {
-            if (!hitbox->contains(e.position)) {
+            if (!window.hitbox_contains(*hitbox, e.position)) {
                 listener(e, window, app);
                 if (!app.is_propagating()) {
                     return;

@@ -32,6 +32,22 @@ LayerIndex Scene::add_layer(LayerIndex parent, const Transform2D& transform, flo
     return static_cast<LayerIndex>(layers_.size() - 1);
 }
 
+void Scene::set_layer(LayerIndex layer, const Transform2D& transform, float opacity) {
+    expect(layer > 0 && layer < layers_.size(), "a scene layer that does not exist was moved");
+    layers_[layer].transform = transform;
+    layers_[layer].opacity = opacity;
+}
+
+void Scene::compose_layers() {
+    // A layer is added after its parent, so one pass in order composes every chain.
+    for (std::size_t i = 1; i < layers_.size(); ++i) {
+        SceneLayer& layer = layers_[i];
+        const SceneLayer& up = layers_[layer.parent];
+        layer.world = up.world * layer.transform;
+        layer.world_opacity = up.world_opacity * layer.opacity;
+    }
+}
+
 void Scene::insert(const Quad& quad) {
     paint_order_.push_back({PrimitiveKind::Quad, static_cast<std::uint32_t>(quads_.size())});
     quads_.push_back(quad);

@@ -156,6 +156,11 @@ class Scene {
     void insert(MonochromeSprite sprite);
     void insert(PolychromeSprite sprite);
 
+    // --- Moving layers (a frame in which only compositor layers moved) -------------------------------
+    // A layer's own transform and opacity; `compose_layers` then brings every world up to date.
+    void set_layer(LayerIndex layer, const Transform2D& transform, float opacity);
+    void compose_layers();
+
     // --- Reading (renderers and tests) --------------------------------------------------------------
     float scale_factor() const { return scale_factor_; }
     void set_scale_factor(float scale) { scale_factor_ = scale; }

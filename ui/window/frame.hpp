@@ -4,6 +4,7 @@
 // dispatched against the frame on screen (the last one drawn).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,12 +12,17 @@
 #include <vector>
 
 #include "ui/accessibility/accessibility.hpp"
+#include "ui/core/transform.hpp"
 #include "ui/elements/element.hpp"
 #include "ui/input/dispatch_tree.hpp"
 #include "ui/input/hitbox.hpp"
 #include "ui/scene/scene.hpp"
 #include "ui/style/cursor.hpp"
 #include "ui/style/style.hpp"
+
+namespace ui {
+struct CompositorLayer;
+}
 
 namespace ui::detail {
 
@@ -54,6 +60,19 @@ struct DeferredDraw {
     std::vector<std::size_t> dispatch_stack;  // recorded when the declaring element paints
 };
 
+// A layer the frame drew (`Window::with_layer`), in the order prepaint opened them: what a later
+// frame in which only compositor layers moved needs to move it in this frame's scene.
+struct LayerSlot {
+    // The record its transform and opacity are sampled from; none: fixed (a div's opacity).
+    std::shared_ptr<const CompositorLayer> source;
+    Bounds element;  // what the source is sampled against
+    bool animating = false;
+    std::uint32_t parent = 0;  // the enclosing slot + 1; 0: the window
+    LayerIndex scene_layer = 0;
+    Transform2D transform;  // its own, into the parent's coordinates
+    Transform2D world;      // into the window's
+};
+
 struct Frame {
     Scene scene;
     std::vector<Hitbox> hitboxes;
@@ -74,6 +93,11 @@ struct Frame {
     std::vector<std::pair<std::shared_ptr<const GlobalElementId>, Bounds>> element_bounds;
     std::unordered_map<FocusId, Bounds, FocusIdHash> focus_bounds;
     std::vector<DeferredDraw> deferred;
+    std::vector<LayerSlot> layer_slots;
+    // Hitboxes inside a layer: the hitbox's index and its innermost slot + 1.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> layered_hitboxes;
+    std::uint32_t layers_painted = 0;
+    bool layers_matched = true;  // paint opened the layers prepaint opened, in the same nesting
 
     void clear() {
         scene.clear();
@@ -91,6 +115,10 @@ struct Frame {
         element_bounds.clear();
         focus_bounds.clear();
         deferred.clear();
+        layer_slots.clear();
+        layered_hitboxes.clear();
+        layers_painted = 0;
+        layers_matched = true;
     }
 };
 

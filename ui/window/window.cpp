@@ -98,6 +98,7 @@ void Window::on_frame() {
     app.update([this](App&) {
         auto callbacks = std::move(next_frame_callbacks_);
         next_frame_callbacks_.clear();
+        needs_phases_ = needs_phases_ || !callbacks.empty();
         for (auto& callback : callbacks) {
             callback(*this, app_);
         }

@@ -100,6 +100,9 @@ class Window final : private PlatformWindowEvents {
     // Asks for one more frame after this one. A frame asked for this way, with nothing notified,
     // lays out, prepaints and paints the last frame's tree again without rendering any view (so
     // animations and compositor layers move); the window stops drawing once nothing asks.
+    // A frame that only sampled layers asked for (see with_sampled_layer), with nothing else asked,
+    // no input and no view notified since, runs no phase at all: the window moves those layers and
+    // their hitboxes in the last frame's scene.
     void request_animation_frame();
     bool animation_frame_requested() const { return animation_frame_requested_; }
     // Asks for the next frame to render the views again, from any phase or handler: what a view
@@ -212,6 +215,16 @@ class Window final : private PlatformWindowEvents {
     // Used in prepaint too, so that hitboxes inside follow the transform.
     template <class F>
     decltype(auto) with_layer(const Transform2D& transform, float opacity, F&& f);
+    // A layer whose transform and opacity are `source`'s sampled against `element` (what the caller
+    // passes, sampled at this frame's instant). While it animates the window asks for frames
+    // itself, and frames in which nothing but such layers move sample them again without running
+    // any phase; its fifth channel, which only paint reads, asks for whole frames.
+    // A layer that only fades what it paints (paint only: hit-testing does not change).
+    template <class F>
+    decltype(auto) with_opacity_layer(float opacity, F&& f);
+    template <class F>
+    decltype(auto) with_sampled_layer(const std::shared_ptr<const CompositorLayer>& source, Bounds element,
+                                      const Transform2D& transform, float opacity, F&& f);
     // `f()` with every colour it paints (quads, borders, shadows, text, svg tints) remapped by
     // `pairs` at `t` (see ColorRemap); an inner remap that matches a colour wins over outer ones.
     // The pairs are read when the call begins.
@@ -255,6 +268,9 @@ class Window final : private PlatformWindowEvents {
     bool default_prevented() const { return default_prevented_; }
     bool is_hitbox_hovered(HitboxId id) const;
     bool is_hitbox_under_pointer(HitboxId id) const;
+    // Whether `point` (window coordinates) lies in the hitbox as the frame on screen placed it: a
+    // copy kept by its element may predate layers that moved since.
+    bool hitbox_contains(const Hitbox& hitbox, Point point) const;
     // Dispatches `action` along the focus path (application handlers around it). True when a
     // handler stopped it.
     bool dispatch_action(const Action& action);
@@ -332,6 +348,9 @@ class Window final : private PlatformWindowEvents {
     // Draws one frame: the root view renders a fresh element tree (or, for an animation frame, the
     // last tree is laid out and painted again), then layout, prepaint and paint.
     void draw();
+    // A frame in which only sampled layers move: moves them in the frame on screen and draws it.
+    // False (nothing changed) when the frame needs its phases after all.
+    bool move_layers();
     void run_phases();
     void prepaint_deferred();
     void paint_deferred();
@@ -408,6 +427,9 @@ class Window final : private PlatformWindowEvents {
     std::vector<TypeId> accessed_globals_;
     std::vector<TypeId> accessing_globals_;
     bool render_requested_ = false;
+    // Something since the last frame (a request, input, a next-frame callback) may change what the
+    // phases make: the next frame runs them even if only layers asked for it.
+    bool needs_phases_ = true;
     std::vector<std::function<void(Window&, App&)>> next_frame_callbacks_;
     std::vector<TaskRef> tasks_;  // tasks spawned in this window; cancelled when it closes
 
@@ -436,8 +458,16 @@ class Window final : private PlatformWindowEvents {
     Hsla remapped(Hsla color) const;
     struct LayerEntry {
         LayerIndex index = 0;
-        Transform2D world;  // into window coordinates
+        Transform2D world;       // into window coordinates
+        std::uint32_t slot = 0;  // its slot in the frame + 1; 0: the window
     };
+    LayerEntry open_layer(const Transform2D& transform, float opacity,
+                          const std::shared_ptr<const CompositorLayer>* source, Bounds element);
+    LayerEntry open_opacity_layer(float opacity);
+    template <class F>
+    decltype(auto) in_layer(LayerEntry entry, F&& f);
+    // A frame asked for by a sampled layer alone (see request_animation_frame).
+    void request_layer_frame();
     std::vector<LayerEntry> layers_{LayerEntry{}};
     std::vector<TextStyle> text_styles_{TextStyle{}};
     std::vector<EntityId> views_;

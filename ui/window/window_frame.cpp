@@ -14,6 +14,11 @@ namespace ui {
 // --- The frame ---------------------------------------------------------------------------------------
 
 void Window::request_animation_frame() {
+    needs_phases_ = true;
+    request_layer_frame();
+}
+
+void Window::request_layer_frame() {
     animation_frame_requested_ = true;
     if (platform_window_ != nullptr && !closing_ && !drawing_) {
         platform_window_->request_frame();
@@ -22,6 +27,7 @@ void Window::request_animation_frame() {
 
 void Window::request_render_frame() {
     render_requested_ = true;
+    needs_phases_ = true;
     if (platform_window_ != nullptr && !closing_ && !drawing_) {
         platform_window_->request_frame();
     }
@@ -49,13 +55,17 @@ void Window::record_global_read(TypeId type) {
 
 void Window::draw() {
     expect(!drawing_, "a window was drawn from inside its own draw");
-    drawing_ = true;
-    begin_draw_pass();
     // A frame with nothing notified (an animation frame) lays out the last tree again.
     const bool render = dirty_ || render_requested_ || rendered_.empty();
+    if (!render && !needs_phases_ && move_layers()) {
+        return;
+    }
+    drawing_ = true;
+    begin_draw_pass();
     dirty_ = false;
     render_requested_ = false;
     animation_frame_requested_ = false;
+    needs_phases_ = false;
     // The tree on screen lives until the new frame replaces its frame: the listeners of that frame
     // borrow its elements.
     AnyElement previous_tree;
@@ -95,6 +105,51 @@ void Window::draw() {
     drawing_ = false;
     platform_window_->draw(rendered_frame_.scene);
     finish_frame();
+}
+
+bool Window::move_layers() {
+    detail::Frame& frame = rendered_frame_;
+    if (!frame.layers_matched || frame.layers_painted != frame.layer_slots.size()) {
+        return false;
+    }
+    const Instant now = app_.animation_clock().now();
+    bool moving = false;
+    for (const detail::LayerSlot& slot : frame.layer_slots) {
+        if (!slot.animating) {
+            continue;
+        }
+        // An animation that ended gets a whole frame: its element settles what it shows at rest.
+        if (!slot.source->is_animating(now) || slot.source->channels[CompositorLayer::Fifth].is_animating(now)) {
+            return false;
+        }
+        moving = true;
+    }
+    if (!moving) {
+        return false;
+    }
+    animation_frame_requested_ = false;
+    auto& slots = frame.layer_slots;
+    for (detail::LayerSlot& slot : slots) {
+        if (slot.animating) {
+            slot.transform = slot.source->transform(now, slot.element);
+            frame.scene.set_layer(slot.scene_layer, slot.transform, slot.source->opacity(now, slot.element));
+        }
+        slot.world = slot.parent == 0 ? slot.transform : slots[slot.parent - 1].world * slot.transform;
+    }
+    frame.scene.compose_layers();
+    for (const auto& [index, slot] : frame.layered_hitboxes) {
+        const Transform2D& world = slots[slot - 1].world;
+        Hitbox& hitbox = frame.hitboxes[index];
+        hitbox.to_layer.reset();
+        if (!world.is_identity()) {
+            hitbox.to_layer = world.inverse();
+        }
+    }
+    request_layer_frame();
+    ++frames_drawn_;
+    platform_window_->draw(frame.scene);
+    finish_frame();
+    return true;
 }
 
 void Window::run_phases() {
@@ -252,6 +307,10 @@ Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior,
     if (!layers_.back().world.is_identity()) {
         hitbox.to_layer = layers_.back().world.inverse();
     }
+    if (layers_.back().slot != 0) {
+        next_frame_.layered_hitboxes.emplace_back(static_cast<std::uint32_t>(next_frame_.hitboxes.size()),
+                                                  layers_.back().slot);
+    }
     if (element != nullptr) {
         next_frame_.hitbox_elements.emplace_back(hitbox.id, std::move(element));
     }
@@ -290,6 +349,53 @@ void Window::paint_deferred_here(std::size_t ticket) {
     if (ticket < next_frame_.deferred.size()) {
         next_frame_.deferred[ticket].dispatch_stack = next_frame_.dispatch_tree.stack();
     }
+}
+
+Window::LayerEntry Window::open_layer(const Transform2D& transform, float opacity,
+                                     const std::shared_ptr<const CompositorLayer>* source, Bounds element) {
+    const LayerEntry& up = layers_.back();
+    LayerEntry entry;
+    entry.world = up.world * transform;
+    entry.index = up.index;
+    entry.slot = up.slot;
+    auto& slots = next_frame_.layer_slots;
+    if (phase_ == kPrepaint) {
+        detail::LayerSlot slot;
+        slot.parent = up.slot;
+        slot.transform = transform;
+        slot.world = entry.world;
+        if (source != nullptr && *source != nullptr) {
+            const Instant now = app_.animation_clock().now();
+            slot.source = *source;
+            slot.element = element;
+            slot.animating = slot.source->is_animating(now);
+            if (slot.source->channels[CompositorLayer::Fifth].is_animating(now)) {
+                request_animation_frame();  // what paint remaps moves: a whole frame
+            } else if (slot.animating) {
+                request_layer_frame();
+            }
+        }
+        slots.push_back(std::move(slot));
+        entry.slot = static_cast<std::uint32_t>(slots.size());
+    } else if (phase_ == kPaint) {
+        entry.index = next_frame_.scene.add_layer(up.index, transform, opacity, masks_.back().bounds);
+        // The layers paint opens pair with those prepaint opened, one by one.
+        const std::uint32_t n = next_frame_.layers_painted++;
+        if (n < slots.size() && slots[n].parent == up.slot && slots[n].transform == transform) {
+            slots[n].scene_layer = entry.index;
+        } else {
+            next_frame_.layers_matched = false;
+        }
+        entry.slot = n + 1;
+    }
+    return entry;
+}
+
+Window::LayerEntry Window::open_opacity_layer(float opacity) {
+    expect_phase(kPaint, "with_opacity_layer");
+    LayerEntry entry = layers_.back();  // the same coordinates and slot: nothing moves with it
+    entry.index = next_frame_.scene.add_layer(entry.index, Transform2D::identity(), opacity, masks_.back().bounds);
+    return entry;
 }
 
 std::shared_ptr<CompositorLayer> Window::compositor_layer(const GlobalElementId& id) {

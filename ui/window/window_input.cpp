@@ -47,6 +47,11 @@ const Hitbox* Window::find_hitbox(HitboxId id) const {
     return found != boxes.end() && found->id == id ? &*found : nullptr;
 }
 
+bool Window::hitbox_contains(const Hitbox& hitbox, Point point) const {
+    const Hitbox* current = find_hitbox(hitbox.id);
+    return (current != nullptr ? *current : hitbox).contains(point);
+}
+
 bool Window::is_hitbox_under_pointer(HitboxId id) const {
     const auto& set = dispatching_scroll_ ? hovered_for_scroll_ : hovered_;
     return std::find(set.begin(), set.end(), id) != set.end();
@@ -196,6 +201,7 @@ bool Window::on_input(const PlatformInput& input) {
     if (closing_) {
         return false;
     }
+    needs_phases_ = true;  // a listener may change what any element shows without asking for a frame
     return app_.update([&](App&) -> bool {
         const std::size_t kind = input.index();
         if (const auto* move = std::get_if<MouseMoveEvent>(&input)) {

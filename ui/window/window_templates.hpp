@@ -180,14 +180,22 @@ decltype(auto) Window::with_color_remap(std::span<const ColorRemap> pairs, float
 
 template <class F>
 decltype(auto) Window::with_layer(const Transform2D& transform, float opacity, F&& f) {
-    LayerEntry entry;
-    entry.world = layers_.back().world * transform;
-    if (phase_ == kPaint) {
-        entry.index =
-            next_frame_.scene.add_layer(layers_.back().index, transform, opacity, masks_.back().bounds);
-    } else {
-        entry.index = layers_.back().index;
-    }
+    return in_layer(open_layer(transform, opacity, nullptr, {}), std::forward<F>(f));
+}
+
+template <class F>
+decltype(auto) Window::with_opacity_layer(float opacity, F&& f) {
+    return in_layer(open_opacity_layer(opacity), std::forward<F>(f));
+}
+
+template <class F>
+decltype(auto) Window::with_sampled_layer(const std::shared_ptr<const CompositorLayer>& source, Bounds element,
+                                          const Transform2D& transform, float opacity, F&& f) {
+    return in_layer(open_layer(transform, opacity, &source, element), std::forward<F>(f));
+}
+
+template <class F>
+decltype(auto) Window::in_layer(LayerEntry entry, F&& f) {
     layers_.push_back(entry);
     // Inside the layer, masks are in its own coordinates; the parent's mask became the layer's clip.
     masks_.push_back(ContentMask{Bounds{{-1e9f, -1e9f}, {2e9f, 2e9f}}});

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "ui/elements/custom_element.hpp"
 #include "ui/tasks/manual_clock.hpp"
 #include "ui/testing/element_harness.hpp"
 
@@ -184,6 +186,154 @@ TEST(CompositorLayer, ChannelsMoveTheChildAndItsHitboxWithoutARender) {
     t.draw_once();
     EXPECT_FLOAT_EQ(t.scene().layers()[1].opacity, 1);
     EXPECT_FALSE(t.native().frame_requested());
+}
+
+// A channel gliding linearly from `from` to `to` over `length`, from `start`.
+void glide(LayerChannel& channel, Instant start, Duration length, Point from, Point to) {
+    channel.animation = [=](Instant now, Size) {
+        const float t = std::clamp(std::chrono::duration<float>(now - start) / length, 0.0f, 1.0f);
+        return Point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+    };
+    channel.end = start + length;
+    channel.value = to;
+}
+
+void expect_same_layers(const Scene& moved, const Scene& whole) {
+    ASSERT_EQ(moved.layers().size(), whole.layers().size());
+    for (std::size_t i = 0; i < moved.layers().size(); ++i) {
+        const SceneLayer& a = moved.layers()[i];
+        const SceneLayer& b = whole.layers()[i];
+        EXPECT_EQ(a.parent, b.parent) << i;
+        EXPECT_EQ(a.transform, b.transform) << i;
+        EXPECT_EQ(a.world, b.world) << i;
+        EXPECT_FLOAT_EQ(a.opacity, b.opacity) << i;
+        EXPECT_FLOAT_EQ(a.world_opacity, b.world_opacity) << i;
+    }
+}
+
+TEST(CompositorLayer, FramesWhereOnlyLayersMoveRunNoPhaseAndDrawWhatAWholeFrameWould) {
+    int prepaints = 0;
+    std::vector<std::string> clicked;
+    CompositorLayerHandle outer;
+    CompositorLayerHandle inner;
+    const auto counted = [&](AnyElement child) {
+        return custom(std::move(child), [&](ElementPhase phase, std::optional<Bounds>, Window&, App&,
+                                            FunctionRef<void()> run) {
+            prepaints += phase == ElementPhase::Prepaint ? 1 : 0;
+            run();
+        });
+    };
+    const auto box = [&](const char* id) {
+        return div()
+            .id(id)
+            .size(px(40))
+            .bg(white())
+            .on_click([&clicked, id](const ClickEvent&, Window&, App&) { clicked.emplace_back(id); })
+            .on_mouse_down_out([&clicked, id](const MouseDownEvent&, Window&, App&) {
+                clicked.push_back(std::string("outside ") + id);
+            });
+    };
+    ElementHarness t([&](Window& window, App&) -> AnyElement {
+        outer = window.compositor_layer(window.global_id("outer"));
+        inner = window.compositor_layer(window.global_id("inner"));
+        // A sampled layer, a fixed one (the div's opacity) and a sampled one inside both.
+        return div().size(px(400)).child(compositor_layer(
+            "outer", counted(div().flex_col().opacity(0.5f).child(box("outer-box")).child(
+                         compositor_layer("inner", box("inner-box"))))));
+    });
+    const Instant start = t.app().animation_clock().now();
+    glide(outer->channels[CompositorLayer::Offset], start, 100ms, {0, 0}, {200, 0});
+    glide(inner->channels[CompositorLayer::Rotation], start, 100ms, {0, 0}, {std::numbers::pi_v<float>, 0});
+    glide(inner->channels[CompositorLayer::Opacity], start, 100ms, {1, 0}, {0.2f, 0});
+    prepaints = 0;
+    t.window().request_animation_frame();
+    t.draw_once();  // a whole frame: the request came from outside
+    ASSERT_EQ(prepaints, 1);
+    ASSERT_EQ(t.scene().layers().size(), 4u);
+
+    for (const Duration step : {Duration(25ms), Duration(30ms)}) {
+        t.h.platform.advance_clock(step);
+        const std::uint64_t frames = t.window().frames_drawn();
+        t.draw_once();
+        EXPECT_EQ(t.window().frames_drawn(), frames + 1);
+        EXPECT_EQ(prepaints, 1) << "only layers moved";
+        EXPECT_TRUE(t.native().frame_requested());
+        const Scene moved = t.scene();
+        t.window().request_animation_frame();  // the same instant again, as a whole frame
+        t.draw_once();
+        EXPECT_EQ(prepaints, 2);
+        expect_same_layers(moved, t.scene());
+        prepaints = 1;
+    }
+    EXPECT_EQ(t.view().renders, 1);
+
+    // The hitboxes moved with the layers: at 75 ms the outer box is 150 px to the right.
+    t.h.platform.advance_clock(20ms);
+    t.draw_once();
+    ASSERT_EQ(prepaints, 1);
+    t.native().click({170, 20});
+    t.native().click({20, 20});
+    EXPECT_EQ(clicked, (std::vector<std::string>{"outside inner-box", "outer-box", "outside outer-box",
+                                                 "outside inner-box"}));
+
+    // Input since the last frame: the next one runs its phases (a listener may have changed anything).
+    t.h.platform.advance_clock(5ms);
+    t.draw_once();
+    EXPECT_EQ(prepaints, 2);
+
+    // The frame at which the animations end is a whole one; then nothing asks for more.
+    t.h.platform.advance_clock(50ms);
+    t.draw_once();
+    EXPECT_EQ(prepaints, 3);
+    EXPECT_FALSE(t.native().frame_requested());
+    const Point moved = t.scene().layers()[1].world.apply({0, 0});
+    EXPECT_NEAR(moved.x, 200, 1e-3);
+    EXPECT_NEAR(moved.y, 0, 1e-3);
+}
+
+TEST(CompositorLayer, AFifthChannelOrAnotherRequestDuringTheFrameGetsWholeFrames) {
+    int prepaints = 0;
+    bool asks = false;
+    CompositorLayerHandle layer;
+    ElementHarness t([&](Window& window, App&) -> AnyElement {
+        layer = window.compositor_layer(window.global_id("slide"));
+        return custom(compositor_layer("slide", div().size(px(40)).bg(white())),
+                      [&](ElementPhase phase, std::optional<Bounds>, Window& w, App&, FunctionRef<void()> run) {
+                          if (phase == ElementPhase::Prepaint) {
+                              ++prepaints;
+                              if (asks) {
+                                  w.request_animation_frame();  // something else moves too
+                              }
+                          }
+                          run();
+                      });
+    });
+    const auto frames_run_phases = [&] {
+        const int before = prepaints;
+        t.h.platform.advance_clock(10ms);
+        t.draw_once();
+        return prepaints == before + 1;
+    };
+    const Instant start = t.app().animation_clock().now();
+    glide(layer->channels[CompositorLayer::Offset], start, 1s, {0, 0}, {100, 0});
+    glide(layer->channels[CompositorLayer::Fifth], start, 1s, {0, 0}, {1, 0});
+    t.window().request_animation_frame();
+    t.draw_once();
+    EXPECT_TRUE(frames_run_phases()) << "paint reads the fifth channel";
+    EXPECT_TRUE(frames_run_phases());
+
+    layer->channels[CompositorLayer::Fifth] = {};
+    t.window().request_animation_frame();
+    t.draw_once();
+    EXPECT_FALSE(frames_run_phases());
+    asks = true;
+    t.window().request_animation_frame();
+    t.draw_once();
+    EXPECT_TRUE(frames_run_phases()) << "a request made inside the frame";
+    EXPECT_TRUE(frames_run_phases());
+    asks = false;
+    EXPECT_TRUE(frames_run_phases());  // the frame that heard the last request
+    EXPECT_FALSE(frames_run_phases());
 }
 
 TEST(CompositorLayer, AValueThatIsNotANumberDrawsAsTheChannelDefault) {

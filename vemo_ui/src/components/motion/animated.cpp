@@ -413,13 +413,12 @@ void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& a
     } else {
         transform_ = layer_->transform(now, bounds);
         opacity_ = layer_->opacity(now, bounds);
-        if (layer_->is_animating(now)) {
-            window.request_animation_frame();
-        }
     }
-    // A layer at rest on the identity draws as its child alone: no scene layer for it.
+    // A layer at rest on the identity draws as its child alone: no scene layer for it. A sampled
+    // layer asks for its own frames (and moves without prepaint while nothing else changes); one
+    // still on the identity whose channels run (a delay, the fifth channel) asks for whole frames.
     layered_ = !transform_.is_identity() || opacity_ != 1;
-    with_own_layer(window, [&] {
+    const auto prepaint_child = [&] {
         hitbox_.reset();
         if (pointer_ || drag_) {
             if (!hitbox_id_) {
@@ -428,7 +427,15 @@ void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& a
             hitbox_ = window.insert_hitbox(bounds, ui::HitboxBehavior::Normal, hitbox_id_).id;
         }
         options_.child.prepaint(window, app);
-    });
+    };
+    if (layered_) {
+        window.with_sampled_layer(layer_, bounds, transform_, opacity_, prepaint_child);
+    } else {
+        if (layer_->is_animating(now)) {
+            window.request_animation_frame();
+        }
+        prepaint_child();
+    }
 }
 
 void AnimatedElement::paint(ui::Bounds, ui::Window& window, ui::App& app) {
