@@ -223,6 +223,18 @@ bool rests_on_defaults(const Layer& layer) {
 
 }  // namespace
 
+std::optional<MotionAnimation>& ChannelAnimations::operator[](std::size_t channel) {
+    if (!list_) {
+        list_ = std::make_unique<std::array<std::optional<MotionAnimation>, 5>>();
+    }
+    return (*list_)[channel];
+}
+
+const std::optional<MotionAnimation>& ChannelAnimations::operator[](std::size_t channel) const {
+    static const std::optional<MotionAnimation> kNone;
+    return list_ ? (*list_)[channel] : kNone;
+}
+
 ChannelValues frame_targets(const AnimatedOptions& options, const PointerCell& pointer) {
     ChannelValues targets = options.targets;
     if (pointer.hovered && options.hover) {
@@ -371,7 +383,7 @@ AnimatedElement::AnimatedElement(AnimatedOptions&& options) : options_(std::move
     ui::expect(options_.id.has_value(), "animated elements have an id");
     restart_pending_ = options_.restart;
     for (std::size_t c = 0; c < kChannels; ++c) {
-        if (options_.animations[c]) {
+        if (options_.animations.has(c)) {
             animated_channels_ |= static_cast<std::uint8_t>(1u << c);
         }
     }

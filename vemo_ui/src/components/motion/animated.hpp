@@ -57,6 +57,20 @@ enum class ReducedMotion : std::uint8_t {
 // Adjusts the targets while the pointer is over the element, or while it is pressed.
 using Variant = std::function<void(ChannelValues& targets)>;
 
+// Per channel, an animation used as it is instead of a built one. Kept out of line: nearly every
+// element gives none, and the options of hundreds of elements are made and dropped every render.
+class ChannelAnimations {
+  public:
+    // The channel's entry, made with the list on first use.
+    std::optional<MotionAnimation>& operator[](std::size_t channel);
+    // None when the options give the channel none.
+    const std::optional<MotionAnimation>& operator[](std::size_t channel) const;
+    bool has(std::size_t channel) const { return list_ && (*list_)[channel].has_value(); }
+
+  private:
+    std::unique_ptr<std::array<std::optional<MotionAnimation>, 5>> list_;
+};
+
 // The fields every prepaint reads come first, the large ones that a resting element only tests
 // last: a frame reads the records of hundreds of elements, and fewer cache lines each count.
 struct AnimatedOptions {
@@ -83,8 +97,7 @@ struct AnimatedOptions {
     // The element's bounds are remembered under it for a later element with the same layout id.
     std::optional<ui::ElementId> layout_id;
     std::optional<gesture::DragOptions> drag;
-    // Per channel, an animation used as it is instead of a built one.
-    std::array<std::optional<MotionAnimation>, 5> animations;
+    ChannelAnimations animations;
     ui::AnyElement child;
 };
 
