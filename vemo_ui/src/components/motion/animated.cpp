@@ -410,14 +410,19 @@ ui::LayoutId AnimatedElement::request_layout(ui::Window& window, ui::App& app) {
 
 void AnimatedElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     const ui::Instant now = app.animation_clock().now();
+    // Found in the first prepaint; frames that render nothing keep every state, so later frames of
+    // this tree use it without a lookup (as the layer).
     bool fresh = false;
-    window.with_current_element_state<AnimatedState>(
-        id_key_,
-        [&] {
-            fresh = true;
-            return AnimatedState{};
-        },
-        [&](AnimatedState& state) { prepare(state, fresh, bounds, now, window, app); });
+    if (!state_) {
+        state_ = window.with_current_element_state<std::shared_ptr<AnimatedState>>(
+            id_key_,
+            [&] {
+                fresh = true;
+                return std::make_shared<AnimatedState>();
+            },
+            [](const std::shared_ptr<AnimatedState>& state) { return state; });
+    }
+    prepare(*state_, fresh, bounds, now, window, app);
 
     if (rests_on_defaults(*layer_)) {
         transform_ = {};

@@ -107,7 +107,7 @@ struct PointerCell {
     bool pressed = false;
 };
 
-// Kept by the framework under the element's id. The channels' running animations live in the
+// Kept by the framework under the element's id (shared with the element while it lives). The channels' running animations live in the
 // compositor layer record kept under the same id, where the drag writes too.
 struct AnimatedState {
     std::array<ui::Point, 5> applied{};        // the target last applied per channel
@@ -140,6 +140,7 @@ class AnimatedElement final : public ui::Element {
     ui::ElementIdKey id_key_;  // taken with the layer: the element keeps its place in the tree
     std::shared_ptr<const ui::GlobalElementId> hitbox_id_;  // made once, for an element with listeners
     ui::CompositorLayerHandle layer_;
+    std::shared_ptr<AnimatedState> state_;
     std::shared_ptr<PointerCell> pointer_;
     std::shared_ptr<gesture::DragState> drag_;
     ui::Transform2D transform_;
