@@ -9,8 +9,8 @@
 //
 // The element prepares the channels in every prepaint and hands them to the framework's compositor
 // layer kept under its id, which samples them every frame without rendering the view again; the
-// layer asks for frames while a channel with an end has not reached it (a channel that repeats for
-// ever keeps asking).
+// window asks for frames while a channel with an end has not reached it (a channel that repeats for
+// ever keeps asking), and moves the layer without running any phase while nothing else changes.
 
 #include <array>
 #include <cstdint>
