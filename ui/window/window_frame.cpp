@@ -119,7 +119,8 @@ bool Window::move_layers() {
             continue;
         }
         // An animation that ended gets a whole frame: its element settles what it shows at rest.
-        if (!slot.source->is_animating(now) || slot.source->channels[CompositorLayer::Fifth].is_animating(now)) {
+        if (!slot.source->is_animating(now) ||
+            slot.source->channels[CompositorLayer::Fifth].is_animating(now)) {
             return false;
         }
         moving = true;
@@ -231,7 +232,8 @@ void Window::paint_deferred() {
             text_styles_.assign(1, draw.text_style);
             masks_.assign(1, ContentMask{{{0, 0}, viewport_size()}});
             layers_.assign(1, LayerEntry{});
-            next_frame_.dispatch_tree.set_stack(draw.dispatch_stack.empty() ? root_stack : draw.dispatch_stack);
+            next_frame_.dispatch_tree.set_stack(draw.dispatch_stack.empty() ? root_stack
+                                                                            : draw.dispatch_stack);
             with_absolute_element_offset(draw.offset, [&] { draw.element->paint(*this, app_); });
         }
         next_frame_.dispatch_tree.set_stack(root_stack);
@@ -352,7 +354,7 @@ void Window::paint_deferred_here(std::size_t ticket) {
 }
 
 Window::LayerEntry Window::open_layer(const Transform2D& transform, float opacity,
-                                     const std::shared_ptr<const CompositorLayer>* source, Bounds element) {
+                                      const std::shared_ptr<const CompositorLayer>* source, Bounds element) {
     const LayerEntry& up = layers_.back();
     LayerEntry entry;
     entry.world = up.world * transform;
@@ -394,7 +396,8 @@ Window::LayerEntry Window::open_layer(const Transform2D& transform, float opacit
 Window::LayerEntry Window::open_opacity_layer(float opacity) {
     expect_phase(kPaint, "with_opacity_layer");
     LayerEntry entry = layers_.back();  // the same coordinates and slot: nothing moves with it
-    entry.index = next_frame_.scene.add_layer(entry.index, Transform2D::identity(), opacity, masks_.back().bounds);
+    entry.index =
+        next_frame_.scene.add_layer(entry.index, Transform2D::identity(), opacity, masks_.back().bounds);
     return entry;
 }
 

@@ -189,8 +189,9 @@ decltype(auto) Window::with_opacity_layer(float opacity, F&& f) {
 }
 
 template <class F>
-decltype(auto) Window::with_sampled_layer(const std::shared_ptr<const CompositorLayer>& source, Bounds element,
-                                          const Transform2D& transform, float opacity, F&& f) {
+decltype(auto) Window::with_sampled_layer(const std::shared_ptr<const CompositorLayer>& source,
+                                          Bounds element, const Transform2D& transform, float opacity,
+                                          F&& f) {
     return in_layer(open_layer(transform, opacity, &source, element), std::forward<F>(f));
 }
 

@@ -217,11 +217,11 @@ TEST(CompositorLayer, FramesWhereOnlyLayersMoveRunNoPhaseAndDrawWhatAWholeFrameW
     CompositorLayerHandle outer;
     CompositorLayerHandle inner;
     const auto counted = [&](AnyElement child) {
-        return custom(std::move(child), [&](ElementPhase phase, std::optional<Bounds>, Window&, App&,
-                                            FunctionRef<void()> run) {
-            prepaints += phase == ElementPhase::Prepaint ? 1 : 0;
-            run();
-        });
+        return custom(std::move(child),
+                      [&](ElementPhase phase, std::optional<Bounds>, Window&, App&, FunctionRef<void()> run) {
+                          prepaints += phase == ElementPhase::Prepaint ? 1 : 0;
+                          run();
+                      });
     };
     const auto box = [&](const char* id) {
         return div()
@@ -237,9 +237,12 @@ TEST(CompositorLayer, FramesWhereOnlyLayersMoveRunNoPhaseAndDrawWhatAWholeFrameW
         outer = window.compositor_layer(window.global_id("outer"));
         inner = window.compositor_layer(window.global_id("inner"));
         // A sampled layer, a fixed one (the div's opacity) and a sampled one inside both.
-        return div().size(px(400)).child(compositor_layer(
-            "outer", counted(div().flex_col().opacity(0.5f).child(box("outer-box")).child(
-                         compositor_layer("inner", box("inner-box"))))));
+        return div().size(px(400)).child(
+            compositor_layer("outer", counted(div()
+                                                  .flex_col()
+                                                  .opacity(0.5f)
+                                                  .child(box("outer-box"))
+                                                  .child(compositor_layer("inner", box("inner-box"))))));
     });
     const Instant start = t.app().animation_clock().now();
     glide(outer->channels[CompositorLayer::Offset], start, 100ms, {0, 0}, {200, 0});
@@ -297,16 +300,17 @@ TEST(CompositorLayer, AFifthChannelOrAnotherRequestDuringTheFrameGetsWholeFrames
     CompositorLayerHandle layer;
     ElementHarness t([&](Window& window, App&) -> AnyElement {
         layer = window.compositor_layer(window.global_id("slide"));
-        return custom(compositor_layer("slide", div().size(px(40)).bg(white())),
-                      [&](ElementPhase phase, std::optional<Bounds>, Window& w, App&, FunctionRef<void()> run) {
-                          if (phase == ElementPhase::Prepaint) {
-                              ++prepaints;
-                              if (asks) {
-                                  w.request_animation_frame();  // something else moves too
-                              }
-                          }
-                          run();
-                      });
+        return custom(
+            compositor_layer("slide", div().size(px(40)).bg(white())),
+            [&](ElementPhase phase, std::optional<Bounds>, Window& w, App&, FunctionRef<void()> run) {
+                if (phase == ElementPhase::Prepaint) {
+                    ++prepaints;
+                    if (asks) {
+                        w.request_animation_frame();  // something else moves too
+                    }
+                }
+                run();
+            });
     });
     const auto frames_run_phases = [&] {
         const int before = prepaints;

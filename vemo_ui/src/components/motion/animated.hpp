@@ -107,8 +107,8 @@ struct PointerCell {
     bool pressed = false;
 };
 
-// Kept by the framework under the element's id (shared with the element while it lives). The channels' running animations live in the
-// compositor layer record kept under the same id, where the drag writes too.
+// Kept by the framework under the element's id (shared with the element while it lives). The channels'
+// running animations live in the compositor layer record kept under the same id, where the drag writes too.
 struct AnimatedState {
     std::array<ui::Point, 5> applied{};        // the target last applied per channel
     std::optional<ui::Point> previous_origin;  // for layout animation
