@@ -65,7 +65,8 @@ struct DeferredDraw {
 struct LayerSlot {
     // The record its transform and opacity are sampled from; none: fixed (a div's opacity).
     std::shared_ptr<const CompositorLayer> source;
-    Bounds element;  // what the source is sampled against
+    Bounds element;    // what the source is sampled against
+    ContentMask clip;  // what enclosed the layer, in the parent's coordinates (hit-testing)
     bool animating = false;
     std::uint32_t parent = 0;  // the enclosing slot + 1; 0: the window
     LayerIndex scene_layer = 0;

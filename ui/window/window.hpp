@@ -373,6 +373,9 @@ class Window final : private PlatformWindowEvents {
     // scrolling) up to the first that blocks it and scrolling too.
     void hit_test(Point position, std::vector<HitboxId>& hovered, std::vector<HitboxId>& for_scroll) const;
     const Hitbox* find_hitbox(HitboxId id) const;
+    // Whether `point` lies in the frame's hitbox at `index`, and inside the clips of the layers
+    // around it.
+    bool frame_hitbox_contains(std::size_t index, Point point) const;
     // The window-control area on top at `position` in the frame on screen.
     struct ControlAreaHit {
         WindowControlArea area;

@@ -364,6 +364,7 @@ Window::LayerEntry Window::open_layer(const Transform2D& transform, float opacit
     if (phase_ == kPrepaint) {
         detail::LayerSlot slot;
         slot.parent = up.slot;
+        slot.clip = masks_.back();
         slot.transform = transform;
         slot.world = entry.world;
         if (source != nullptr && *source != nullptr) {

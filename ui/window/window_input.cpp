@@ -49,7 +49,33 @@ const Hitbox* Window::find_hitbox(HitboxId id) const {
 
 bool Window::hitbox_contains(const Hitbox& hitbox, Point point) const {
     const Hitbox* current = find_hitbox(hitbox.id);
-    return (current != nullptr ? *current : hitbox).contains(point);
+    if (current == nullptr) {
+        return hitbox.contains(point);
+    }
+    return frame_hitbox_contains(static_cast<std::size_t>(current - rendered_frame_.hitboxes.data()), point);
+}
+
+bool Window::frame_hitbox_contains(std::size_t index, Point point) const {
+    if (!rendered_frame_.hitboxes[index].contains(point)) {
+        return false;
+    }
+    // Inside layers: what enclosed each layer clips it too (its mask is in the layer's coordinates).
+    const auto& layered = rendered_frame_.layered_hitboxes;
+    const auto found = std::lower_bound(layered.begin(), layered.end(), index,
+                                        [](const auto& entry, std::size_t i) { return entry.first < i; });
+    if (found == layered.end() || found->first != index) {
+        return true;
+    }
+    const auto& slots = rendered_frame_.layer_slots;
+    for (std::uint32_t slot = found->second; slot != 0; slot = slots[slot - 1].parent) {
+        const detail::LayerSlot& layer = slots[slot - 1];
+        const Point in_parent =
+            layer.parent == 0 ? point : slots[layer.parent - 1].world.inverse().apply(point);
+        if (!layer.clip.bounds.contains(in_parent)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Window::is_hitbox_under_pointer(HitboxId id) const {
@@ -90,7 +116,7 @@ void Window::hit_test(Point position, std::vector<HitboxId>& hovered,
     const auto& boxes = rendered_frame_.hitboxes;
     for (std::size_t i = boxes.size(); i-- > 0;) {
         const Hitbox& hitbox = boxes[i];
-        if (!hitbox.contains(position)) {
+        if (!frame_hitbox_contains(i, position)) {
             continue;
         }
         for_scroll.push_back(hitbox.id);
@@ -139,7 +165,7 @@ void Window::update_cursor() {
 std::optional<Window::ControlAreaHit> Window::control_area_hit(Point position) const {
     for (std::size_t i = rendered_frame_.hitboxes.size(); i-- > 0;) {
         const Hitbox& hitbox = rendered_frame_.hitboxes[i];
-        if (!hitbox.contains(position)) {
+        if (!frame_hitbox_contains(i, position)) {
             continue;
         }
         for (const auto& area : rendered_frame_.control_areas) {

@@ -340,6 +340,39 @@ TEST(CompositorLayer, AFifthChannelOrAnotherRequestDuringTheFrameGetsWholeFrames
     EXPECT_FALSE(frames_run_phases());
 }
 
+TEST(CompositorLayer, AHitboxInsideALayerKeepsTheClipOfWhatEnclosesTheLayer) {
+    std::vector<std::string> clicked;
+    CompositorLayerHandle layer;
+    // A 100 px tall box that clips; inside it, 150 px down, a layer at half opacity with a
+    // clickable box: it lies outside the clip, so nothing of it shows and nothing of it takes input.
+    ElementHarness t([&](Window& window, App&) -> AnyElement {
+        layer = window.compositor_layer(window.global_id("faded"));
+        return div().size(px(400)).child(
+            div()
+                .flex_col()
+                .size(px(100))
+                .overflow_hidden()
+                .child(div().flex_none().h(px(150)))
+                .child(compositor_layer(
+                    "faded",
+                    div().id("hidden").flex_none().size(px(40)).bg(white()).on_click(
+                        [&](const ClickEvent&, Window&, App&) { clicked.emplace_back("hidden"); }))));
+    });
+    layer->channels[CompositorLayer::Opacity].value = {0.5f, 0};
+    t.window().request_animation_frame();
+    t.draw();
+    const Point centre = element_center(t.window(), "hidden");
+    ASSERT_EQ(centre.y, 170);
+    t.native().click(centre);
+    EXPECT_TRUE(clicked.empty());
+    // Moved back inside the clip by the layer's own offset, it takes the click.
+    layer->channels[CompositorLayer::Offset].value = {0, -100};
+    t.window().request_animation_frame();
+    t.draw();
+    t.native().click({centre.x, centre.y - 100});
+    EXPECT_EQ(clicked, std::vector<std::string>{"hidden"});
+}
+
 TEST(CompositorLayer, AValueThatIsNotANumberDrawsAsTheChannelDefault) {
     CompositorLayer layer;
     layer.channels = CompositorLayer::resting({NAN, 5}, NAN, NAN, NAN, 0);
