@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
@@ -314,6 +315,57 @@ TEST_F(StartupTest, TheElevatedChildReportsStepsAndTheInstalledProgram) {
     const auto entry = system->read_uninstall_entry("notes");
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->per_machine);
+}
+
+// Run in place as the installed "Uninstall.exe", the child schedules its own file's removal only
+// once the uninstall succeeded: after a failure that file is the way to try again.
+TEST_F(StartupTest, TheElevatedUninstallerRemovesItselfOnlyAfterItSucceeded) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto folder = scratch / "apps" / "Notes";
+    ASSERT_EQ(start(scratch / "setup.exe", {"--elevated", "install", "--dir", bundle::path_to_utf8(folder),
+                                            "--no-start-menu", "--report", bundle::path_to_utf8(report()),
+                                            "--digest", digest_of(scratch / "setup.exe")}),
+              0);
+    const auto uninstaller = folder / "Uninstall.exe";
+    std::vector<std::filesystem::path> scheduled;
+    const auto uninstall = [&] {
+        StartupEnvironment environment;
+        environment.arguments = {"--elevated", "uninstall",
+                                 "--dir",      bundle::path_to_utf8(folder),
+                                 "--report",   bundle::path_to_utf8(report()),
+                                 "--digest",   digest_of(uninstaller)};
+        environment.own_program = uninstaller;
+        environment.system = system;
+        environment.remove_later = [&](const std::filesystem::path& file) { scheduled.push_back(file); };
+        return run_startup(environment);
+    };
+    {
+        // The installed-file list can't be deleted, so the uninstall fails.
+        const bundle::fsops::ScopedFaultHook hook(
+            [&](const bundle::fsops::Call& call) -> std::optional<bundle::fsops::Fault> {
+                if (call.operation == bundle::fsops::Operation::RemoveFile &&
+                    call.path.filename() == "files") {
+                    return bundle::fsops::Fault::PermissionDenied;
+                }
+                return std::nullopt;
+            });
+        EXPECT_EQ(uninstall(), 1);
+    }
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_TRUE(std::filesystem::exists(uninstaller));
+
+    {
+        // As on Windows, the running program's file can't be deleted by the uninstall itself.
+        const bundle::fsops::ScopedFaultHook hook(
+            [&](const bundle::fsops::Call& call) -> std::optional<bundle::fsops::Fault> {
+                if (call.operation == bundle::fsops::Operation::RemoveFile && call.path == uninstaller) {
+                    return bundle::fsops::Fault::InUse;
+                }
+                return std::nullopt;
+            });
+        EXPECT_EQ(uninstall(), 0);
+    }
+    EXPECT_EQ(scheduled, std::vector<std::filesystem::path>{uninstaller});
 }
 
 // The child runs as administrator: a file named by the environment must not choose what it installs,
