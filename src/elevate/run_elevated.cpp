@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/install_error.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
@@ -102,6 +103,12 @@ ElevatedOutcome outcome_of_last_line(std::string_view last_line) {
 ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
                                          const ElevatedRequest& request, const ReportLineHandler& handler,
                                          const ProgramLookup& own_program) {
+    // The child's grammar takes only a full path: with any other folder it would start as an ordinary
+    // program that never reports, and its parent would wait for ever.
+    if (!is_absolute_argument(bundle::path_to_utf8(request.folder()))) {
+        return std::unexpected(
+            bundle::InstallError(bundle::InstallError::Folder{"the folder must be a full path"}).message());
+    }
     const auto digest = own_bundle_digest();
     if (!digest) {
         return std::unexpected(std::string("this program carries no bundle"));

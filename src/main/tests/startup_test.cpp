@@ -411,6 +411,31 @@ TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
     EXPECT_FALSE(std::filesystem::exists(folder / "planted.dll"));
 }
 
+// A registered folder that is not a full path never reaches the administrator's part, whose grammar
+// would refuse it: the update fails with the engine's folder message.
+TEST_F(StartupTest, AnElevatedHeadlessUpdateRefusesARelativeRegisteredFolder) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    for (const std::string folder : {"", "apps/Notes"}) {
+        SCOPED_TRACE(folder);
+        out.clear();
+        bundle::UninstallEntry entry;
+        entry.id = "notes";
+        entry.name = "Notes";
+        entry.version = "1.0.0";
+        entry.install_location = folder;
+        entry.per_machine = true;
+        ASSERT_TRUE(system->write_uninstall_entry(entry));
+        bool started = false;
+        system->elevation = [&](const std::filesystem::path&, const std::vector<std::string>&) {
+            started = true;
+            return std::expected<std::uint32_t, bundle::SystemError>(0u);
+        };
+        EXPECT_EQ(start(scratch / "setup.exe", {"--update"}), 1);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(out, Lines{"error the folder can't be used: the folder must be a full path"});
+    }
+}
+
 TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
     write_program(scratch / "setup.exe", notes_bundle());
     // Registered for everyone; this user is no administrator, so the update goes through the child.

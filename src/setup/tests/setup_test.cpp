@@ -95,6 +95,24 @@ TEST_F(SetupTest, WithoutAProgramsFolderTheFolderIsTheAppsNameAndTheInstallRefus
     EXPECT_FALSE(fs::exists(root / "Notes"));
 }
 
+// For everyone, the same folder would go to the administrator's part, which takes only a full path:
+// it is refused with the same sentence before anything is started (a declined prompt would say
+// otherwise).
+TEST_F(SetupTest, ARelativeFolderForEveryoneIsRefusedBeforeTheAdministratorPartStarts) {
+    ::setenv("KAVREL_HOST_ELEVATION", "decline", 1);
+    system->user_programs = false;
+    system->machine_programs = false;
+    open(install_mode());
+    act([](SetupState& s, ui::Window& w, ui::Context<SetupState>& cx) {
+        s.on_scope_changed(1, w, cx);
+        s.install_clicked(w, cx);
+    });
+    settle();
+    EXPECT_EQ(state().screen, Screen::Failed);
+    EXPECT_EQ(state().error, "The folder can't be used: the folder must be a full path.");
+    EXPECT_TRUE(fs::is_empty(temp)) << "no report file was made";
+}
+
 TEST_F(SetupTest, OtherModesHaveNoOptionsAndReadNoRegistry) {
     const LaunchMode modes[] = {uninstall_mode(user_folder()), LaunchMode::Unusable{"broken"},
                                 LaunchMode::Empty{}};
