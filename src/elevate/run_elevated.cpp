@@ -113,10 +113,13 @@ ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
     if (!digest) {
         return std::unexpected(std::string("this program carries no bundle"));
     }
-    const std::filesystem::path temp = system.temp_dir();
-    (void)bundle::fsops::create_directories(temp);
+    const auto temp = system.temp_dir();
+    if (!temp) {
+        return std::unexpected(temp.error().display());
+    }
+    (void)bundle::fsops::create_directories(*temp);
     const auto report =
-        create_report_file(temp, bundle::fsops::current_process_id(), nanoseconds_since_1970());
+        create_report_file(*temp, bundle::fsops::current_process_id(), nanoseconds_since_1970());
     if (!report) {
         return std::unexpected(report.error().display());
     }

@@ -59,7 +59,8 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
     }
     // Only the temporary copy deletes itself: "--from" given to the installed "Uninstall.exe", or to
     // any other file, must never schedule that file's deletion.
-    if (from && is_temporary_uninstaller_copy(own_program, system.temp_dir())) {
+    if (const auto temp = system.temp_dir();
+        from && temp && is_temporary_uninstaller_copy(own_program, *temp)) {
         remove_self_later(own_program);
     }
     if (has_option(arguments, "--quiet")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 
 namespace kavrel {
@@ -61,9 +62,17 @@ bool is_temporary_uninstaller_copy(const std::filesystem::path& program,
     if (!is_digits(digits) || !is_copy_folder_name(bundle::path_to_utf8(folder.filename()))) {
         return false;
     }
-    // The same folder by identity, so a link or a short name in either path doesn't matter.
+    // The same folder by identity, so a link or a short name in either path doesn't matter; else by
+    // their canonical paths, which a trailing separator doesn't change.
     std::error_code error;
-    return std::filesystem::equivalent(folder.parent_path(), temp_folder, error) && !error;
+    if (std::filesystem::equivalent(folder.parent_path(), temp_folder, error) && !error) {
+        return true;
+    }
+    std::error_code first_error;
+    std::error_code second_error;
+    const auto first = std::filesystem::canonical(folder.parent_path(), first_error);
+    const auto second = std::filesystem::canonical(temp_folder, second_error);
+    return !first_error && !second_error && bundle::same_path(first, second);
 }
 
 std::string powershell_removal_script(std::string_view path_text, std::string_view folder_text) {

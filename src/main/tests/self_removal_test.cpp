@@ -110,9 +110,14 @@ TEST(TemporaryUninstallerCopy, OnlyADigitNamedCopyDirectlyInACopyFolderOfTheTemp
         {scratch / "programs" / "Notes" / "kavrel-uninstall-42.exe", false},
         {"", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program.string());
-        EXPECT_EQ(is_temporary_uninstaller_copy(c.program, temp), c.copy);
+    // The temporary folder as Windows reports it ends in a separator; it is the same folder.
+    auto with_separator = temp.native();
+    with_separator.push_back(std::filesystem::path::preferred_separator);
+    for (const std::filesystem::path& temp_folder : {temp, std::filesystem::path(with_separator)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(temp_folder.string() + ", " + c.program.string());
+            EXPECT_EQ(is_temporary_uninstaller_copy(c.program, temp_folder), c.copy);
+        }
     }
 }
 

@@ -52,7 +52,7 @@ std::string digest_of(const std::filesystem::path& program) {
 class StartupTest : public ::testing::Test {
   protected:
     StartupTest() : system(std::make_shared<FakeSystem>(scratch / "world")) {
-        std::filesystem::create_directories(system->temp_dir());
+        std::filesystem::create_directories(system->temp_dir().value());
     }
     ~StartupTest() override { record_own_bundle_digest(std::nullopt); }
 
@@ -71,7 +71,7 @@ class StartupTest : public ::testing::Test {
     }
 
     std::filesystem::path report() {
-        auto created = create_report_file(system->temp_dir(), 1, 1);
+        auto created = create_report_file(system->temp_dir().value(), 1, 1);
         EXPECT_TRUE(created);
         return created.value_or("");
     }
