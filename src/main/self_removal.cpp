@@ -90,7 +90,8 @@ ProcessStart powershell_removal_process(const std::filesystem::path& system_fold
         .arguments = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
                       powershell_removal_script(bundle::path_to_utf8(file),
                                                 bundle::path_to_utf8(file.parent_path()))},
-        .working_folder = std::nullopt,
+        // Beside the folder it removes, never in it nor in the install folder a parent stood in.
+        .working_folder = file.parent_path().parent_path(),
         .console = ConsoleWindow::None,
     };
 }
