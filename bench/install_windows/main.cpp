@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         fail("--cache DIR is needed (bench_install's cache)");
     }
     const kavrel::bundle::WindowsSystem system;
-    const fs::path work = system.temp_dir() / "kavrel-bench-install";
+    const fs::path work = system.temp_dir().value() / "kavrel-bench-install";
     kavrel::bundle::InstallOptions options;
     options.folder = work / "install";  // with the Start-menu shortcut, as bench_install's
     std::vector<InstallTiming> install_times;

@@ -18,6 +18,17 @@ bool target_exists_at(const std::filesystem::path& path) {
     return fsops::metadata(path).has_value();
 }
 
+// A moved-aside file may be the only copy of its target, when a replacement could neither finish
+// nor move it back: then it is moved back, never deleted. It goes only once its target is there.
+void restore_or_remove_aside(const std::filesystem::path& target, const std::filesystem::path& aside) {
+    const auto found = fsops::metadata(target);
+    if (found) {
+        (void)fsops::remove_file(aside);
+    } else if (found.error().kind() == SystemError::Kind::NotFound) {
+        (void)fsops::rename_replacing(aside, target);
+    }
+}
+
 }  // namespace
 
 std::filesystem::path sibling_with_suffix(const std::filesystem::path& path, std::string_view suffix) {
@@ -98,8 +109,11 @@ std::expected<void, InstallError> replace_file(const std::filesystem::path& targ
     if (second_move) {
         return {};
     }
-    (void)fsops::rename_replacing(aside, target);
-    (void)fsops::remove_file(fresh);
+    // With the old content back in place the new one is of no use; otherwise the target is gone and
+    // both siblings stay: the old one is moved back by the next run's leftover step.
+    if (fsops::rename_replacing(aside, target)) {
+        (void)fsops::remove_file(fresh);
+    }
     return std::unexpected(InstallError::write(target, second_move.error()));
 }
 
@@ -147,12 +161,15 @@ void remove_leftovers(const std::filesystem::path& install_folder) {
             return;
         }
         const auto file = install_folder / relative;
-        for (const auto suffix : {kOldSuffix, kNewSuffix}) {
-            const auto sibling = sibling_with_suffix(file, suffix);
-            if (!folder.leftovers ||
-                folder.leftovers->contains(fsops::name_key(path_to_utf8(sibling.filename())))) {
-                (void)fsops::remove_file(sibling);
-            }
+        const auto left_over = [&](const std::filesystem::path& sibling) {
+            return !folder.leftovers ||
+                   folder.leftovers->contains(fsops::name_key(path_to_utf8(sibling.filename())));
+        };
+        if (const auto aside = sibling_with_suffix(file, kOldSuffix); left_over(aside)) {
+            restore_or_remove_aside(file, aside);
+        }
+        if (const auto fresh = sibling_with_suffix(file, kNewSuffix); left_over(fresh)) {
+            (void)fsops::remove_file(fresh);
         }
     };
     for (const auto& listed : read_file_list(install_folder)) {

@@ -27,7 +27,8 @@ enum class WhenInUse : std::uint8_t { Refuse, MoveAside };
 std::filesystem::path sibling_with_suffix(const std::filesystem::path& path, std::string_view suffix);
 
 // Writes one file through its "kavrel-new" sibling. On failure the target holds its old content
-// (moved back if it had been moved aside); no sibling of this call is left but a "kavrel-old" one.
+// (moved back if it had been moved aside) and no "kavrel-new" sibling is left; only when the old
+// content can't be moved back either do both siblings stay, for remove_leftovers to mend.
 // The file it replaces is let go of on `release` when one is given (fsops::rename_replacing).
 [[nodiscard]] std::expected<void, InstallError> write_file_replacing(
     const std::filesystem::path& target, std::span<const std::uint8_t> bytes, WhenInUse when_in_use,
@@ -54,7 +55,8 @@ enum class WrittenInPlace : std::uint8_t { Yes, SomethingIsThere };
                                                                          fsops::FileMode mode);
 
 // Deletes the "kavrel-old" and "kavrel-new" siblings of every listed file and, last, of
-// "Uninstall.exe". Never fails; siblings behind a link are left alone.
+// "Uninstall.exe", except that a "kavrel-old" sibling whose file is missing is moved back instead.
+// Never fails; siblings behind a link are left alone.
 void remove_leftovers(const std::filesystem::path& install_folder);
 
 }  // namespace kavrel::bundle

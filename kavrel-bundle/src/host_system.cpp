@@ -140,7 +140,7 @@ std::optional<std::filesystem::path> HostSystem::app_data_dir(AppDataFolder fold
     return root() / "appdata" / (folder == AppDataFolder::Local ? "local" : "roaming");
 }
 
-std::filesystem::path HostSystem::temp_dir() const {
+std::expected<std::filesystem::path, SystemError> HostSystem::temp_dir() const {
     std::error_code error;
     auto folder = std::filesystem::temp_directory_path(error);
     if (error) {

@@ -33,7 +33,7 @@ class HostSystem final : public SystemInterface {
     std::optional<std::filesystem::path> start_menu_dir(Scope scope) const override;
     std::optional<std::filesystem::path> desktop_dir(Scope scope) const override;
     std::optional<std::filesystem::path> app_data_dir(AppDataFolder folder) const override;
-    std::filesystem::path temp_dir() const override;
+    std::expected<std::filesystem::path, SystemError> temp_dir() const override;
 
     std::expected<void, SystemError> create_shortcut(const std::filesystem::path& shortcut,
                                                      const std::filesystem::path& target,

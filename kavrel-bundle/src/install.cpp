@@ -102,9 +102,12 @@ struct Lists {
     std::vector<std::string_view> new_keys;
     // Keys that more than one app file of the new bundle has.
     std::unordered_set<std::string_view> repeated_keys;
-    // Stale files that could only be moved aside. They stay listed, so the next run removes their
-    // "kavrel-old" sibling and an uninstall does too; otherwise nothing would ever name them again.
+    // Stale files that could only be moved aside, or are still there in some form. They stay listed,
+    // so the next run removes their "kavrel-old" sibling and an uninstall does too; otherwise nothing
+    // would ever name them again.
     std::vector<std::string> moved_aside;
+    // The keys of the stale files moved aside to make way for a folder.
+    std::unordered_set<std::string> moved_for_folders;
     // Folders on the way already seen to be real folders in this run, by key; spares a look per file.
     std::unordered_set<std::string> known_folders;
 
@@ -173,6 +176,7 @@ std::expected<Way, InstallError> clear_folders_on_the_way(const std::filesystem:
             if (!fsops::remove_file(current) &&
                 fsops::rename_replacing(current, sibling_with_suffix(current, kOldSuffix))) {
                 lists.moved_aside.push_back(lists.old_by_key.at(way.prefix_key));
+                lists.moved_for_folders.insert(way.prefix_key);
             }
         }
     }
@@ -217,26 +221,34 @@ std::expected<std::optional<fsops::Metadata>, InstallError> clear_target(
     return std::nullopt;
 }
 
+bool is_file_here(const std::filesystem::path& path) {
+    const auto found = fsops::metadata(path);
+    return found && found->kind != fsops::EntryKind::Directory;
+}
+
 // Deletes a listed file that the new bundle lacks, or moves it aside when it can't be deleted (a
 // program still running). Only a file or a link is touched: a folder of that name now belongs to the
-// new installation. True when the file was moved aside.
+// new installation. True when something of it is still there, the file or its "kavrel-old" sibling
+// (one an earlier run moved aside and that is still held): it must stay listed, or nothing would
+// ever remove it.
 bool drop_stale_file(const std::filesystem::path& folder, const std::filesystem::path& relative) {
     if (passes_through_link(folder, relative)) {
         return false;
     }
     const auto file = folder / relative;
-    const auto found = fsops::metadata(file);
-    if (!found || found->kind == fsops::EntryKind::Directory) {
-        return false;
-    }
-    if (fsops::remove_file(file)) {
-        // A folder it leaves empty goes too, or the next uninstall could not remove the install folder.
-        if (relative.has_parent_path()) {
-            remove_empty_folders_up_to(file.parent_path(), folder / *relative.begin());
+    const auto aside = sibling_with_suffix(file, kOldSuffix);
+    if (is_file_here(file)) {
+        if (fsops::remove_file(file)) {
+            // A folder it leaves empty goes too, or the next uninstall could not remove the install
+            // folder.
+            if (relative.has_parent_path()) {
+                remove_empty_folders_up_to(file.parent_path(), folder / *relative.begin());
+            }
+        } else {
+            (void)fsops::rename_replacing(file, aside);
         }
-        return false;
     }
-    return fsops::rename_replacing(file, sibling_with_suffix(file, kOldSuffix)).has_value();
+    return is_file_here(file) || is_file_here(aside);
 }
 
 // Which app files may already be in place: only a file the earlier installation listed can be
@@ -504,7 +516,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
 
     for (const auto& line : old_list) {
         const auto key = relative_path_key(line);
-        if (!key || lists.is_new(*key)) {
+        if (!key || lists.is_new(*key) || lists.moved_for_folders.contains(*key)) {
             continue;
         }
         if (drop_stale_file(folder, *safe_relative_path(line))) {

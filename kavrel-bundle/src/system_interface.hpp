@@ -61,8 +61,9 @@ class SystemInterface {
     virtual std::optional<std::filesystem::path> desktop_dir(Scope scope) const = 0;
     // 4. The user's local or roaming application-data folder; nothing when it can't be found.
     virtual std::optional<std::filesystem::path> app_data_dir(AppDataFolder folder) const = 0;
-    // 5. The user's temporary folder. Always a path; the folder need not exist.
-    virtual std::filesystem::path temp_dir() const = 0;
+    // 5. The user's temporary folder, without a trailing separator, or the system's error when it
+    // can't tell; the folder need not exist.
+    [[nodiscard]] virtual std::expected<std::filesystem::path, SystemError> temp_dir() const = 0;
 
     // 6. Writes a shortcut file that starts `target`, with `description` as its comment. The target
     // exists when this is called.

@@ -119,7 +119,11 @@ std::optional<std::filesystem::path> copy_uninstaller_to_temp(const SystemInterf
     // For an installation for everyone this copy may be what runs as administrator, and anyone may
     // write to the temporary folder: the copy goes into a folder nobody could have prepared, that
     // only this user (and SYSTEM and Administrators) can change, as a file made there from nothing.
-    const std::filesystem::path temp = system.temp_dir();
+    const auto found_temp = system.temp_dir();
+    if (!found_temp) {
+        return std::nullopt;
+    }
+    const std::filesystem::path& temp = *found_temp;
     (void)fsops::create_directories(temp);
     const auto random = random_hex_128();
     if (!random) {

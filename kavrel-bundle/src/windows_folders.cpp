@@ -33,6 +33,16 @@ std::u16string join_windows_path(std::u16string_view base, std::u16string_view t
     return path;
 }
 
+std::u16string without_trailing_separators(std::u16string_view folder) {
+    const auto is_separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    // "C:\" and "\" keep theirs: without it the one is a drive's current folder, the other nothing.
+    const std::size_t keep = folder.size() >= 2 && folder[1] == u':' ? 3 : 1;
+    while (folder.size() > keep && is_separator(folder.back())) {
+        folder.remove_suffix(1);
+    }
+    return std::u16string(folder);
+}
+
 std::optional<std::u16string> programs_folder(Scope scope, const WindowsFolderSources& sources) {
     if (is_per_machine(scope)) {
         if (auto folder = variable(sources, u"ProgramW6432")) {

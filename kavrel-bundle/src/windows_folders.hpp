@@ -25,6 +25,10 @@ struct WindowsFolderSources {
 // `base`, one "\" unless `base` already ends in "\" or "/", then `tail`.
 std::u16string join_windows_path(std::u16string_view base, std::u16string_view tail);
 
+// A folder as Windows reports it, without the separators it may end in ("C:\Temp\" is "C:\Temp"),
+// except where they make a drive's root ("C:\").
+std::u16string without_trailing_separators(std::u16string_view folder);
+
 // "ProgramW6432", else "ProgramFiles", for everyone; the local application data's "Programs" for
 // the user.
 std::optional<std::u16string> programs_folder(Scope scope, const WindowsFolderSources& sources);

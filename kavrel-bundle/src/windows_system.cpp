@@ -119,13 +119,20 @@ std::optional<std::filesystem::path> WindowsSystem::app_data_dir(AppDataFolder f
     return as_path(app_data_folder(folder, windows_folder_sources()));
 }
 
-std::filesystem::path WindowsSystem::temp_dir() const {
+std::expected<std::filesystem::path, SystemError> WindowsSystem::temp_dir() const {
     std::wstring buffer(MAX_PATH + 1, L'\0');
     while (true) {
         const DWORD length = system_temp_path(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0) {
+            // No folder at all: a report file or a copy made relative to the working folder would
+            // land wherever this process happens to stand.
+            return std::unexpected(last_windows_error());
+        }
         if (length < buffer.size()) {
             buffer.resize(length);
-            return std::filesystem::path(buffer);
+            // Reported with its trailing "\": other paths of the same folder must compare equal.
+            const std::u16string folder(buffer.begin(), buffer.end());
+            return path_from_utf16(without_trailing_separators(folder));
         }
         buffer.resize(length);  // the size needed
     }

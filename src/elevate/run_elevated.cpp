@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/install_error.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
@@ -102,14 +103,23 @@ ElevatedOutcome outcome_of_last_line(std::string_view last_line) {
 ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
                                          const ElevatedRequest& request, const ReportLineHandler& handler,
                                          const ProgramLookup& own_program) {
+    // The child's grammar takes only a full path: with any other folder it would start as an ordinary
+    // program that never reports, and its parent would wait for ever.
+    if (!is_absolute_argument(bundle::path_to_utf8(request.folder()))) {
+        return std::unexpected(
+            bundle::InstallError(bundle::InstallError::Folder{"the folder must be a full path"}).message());
+    }
     const auto digest = own_bundle_digest();
     if (!digest) {
         return std::unexpected(std::string("this program carries no bundle"));
     }
-    const std::filesystem::path temp = system.temp_dir();
-    (void)bundle::fsops::create_directories(temp);
+    const auto temp = system.temp_dir();
+    if (!temp) {
+        return std::unexpected(temp.error().display());
+    }
+    (void)bundle::fsops::create_directories(*temp);
     const auto report =
-        create_report_file(temp, bundle::fsops::current_process_id(), nanoseconds_since_1970());
+        create_report_file(*temp, bundle::fsops::current_process_id(), nanoseconds_since_1970());
     if (!report) {
         return std::unexpected(report.error().display());
     }

@@ -38,7 +38,8 @@ using ProgramLookup = std::function<std::expected<std::filesystem::path, bundle:
 // the digest of the bundle this process read (`own_bundle_digest`), and follows it through a fresh report
 // file: a scoped thread waits for the child while the calling thread reads the file every 80 ms (at once when
 // the child ends) and hands each complete line to `handler`, always on the calling thread. Returns after the
-// child has ended, the file has been read to its end and deleted.
+// child has ended, the file has been read to its end and deleted. A folder that is not a full path
+// fails with the engine's folder message before anything is started.
 ElevatedOutcome run_elevated_with_report(const bundle::SystemInterface& system,
                                          const ElevatedRequest& request, const ReportLineHandler& handler,
                                          const ProgramLookup& own_program = own_program_path);

@@ -90,18 +90,20 @@ std::expected<std::string, std::string> child_uninstall(const bundle::SystemInte
                                                         const bundle::Bundle& bundle,
                                                         const ElevatedRequest::Uninstall& request,
                                                         const std::filesystem::path& own_program,
+                                                        const RemoveLater& remove_later,
                                                         ReportWriter& writer) {
     auto removed = bundle::uninstall(system, bundle.manifest, request.folder, /*remove_data=*/false,
                                      [&](float fraction) { writer.write_line(progress_line(fraction)); });
+    // A failed uninstall leaves the app installed: its "Uninstall.exe" is the user's way to try again.
+    if (!removed) {
+        return std::unexpected(removed.error().message());
+    }
     // Started as the installed "Uninstall.exe" (an uninstall for everyone runs in place), this
     // program's file and the folder can go only once it and its parent have ended.
     if (!own_program.empty() &&
         bundle::same_path(own_program, request.folder / bundle::path_from_utf8(bundle::kUninstallerName)) &&
         bundle::fsops::metadata(own_program)) {
-        remove_self_later(own_program);
-    }
-    if (!removed) {
-        return std::unexpected(removed.error().message());
+        remove_later(own_program);
     }
     return std::string();
 }
@@ -110,7 +112,8 @@ std::expected<std::string, std::string> child_uninstall(const bundle::SystemInte
 
 int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                        bundle::ByteView program, const ElevatedRequest& request,
-                       const std::filesystem::path& report, const std::filesystem::path& own_program) {
+                       const std::filesystem::path& report, const std::filesystem::path& own_program,
+                       const RemoveLater& remove_later) {
     auto writer = ReportWriter::open(report);
     if (!writer) {
         return kExitNoReportFile;
@@ -120,7 +123,7 @@ int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bund
         result = child_install(system, bundle, program, *install, *writer);
     } else {
         result = child_uninstall(system, bundle, std::get<ElevatedRequest::Uninstall>(request.value()),
-                                 own_program, *writer);
+                                 own_program, remove_later, *writer);
     }
     if (!result) {
         writer->write_line("error " + result.error());

@@ -7,6 +7,7 @@
 #include "kavrel-bundle/src/system_interface.hpp"
 #include "src/elevate/elevated_request.hpp"
 #include "src/main/output.hpp"
+#include "src/main/self_removal.hpp"
 
 // The run modes without a window. Each runs once on the main thread and yields the exit status.
 namespace kavrel {
@@ -26,10 +27,12 @@ inline constexpr std::string_view kNotTheParentsBundle =
 // uninstalls, writes "progress" lines and one final "done" or "error" line; status 0 or 1. An install
 // request is refused when the bundle has no app files: an uninstaller must never install nothing
 // over an installation, which would delete every file of it. An uninstall run by the folder's own
-// "Uninstall.exe" (`own_program`) schedules that file's removal, and then the folder's.
+// "Uninstall.exe" (`own_program`) schedules that file's removal, and then the folder's, through
+// `remove_later` once the uninstall succeeded.
 int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                        bundle::ByteView program, const ElevatedRequest& request,
-                       const std::filesystem::path& report, const std::filesystem::path& own_program = {});
+                       const std::filesystem::path& report, const std::filesystem::path& own_program = {},
+                       const RemoveLater& remove_later = remove_self_later);
 
 // An elevated child whose own bundle is missing, can't be used or is not its parent's: tells its
 // parent through the report file ("error " + message) instead of opening a window nobody would see,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/uninstall.hpp"
 #include "src/main/headless.hpp"
@@ -32,13 +33,27 @@ std::filesystem::path install_folder(const bundle::SystemInterface& system, cons
 
 }  // namespace
 
-int relaunch_from_temp(const std::filesystem::path& copy, Arguments arguments,
-                       const std::filesystem::path& folder) {
-    ProcessStart start{
-        .program = copy, .arguments = {arguments.begin(), arguments.end()}, .working_folder = {}};
+ProcessStart temporary_copy_start(const std::filesystem::path& copy, Arguments arguments,
+                                  const std::filesystem::path& folder) {
+    // In its own folder: a copy standing in the install folder (where Explorer starts the
+    // uninstaller) would keep Windows from removing it.
+    ProcessStart start{.program = copy,
+                       .arguments = {arguments.begin(), arguments.end()},
+                       .working_folder = copy.parent_path()};
     start.arguments.emplace_back("--from");
     start.arguments.push_back(bundle::path_to_utf8(folder));
-    return start_detached(start) ? kExitSuccess : kExitFailure;
+    return start;
+}
+
+int relaunch_from_temp(const std::filesystem::path& copy, Arguments arguments,
+                       const std::filesystem::path& folder) {
+    if (start_detached(temporary_copy_start(copy, arguments, folder))) {
+        return kExitSuccess;
+    }
+    // Nothing would ever remove a copy that never ran.
+    (void)bundle::fsops::remove_file(copy);
+    (void)bundle::fsops::remove_empty_directory(copy.parent_path());
+    return kExitFailure;
 }
 
 UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
@@ -59,7 +74,8 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
     }
     // Only the temporary copy deletes itself: "--from" given to the installed "Uninstall.exe", or to
     // any other file, must never schedule that file's deletion.
-    if (from && is_temporary_uninstaller_copy(own_program, system.temp_dir())) {
+    if (const auto temp = system.temp_dir();
+        from && temp && is_temporary_uninstaller_copy(own_program, *temp)) {
         remove_self_later(own_program);
     }
     if (has_option(arguments, "--quiet")) {

@@ -7,6 +7,7 @@
 
 #include "kavrel-bundle/src/archive.hpp"
 #include "kavrel-bundle/src/system_interface.hpp"
+#include "src/process/process.hpp"
 
 namespace kavrel {
 
@@ -32,8 +33,13 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
                                              std::span<const std::string> arguments,
                                              const std::filesystem::path& own_program);
 
-// Starts the copy with the arguments followed by "--from" and the folder, without waiting: status 0
-// when it started, 1 when it couldn't be started.
+// How the temporary copy is started: with the arguments followed by "--from" and the folder, in the
+// copy's own folder.
+ProcessStart temporary_copy_start(const std::filesystem::path& copy, std::span<const std::string> arguments,
+                                  const std::filesystem::path& folder);
+
+// Starts the copy (temporary_copy_start) without waiting: status 0 when it started, 1 when it
+// couldn't be started, and the copy and its folder are then removed.
 int relaunch_from_temp(const std::filesystem::path& copy, std::span<const std::string> arguments,
                        const std::filesystem::path& folder);
 

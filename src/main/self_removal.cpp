@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 
 namespace kavrel {
@@ -61,9 +62,17 @@ bool is_temporary_uninstaller_copy(const std::filesystem::path& program,
     if (!is_digits(digits) || !is_copy_folder_name(bundle::path_to_utf8(folder.filename()))) {
         return false;
     }
-    // The same folder by identity, so a link or a short name in either path doesn't matter.
+    // The same folder by identity, so a link or a short name in either path doesn't matter; else by
+    // their canonical paths, which a trailing separator doesn't change.
     std::error_code error;
-    return std::filesystem::equivalent(folder.parent_path(), temp_folder, error) && !error;
+    if (std::filesystem::equivalent(folder.parent_path(), temp_folder, error) && !error) {
+        return true;
+    }
+    std::error_code first_error;
+    std::error_code second_error;
+    const auto first = std::filesystem::canonical(folder.parent_path(), first_error);
+    const auto second = std::filesystem::canonical(temp_folder, second_error);
+    return !first_error && !second_error && bundle::same_path(first, second);
 }
 
 std::string powershell_removal_script(std::string_view path_text, std::string_view folder_text) {
@@ -81,7 +90,8 @@ ProcessStart powershell_removal_process(const std::filesystem::path& system_fold
         .arguments = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
                       powershell_removal_script(bundle::path_to_utf8(file),
                                                 bundle::path_to_utf8(file.parent_path()))},
-        .working_folder = std::nullopt,
+        // Beside the folder it removes, never in it nor in the install folder a parent stood in.
+        .working_folder = file.parent_path().parent_path(),
         .console = ConsoleWindow::None,
     };
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,8 @@ ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint6
 // Starts this platform's removal process for the file and its folder. A failure to start is not
 // reported: the copy then stays in the temporary folder.
 void remove_self_later(const std::filesystem::path& file);
+
+// What schedules a program file's removal: remove_self_later, or a test's recorder.
+using RemoveLater = std::function<void(const std::filesystem::path& file)>;
 
 }  // namespace kavrel

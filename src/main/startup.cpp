@@ -80,7 +80,7 @@ int run_startup(const StartupEnvironment& environment) {
             return refuse_elevated_child(elevated->report, kNotTheParentsBundle, kExitNoReportFile);
         }
         return run_elevated_child(system, bundle, found.program, elevated->request, elevated->report,
-                                  environment.own_program);
+                                  environment.own_program, environment.remove_later);
     }
     record_own_bundle_digest(found.digest);
     if (!bundle.files.empty()) {

@@ -12,6 +12,7 @@
 #include "kavrel-bundle/src/system_interface.hpp"
 #include "src/main/launch_mode.hpp"
 #include "src/main/output.hpp"
+#include "src/main/self_removal.hpp"
 #include "src/main/window.hpp"
 
 namespace kavrel {
@@ -25,7 +26,8 @@ struct StartupEnvironment {
                                                        // elevated child, which reads its own file
     std::shared_ptr<const bundle::SystemInterface> system;
     RunWindow run_window;
-    LineSink out;  // the headless update's lines
+    LineSink out;                                  // the headless update's lines
+    RemoveLater remove_later = remove_self_later;  // the elevated child's removal of its own file
 };
 
 // A bundle read from a program file, with the program bytes in front of its archive and the

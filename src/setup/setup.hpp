@@ -65,6 +65,7 @@ struct Setup {
     float progress = 0.0f;                                // as received, never clamped
     bool remove_data = false;                             // the uninstall also deletes the app's data
     bool folder_picked = false;                           // the user chose the folder with the picker
+    bool choosing_folder = false;                         // the folder picker is open
     Screen screen = Screen::Ready;
     std::uint8_t step = kNoStep;  // the current `bundle::Step`, or kNoStep
     // Where an elevated job finds the program to run as administrator: this program's own file.
@@ -94,9 +95,11 @@ struct Setup {
     void install_clicked(ui::Window& window, ui::Context<Setup>& cx);    // "install"
     void uninstall_clicked(ui::Window& window, ui::Context<Setup>& cx);  // "uninstall"
     void start_setup(ui::Window& window, ui::Context<Setup>& cx);        // "retry": the mode's job again
-    // "change-folder": the platform's folder picker; the answer is applied when it arrives.
+    // "change-folder": the platform's folder picker, owned by the window; the answer is applied when
+    // it arrives. Ignored while a picker is open or off the Ready screen.
     void choose_folder(ui::Window& window, ui::Context<Setup>& cx);
-    // A folder the picker gave, already named after the app: the options' folder from now on.
+    // A folder the picker gave, already named after the app: the options' folder from now on. Dropped
+    // once the screen has left Ready.
     void on_folder_picked(std::filesystem::path folder, ui::Context<Setup>& cx);
     // "scope": 1 for everyone on the PC, any other value for the current user alone.
     void on_scope_changed(std::size_t value, ui::Window& window, ui::Context<Setup>& cx);

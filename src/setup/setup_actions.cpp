@@ -17,16 +17,21 @@ bool is_separator(std::filesystem::path::value_type c) {
 }
 
 // Waits for the picker's answer and applies its first path. A cancelled or failed picker, an empty
-// answer, or a Setup that is gone by then changes nothing.
+// answer, or a Setup that is gone by then changes nothing; any answer lets the next press open
+// the picker again.
 ui::Task<void> await_folder_choice(ui::OneshotReceiver<ui::PathPromptAnswer> pending,
                                    ui::WeakEntity<Setup> setup, ui::App& app, std::string app_name) {
     auto answer = co_await pending;
-    if (!answer || !*answer || !answer->value() || answer->value()->empty()) {
-        co_return;
+    std::optional<std::filesystem::path> folder;
+    if (answer && *answer && answer->value() && !answer->value()->empty()) {
+        folder = chosen_folder(answer->value()->front(), app_name);
     }
-    std::filesystem::path folder = chosen_folder(answer->value()->front(), app_name);
-    (void)setup.update(
-        app, [&](Setup& state, ui::Context<Setup>& cx) { state.on_folder_picked(std::move(folder), cx); });
+    (void)setup.update(app, [&](Setup& state, ui::Context<Setup>& cx) {
+        state.choosing_folder = false;
+        if (folder) {
+            state.on_folder_picked(std::move(*folder), cx);
+        }
+    });
 }
 
 }  // namespace
@@ -67,17 +72,30 @@ void Setup::start_setup(ui::Window&, ui::Context<Setup>& cx) {
     }
 }
 
-void Setup::choose_folder(ui::Window&, ui::Context<Setup>& cx) {
+void Setup::choose_folder(ui::Window& window, ui::Context<Setup>& cx) {
+    // One picker at a time, and only while the choices are shown.
+    if (choosing_folder || screen != Screen::Ready) {
+        return;
+    }
     ui::App& app = cx.app();
-    const ui::PathPromptOptions request{
-        .files = false, .directories = true, .multiple = false, .prompt = std::string("Install here")};
+    const ui::PathPromptOptions request{.files = false,
+                                        .directories = true,
+                                        .multiple = false,
+                                        .prompt = std::string("Install here"),
+                                        .owner = window.native_handle()};
+    choosing_folder = true;
     auto pending = app.prompt_for_paths(request);
-    // Nothing holds the task: each press's answer is applied when it comes, in the order they come.
+    // Nothing holds the task: the answer is applied when it comes.
     app.spawn(await_folder_choice(std::move(pending), cx.weak_entity(), app, std::string(app_name())))
         .detach();
 }
 
 void Setup::on_folder_picked(std::filesystem::path folder, ui::Context<Setup>& cx) {
+    // An answer that comes once a job has started must not change the folder it works on, nor the one
+    // "Try again" would use.
+    if (screen != Screen::Ready) {
+        return;
+    }
     if (options) {
         options->folder = std::move(folder);
         folder_picked = true;

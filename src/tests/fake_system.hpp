@@ -36,7 +36,9 @@ class FakeSystem final : public bundle::SystemInterface {
     std::optional<std::filesystem::path> app_data_dir(bundle::AppDataFolder folder) const override {
         return root_ / "appdata" / (folder == bundle::AppDataFolder::Local ? "local" : "roaming");
     }
-    std::filesystem::path temp_dir() const override { return root_ / "temp"; }
+    std::expected<std::filesystem::path, bundle::SystemError> temp_dir() const override {
+        return root_ / "temp";
+    }
 
     std::expected<void, bundle::SystemError> create_shortcut(const std::filesystem::path&,
                                                              const std::filesystem::path&,

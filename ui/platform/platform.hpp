@@ -55,6 +55,8 @@ struct PathPromptOptions {
     bool directories = true;
     bool multiple = false;
     std::optional<std::string> prompt;  // the text of the accepting button
+    // The window the chooser belongs to and blocks while it is open; none: a chooser of its own.
+    NativeWindowHandle owner{};
 };
 
 // The chooser's answer: the chosen paths, nothing when the user cancelled, or an error.

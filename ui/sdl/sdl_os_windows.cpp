@@ -324,7 +324,11 @@ PathPromptAnswer pick_folder(const PathPromptOptions& options) {
         const std::wstring label = widen(*options.prompt);
         dialog.p->SetOkButtonLabel(label.c_str());
     }
-    const HRESULT shown = dialog.p->Show(nullptr);
+    // Owned, the chooser is modal: its window takes no input until it is answered.
+    const HWND owner = options.owner.kind == NativeWindowHandle::Kind::Win32
+                           ? reinterpret_cast<HWND>(options.owner.value)
+                           : nullptr;
+    const HRESULT shown = dialog.p->Show(owner);
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
         return std::optional<Paths>();
     }

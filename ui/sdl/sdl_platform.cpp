@@ -47,6 +47,9 @@ static_assert(kSystemCursors.size() == static_cast<std::size_t>(CursorStyle::Cou
 
 // How often a test script that waits looks again.
 constexpr std::int64_t kScriptPoll = 10'000'000;  // 10 ms
+// Without a driver that waits on SDL's queue, nothing wakes the loop for what SDL queues itself (the
+// quit event of a termination signal, raised while SDL's queue is pumped): it looks this often.
+constexpr int kQueueLookMilliseconds = 100;
 
 std::int64_t steady_nanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -181,6 +184,20 @@ void SdlPlatform::handle(const SDL_Event& event) {
                 window->display_changed();
             }
             return;
+        case SDL_QUIT: {
+            // A termination signal: each window is asked to close, as its close button would. Copy
+            // the ids: a close request may close windows.
+            std::vector<std::uint32_t> ids;
+            for (const auto& [id, window] : windows_) {
+                ids.push_back(id);
+            }
+            for (const std::uint32_t id : ids) {
+                if (auto found = windows_.find(id); found != windows_.end()) {
+                    found->second->close_requested();
+                }
+            }
+            return;
+        }
         default:
             return;
     }
@@ -261,11 +278,8 @@ void SdlPlatform::run() {
         }
         std::unique_lock lock(sleep_mutex_);
         auto woken = [this] { return wake_pending_.load() || quit_requested_; };
-        if (timeout < 0) {
-            sleep_woken_.wait(lock, woken);
-        } else {
-            sleep_woken_.wait_for(lock, std::chrono::milliseconds(timeout), woken);
-        }
+        const int bounded = timeout < 0 ? kQueueLookMilliseconds : std::min(timeout, kQueueLookMilliseconds);
+        sleep_woken_.wait_for(lock, std::chrono::milliseconds(bounded), woken);
     }
     if (test_script_failed_ && options_.exit_when_test_script_fails) {
         // The failure is on standard error; the status tells the one who ran the script.

@@ -46,6 +46,9 @@ class SdlWindow final : public PlatformWindow {
     std::optional<std::int64_t> draw_if_due(std::int64_t now);
     void handle(const SDL_Event& event);
     void display_changed();
+    // A request to close that comes from outside the window (a termination signal), as its own
+    // close button would make it.
+    void close_requested() { events_.on_close_requested(); }
     bool frame_requested() const { return frame_requested_; }
     // Lets the next requested frame draw at once, without waiting for the display's refresh.
     void forget_pacing() { last_frame_at_ = 0; }

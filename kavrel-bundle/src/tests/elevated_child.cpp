@@ -1,5 +1,7 @@
 // A stand-in for the elevated program in WindowsSystem's tests: writes the arguments it received,
 // one UTF-8 line each, to the file named by "KAVREL_TEST_CHILD_OUTPUT", and exits with code 3.
+// Started as "--hold" and an event's name, it is the engine tests' running app instead: it runs
+// until the event is set (a minute at most) and exits with code 0.
 
 #include <windows.h>
 
@@ -8,6 +10,15 @@
 #include "kavrel-bundle/src/win32_text.hpp"
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"--hold") {
+        HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, argv[2]);
+        if (event == nullptr) {
+            return 2;
+        }
+        WaitForSingleObject(event, 60'000);
+        CloseHandle(event);
+        return 0;
+    }
     wchar_t output[MAX_PATH + 1];
     if (GetEnvironmentVariableW(L"KAVREL_TEST_CHILD_OUTPUT", output, MAX_PATH + 1) == 0) {
         return 2;

@@ -99,6 +99,32 @@ TEST(WriteFileReplacing, AFailedStepLeavesTheOldContentInPlace) {
     }
 }
 
+// The second move and the move back both fail: the target is gone, so both siblings stay, and the
+// next leftover step puts the old content back instead of deleting the only copy of it.
+TEST(WriteFileReplacing, AFailedMoveBackKeepsBothSiblingsForTheLeftoverStep) {
+    TempFolder temp;
+    const auto target = temp / "t.dll";
+    write_text(target, "old");
+    write_text(file_list_path(temp.path()), "t.dll");
+    {
+        fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
+            if (call.operation == fsops::Operation::Rename && call.destination == target) {
+                return fsops::Fault::PermissionDenied;
+            }
+            return std::nullopt;
+        });
+        ASSERT_FALSE(
+            write_file_replacing(target, bytes_of("new"), WhenInUse::MoveAside, fsops::FileMode::Regular));
+    }
+    EXPECT_FALSE(exists_here(target));
+    EXPECT_EQ(read_text(temp / "t.dll.kavrel-old"), "old");
+    EXPECT_EQ(read_text(temp / "t.dll.kavrel-new"), "new");
+
+    remove_leftovers(temp.path());
+    EXPECT_EQ(read_text(target), "old");
+    EXPECT_EQ(tree_of(temp.path()), (std::vector<std::string>{".kavrel", ".kavrel/files", "t.dll"}));
+}
+
 TEST(FileList, ReadsOnlySafeLinesExactlyAsWritten) {
     TempFolder temp;
     write_text(file_list_path(temp.path()), "a.dll\r\n../x\n\nsub\\b.dll");
@@ -142,15 +168,28 @@ TEST(RemoveLeftovers, DeletesBothSiblingsOfListedFilesAndTheUninstaller) {
         write_text(temp / name, "x");
     }
     remove_leftovers(temp.path());
-    EXPECT_EQ(tree_of(temp.path()), (std::vector<std::string>{".kavrel", ".kavrel/files", "Uninstall.exe",
-                                                              "bin", "bin/a.dll", "foreign.kavrel-old"}));
+    // b.dll is missing, so its "kavrel-old" sibling would be its only copy: it is moved back.
+    write_text(temp / "b.dll.kavrel-old", "old b");
+    remove_leftovers(temp.path());
+    EXPECT_EQ(read_text(temp / "b.dll"), "old b");
+    EXPECT_EQ(tree_of(temp.path()),
+              (std::vector<std::string>{".kavrel", ".kavrel/files", "Uninstall.exe", "b.dll", "bin",
+                                        "bin/a.dll", "foreign.kavrel-old"}));
 
-    // Without a list, the uninstaller's siblings still go.
+    // Without a list, the uninstaller's siblings still go; without the uninstaller, the old one is
+    // put back, so the installation keeps its way to be removed.
     TempFolder bare;
+    write_text(bare / "Uninstall.exe", "x");
     write_text(bare / "Uninstall.exe.kavrel-old", "x");
     write_text(bare / "Uninstall.exe.kavrel-new", "x");
     remove_leftovers(bare.path());
-    EXPECT_TRUE(tree_of(bare.path()).empty());
+    EXPECT_EQ(tree_of(bare.path()), std::vector<std::string>{"Uninstall.exe"});
+    fs::remove(bare / "Uninstall.exe");
+    write_text(bare / "Uninstall.exe.kavrel-old", "old uninstaller");
+    write_text(bare / "Uninstall.exe.kavrel-new", "x");
+    remove_leftovers(bare.path());
+    EXPECT_EQ(tree_of(bare.path()), std::vector<std::string>{"Uninstall.exe"});
+    EXPECT_EQ(read_text(bare / "Uninstall.exe"), "old uninstaller");
 }
 
 TEST(RemoveLeftovers, NeverDeletesThroughALinkedFolder) {

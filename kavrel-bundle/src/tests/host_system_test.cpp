@@ -53,7 +53,7 @@ TEST_F(HostSystemTest, FoldersLieUnderTheRootByScope) {
     EXPECT_EQ(system.desktop_dir(Scope::PerMachine), temp / "desktop/public");
     EXPECT_EQ(system.app_data_dir(AppDataFolder::Roaming), temp / "appdata/roaming");
     EXPECT_EQ(system.app_data_dir(AppDataFolder::Local), temp / "appdata/local");
-    EXPECT_FALSE(system.temp_dir().empty());
+    EXPECT_FALSE(system.temp_dir().value().empty());
 }
 
 TEST_F(HostSystemTest, TheRootFallsBackToTheDataFolders) {

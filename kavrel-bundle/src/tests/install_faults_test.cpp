@@ -155,12 +155,13 @@ TEST(InstallFaults, AFailureAtAnyCallLosesNothingAndTheNextInstallFinishes) {
                 const HostSystem system;
                 const InstallOptions options = prepare(temp, system);
                 CallNames names(temp.path());
-                const fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
-                    if (call.operation == setup.operation) {
-                        calls.insert(names.name(call));
-                    }
-                    return std::nullopt;
-                });
+                const fsops::ScopedFaultHook hook(
+                    [&](const fsops::Call& call) -> std::optional<fsops::Fault> {
+                        if (call.operation == setup.operation) {
+                            calls.insert(names.name(call));
+                        }
+                        return std::nullopt;
+                    });
                 ASSERT_TRUE(install(system, second, testing::program_bytes(), options, {}));
             }
             ASSERT_FALSE(calls.empty()) << setup.name;
@@ -210,7 +211,8 @@ TEST(InstallFaults, AFailureAtAnyCallLosesNothingAndTheNextInstallFinishes) {
                 EXPECT_TRUE(list == old_list || (list && list->starts_with(list_of(kVersion2))))
                     << list.value_or("none");
                 const auto key = read_text(HostSystem::registry_file("demo-app", Scope::PerUser));
-                EXPECT_TRUE(key == old_key || system.read_uninstall_entry("demo-app")) << "registry key damaged";
+                EXPECT_TRUE(key == old_key || system.read_uninstall_entry("demo-app"))
+                    << "registry key damaged";
 
                 // Run again without faults: the work is finished and nothing of the failure remains.
                 const auto again = install(system, second, testing::program_bytes(), options, {});
@@ -250,7 +252,9 @@ TEST(InstallFaults, WithWriterThreadsTheFirstFailureInArchiveOrderIsReported) {
         std::function<InstallError(const fs::path& target)> error;
     };
     const auto write_error = [](fsops::Fault fault) {
-        return [fault](const fs::path& target) { return InstallError::write(target, fsops::fault_error(fault)); };
+        return [fault](const fs::path& target) {
+            return InstallError::write(target, fsops::fault_error(fault));
+        };
     };
     const Row rows[] = {
         {"two failed writes",
@@ -295,18 +299,20 @@ TEST(InstallFaults, WithWriterThreadsTheFirstFailureInArchiveOrderIsReported) {
         {
             const fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
                 for (const Fault& fault : row.faults) {
-                    const fs::path& named = call.operation == fsops::Operation::Rename ? call.destination : call.path;
+                    const fs::path& named =
+                        call.operation == fsops::Operation::Rename ? call.destination : call.path;
                     if (call.operation == fault.operation && named == folder / fault.path) {
                         return fault.fault;
                     }
                 }
                 return std::nullopt;
             });
-            result = install(system, bundle, testing::program_bytes(), options, [&](float fraction, Step step) {
-                if (step == Step::CopyingFiles) {
-                    copying.push_back(fraction);
-                }
-            });
+            result =
+                install(system, bundle, testing::program_bytes(), options, [&](float fraction, Step step) {
+                    if (step == Step::CopyingFiles) {
+                        copying.push_back(fraction);
+                    }
+                });
         }
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message(), row.error(folder / files[row.failing].first).message());
@@ -317,6 +323,43 @@ TEST(InstallFaults, WithWriterThreadsTheFirstFailureInArchiveOrderIsReported) {
         }
         EXPECT_FALSE(exists_here(file_list_path(folder)));
     }
+}
+
+// An update whose replacement of b.dll can neither finish nor move the old file back leaves b.dll
+// only as its "kavrel-old" sibling. The next install stops at the program, before it reaches b.dll; its
+// leftover step must have put the old file back rather than deleting it.
+TEST(InstallFaults, AFileLeftOnlyAsItsOldSiblingSurvivesTheNextFailedInstall) {
+    TempFolder temp;
+    ScopedEnv root("KAVREL_HOST_ROOT", temp.path().string());
+    const HostSystem system;
+    InstallOptions options{temp / "programs/Demo", false, false, false, true};
+    const fs::path& folder = options.folder;
+    ASSERT_TRUE(install(system, testing::test_bundle(kVersion1), testing::program_bytes(), options, {}));
+
+    const auto failing_install = [&](const Bundle& bundle,
+                                     const std::function<bool(const fsops::Call&)>& fails) {
+        const fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
+            return fails(call) ? std::optional(fsops::Fault::PermissionDenied) : std::nullopt;
+        });
+        return install(system, bundle, testing::program_bytes(), options, {});
+    };
+    const Bundle second = testing::test_bundle(kVersion2);
+    ASSERT_FALSE(failing_install(second, [&](const fsops::Call& call) {
+        return call.operation == fsops::Operation::Rename && call.destination == folder / "b.dll";
+    }));
+    ASSERT_FALSE(exists_here(folder / "b.dll"));
+    ASSERT_EQ(read_text(folder / "b.dll.kavrel-old"), "library b v1");
+
+    ASSERT_FALSE(failing_install(second, [&](const fsops::Call& call) {
+        return call.operation == fsops::Operation::WriteFile &&
+               call.path == sibling_with_suffix(folder / "app.exe", kNewSuffix);
+    }));
+    EXPECT_EQ(read_text(folder / "b.dll"), "library b v1");
+
+    ASSERT_TRUE(install(system, second, testing::program_bytes(), options, {}));
+    EXPECT_EQ(read_text(folder / "b.dll"), "library b v2");
+    EXPECT_FALSE(exists_here(folder / "b.dll.kavrel-old"));
+    EXPECT_FALSE(exists_here(folder / "b.dll.kavrel-new"));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "kavrel-bundle/src/file_list.hpp"
+#include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
+#include "kavrel-bundle/src/uninstall.hpp"
 
 namespace kavrel::bundle {
 namespace {
@@ -50,7 +52,7 @@ class InstallTest : public ::testing::TestWithParam<Writers> {
     }
 
     ScopedNewFileWriterPolicy writers{GetParam() == Writers::OnThreads ? NewFileWriterPolicy{3, 0}
-                                                                        : NewFileWriterPolicy{0, 0}};
+                                                                       : NewFileWriterPolicy{0, 0}};
     TempFolder temp;
     RecordingSystem system{temp / "system"};
     fs::path folder = temp / "programs/Demo";
@@ -231,10 +233,13 @@ TEST_P(InstallTest, AnotherFileInUseStopsAnInstallAfterTheFilesBeforeIt) {
 }
 
 TEST_P(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
-    ASSERT_TRUE(
-        run(test_bundle({{"app.exe", "v1"}, {"old.dll", "o"}, {"held.dll", "h"}, {"sub/gone.txt", "g"},
-                         {"deep/er/gone.txt", "g"}, {"kept/mine.txt", "m"}}),
-            options()));
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"},
+                                 {"old.dll", "o"},
+                                 {"held.dll", "h"},
+                                 {"sub/gone.txt", "g"},
+                                 {"deep/er/gone.txt", "g"},
+                                 {"kept/mine.txt", "m"}}),
+                    options()));
     write_text(folder / "kept/user.txt", "not installed by us");
     write_text(folder / "user-notes.txt", "not installed by us");
     {
@@ -259,6 +264,31 @@ TEST_P(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
     EXPECT_FALSE(exists_here(folder / "held.dll.kavrel-old"));
     EXPECT_EQ(read_text(file_list_path(folder)), "app.exe");
     EXPECT_EQ(read_text(folder / "user-notes.txt"), "not installed by us");
+}
+
+// A stale file moved aside whose sibling is still held at the next install, and can be neither
+// deleted nor moved back, stays listed until it is gone, and an uninstall removes it.
+TEST_P(InstallTest, AMovedAsideFileStaysListedWhileItsSiblingIsThere) {
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"}, {"held.dll", "h"}}), options()));
+    {
+        HeldFile held(folder / "held.dll");
+        ASSERT_TRUE(run(test_bundle({{"app.exe", "v2"}}), options(/*update=*/true)));
+    }
+    const auto aside = folder / "held.dll.kavrel-old";
+    ASSERT_EQ(read_text(aside), "h");
+    {
+        const fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
+            const bool on_aside = call.path == aside && (call.operation == fsops::Operation::RemoveFile ||
+                                                         call.operation == fsops::Operation::Rename);
+            return on_aside ? std::optional(fsops::Fault::InUse) : std::nullopt;
+        });
+        ASSERT_TRUE(run(test_bundle({{"app.exe", "v3"}}), options(/*update=*/true)));
+    }
+    EXPECT_EQ(read_text(aside), "h");
+    EXPECT_EQ(read_text(file_list_path(folder)), "app.exe\nheld.dll");
+
+    ASSERT_TRUE(uninstall(system, test_bundle({{"app.exe", "v3"}}).manifest, folder, false, {}));
+    EXPECT_FALSE(exists_here(folder));
 }
 
 TEST_P(InstallTest, AnUpdateThatOnlyChangesSeparatorsKeepsTheFile) {

@@ -56,7 +56,7 @@ std::optional<std::filesystem::path> RecordingSystem::app_data_dir(AppDataFolder
     return root_ / "appdata" / (folder == AppDataFolder::Local ? "local" : "roaming");
 }
 
-std::filesystem::path RecordingSystem::temp_dir() const {
+std::expected<std::filesystem::path, SystemError> RecordingSystem::temp_dir() const {
     record("temp_dir");
     return root_ / "temp";
 }

@@ -251,8 +251,8 @@ TEST(RemoveLeftovers, DeletesTheSiblingsItFindsAndTriesEachWhenAFolderCantBeList
         TempFolder temp;
         testing::write_text(file_list_path(temp.path()), "a.dll\nbin/b.dll\nbin/c.dll\ngone/d.dll");
         for (const char* name :
-             {"a.dll.kavrel-new", "bin/b.dll.kavrel-old", "bin/c.dll", "bin/c.dll.kavrel-new",
-              "bin/other.kavrel-old", "Uninstall.exe.kavrel-old"}) {
+             {"a.dll.kavrel-new", "bin/b.dll", "bin/b.dll.kavrel-old", "bin/c.dll", "bin/c.dll.kavrel-new",
+              "bin/other.kavrel-old", "Uninstall.exe", "Uninstall.exe.kavrel-old"}) {
             testing::write_text(temp / name, "x");
         }
         std::optional<fsops::ScopedFaultHook> hook;
@@ -267,8 +267,8 @@ TEST(RemoveLeftovers, DeletesTheSiblingsItFindsAndTriesEachWhenAFolderCantBeList
         remove_leftovers(temp.path());
         hook.reset();
         EXPECT_EQ(testing::tree_of(temp.path()),
-                  (std::vector<std::string>{".kavrel", ".kavrel/files", "bin", "bin/c.dll",
-                                            "bin/other.kavrel-old"}));
+                  (std::vector<std::string>{".kavrel", ".kavrel/files", "Uninstall.exe", "bin", "bin/b.dll",
+                                            "bin/c.dll", "bin/other.kavrel-old"}));
     }
 }
 

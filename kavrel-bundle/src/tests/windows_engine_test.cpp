@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "kavrel-bundle/src/fsops/faults.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/install.hpp"
 #include "kavrel-bundle/src/install_options.hpp"
 #include "kavrel-bundle/src/new_file_writers.hpp"
@@ -151,6 +155,172 @@ TEST_F(WindowsEngineTest, AnUnchangedFileInUseStillStopsAPlainInstall) {
     EXPECT_TRUE(install(system, bundle, program, options(true), {}));
 }
 
+fs::path test_program_folder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
+    return fs::path(std::wstring(buffer, length)).parent_path();
+}
+
+// A real program started from the install folder, running until the object goes.
+class RunningApp {
+  public:
+    explicit RunningApp(const fs::path& program)
+        : event_name_(L"kavrel-test-hold-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(++count_)),
+          event_(CreateEventW(nullptr, TRUE, FALSE, event_name_.c_str())) {
+        std::wstring command = L"\"" + program.wstring() + L"\" --hold " + event_name_;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                           nullptr, program.parent_path().c_str(), &startup, &process_) == 0) {
+            ADD_FAILURE() << "can't start " << program.string() << ": error " << GetLastError();
+            process_ = {};
+        }
+    }
+    ~RunningApp() { stop(); }
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+
+    // Lets the program end and waits for it.
+    void stop() {
+        if (process_.hProcess != nullptr) {
+            SetEvent(event_);
+            WaitForSingleObject(process_.hProcess, 30'000);
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+            process_ = {};
+        }
+        if (event_ != nullptr) {
+            CloseHandle(event_);
+            event_ = nullptr;
+        }
+    }
+
+  private:
+    static inline int count_ = 0;
+    std::wstring event_name_;
+    HANDLE event_;
+    PROCESS_INFORMATION process_{};
+};
+
+// The app's program is a real one here: started from the install folder, it holds its own file as
+// Windows' loader does. An update moves it aside and replaces it; an uninstall refuses while it runs
+// and removes everything, the moved-aside file too, once it has ended. Wine's loader holds the file
+// so that it can't be deleted, but lets it be opened without sharing: the in-use test can't see it
+// there, so a plain install stops only at the file itself, and an uninstall goes ahead and leaves
+// the running program behind.
+TEST_F(WindowsEngineTest, ARunningProgramOfTheInstallFolderDuringAnUpdateAndAnUninstall) {
+    const auto child = fsops::read_file(test_program_folder() / L"kavrel_test_elevated_child.exe");
+    ASSERT_TRUE(child) << child.error().display();
+    const Bytes program_v1(child->begin(), child->end());
+    Bytes program_v2 = program_v1;
+    program_v2.push_back('2');  // bytes after the image don't change how it runs
+    bundle.files = {{"app.exe", program_v1}, {"lib\\core.dll", bytes_of("core 1")}};
+    ASSERT_TRUE(install(system, bundle, program, options(false), {}));
+    const fs::path app = folder / L"app.exe";
+
+    Bundle next = bundle;
+    next.manifest.version = "2.0";
+    next.files = {{"app.exe", program_v2}, {"lib\\core.dll", bytes_of("core 2")}};
+    bool hold_seen = false;
+    {
+        RunningApp running(app);
+        hold_seen = fsops::is_in_use(app);
+        const auto refused = install(system, next, program, options(false), {});
+        ASSERT_FALSE(refused);
+        if (hold_seen) {
+            EXPECT_TRUE(std::holds_alternative<InstallError::Open>(refused.error().value()))
+                << refused.error().message();
+        } else {
+            EXPECT_EQ(refused.error(), InstallError(InstallError::InUse{app.string()}))
+                << refused.error().message();
+        }
+        EXPECT_EQ(fsops::read_file(app)->size(), program_v1.size());
+        EXPECT_EQ(read_text(folder / L"lib\\core.dll"), "core 1");
+
+        const auto updated = install(system, next, program, options(true), {});
+        ASSERT_TRUE(updated) << updated.error().message();
+        EXPECT_EQ(fsops::read_file(app)->size(), program_v2.size());
+        EXPECT_EQ(fsops::read_file(folder / L"app.exe.kavrel-old")->size(), program_v1.size());
+    }
+    {
+        RunningApp running(app);
+        const auto result = uninstall(system, next.manifest, folder, false, {});
+        if (!hold_seen) {
+            ASSERT_TRUE(result) << result.error().message();
+            EXPECT_TRUE(exists_here(app));
+            EXPECT_FALSE(exists_here(folder / L"lib"));
+            EXPECT_FALSE(exists_here(folder / L"app.exe.kavrel-old"));
+            return;
+        }
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(std::holds_alternative<InstallError::Open>(result.error().value()))
+            << result.error().message();
+        EXPECT_TRUE(exists_here(app));
+        EXPECT_TRUE(system.read_uninstall_entry(bundle.manifest.id).has_value());
+    }
+    const auto removed = uninstall(system, next.manifest, folder, false, {});
+    ASSERT_TRUE(removed) << removed.error().message();
+    EXPECT_FALSE(exists_here(folder));
+}
+
+// The fault matrix on the Windows backend: an update that fails at any one file operation loses no
+// file of the earlier version, and the next update finishes the work.
+TEST_F(WindowsEngineTest, AnUpdateFailingAtAnyFileOperationLosesNothing) {
+    const ScopedNewFileWriterPolicy one_thread({0, 0});
+    Bundle next = bundle;
+    next.manifest.version = "2.0";
+    next.files = {{"app.exe", bytes_of("MZ version 2")},
+                  {"lib\\core.dll", bytes_of("core 2")},
+                  {"lib\\new.dll", bytes_of("new 2")}};
+    const std::pair<fsops::Operation, fsops::Fault> plans[] = {
+        {fsops::Operation::WriteFile, fsops::Fault::DiskFull},
+        {fsops::Operation::Rename, fsops::Fault::InUse},
+        {fsops::Operation::Rename, fsops::Fault::PermissionDenied},
+        {fsops::Operation::RemoveFile, fsops::Fault::PermissionDenied},
+        {fsops::Operation::CreateDirectories, fsops::Fault::PermissionDenied},
+    };
+    for (const auto& [operation, fault] : plans) {
+        for (int failing = 1;; ++failing) {
+            SCOPED_TRACE("operation " + std::to_string(static_cast<int>(operation)) + ", call " +
+                         std::to_string(failing));
+            ASSERT_TRUE(fsops::remove_tree(folder) || !exists_here(folder));
+            ASSERT_TRUE(install(system, bundle, program, options(false), {}));
+            int seen = 0;
+            std::expected<UninstallEntry, InstallError> result;
+            {
+                const fsops::ScopedFaultHook hook(
+                    [&](const fsops::Call& call) -> std::optional<fsops::Fault> {
+                        return call.operation == operation && ++seen == failing ? std::optional(fault)
+                                                                                : std::nullopt;
+                    });
+                result = install(system, next, program, options(true), {});
+            }
+            if (seen < failing) {
+                ASSERT_TRUE(result) << result.error().message();
+                break;  // every call of that operation has failed once
+            }
+            for (const auto& [path, old_content, new_content] :
+                 {std::tuple{L"app.exe", "MZ version 1", "MZ version 2"},
+                  std::tuple{L"lib\\core.dll", "core 1", "core 2"}}) {
+                const auto now = read_text(folder / path);
+                if (now) {
+                    EXPECT_TRUE(*now == old_content || *now == new_content) << *now;
+                } else {
+                    EXPECT_EQ(read_text(fs::path(folder / path).concat(L".kavrel-old")), old_content)
+                        << "lost";
+                }
+            }
+            const auto again = install(system, next, program, options(true), {});
+            ASSERT_TRUE(again) << again.error().message();
+            EXPECT_EQ(read_text(folder / L"app.exe"), "MZ version 2");
+            EXPECT_EQ(read_text(folder / L"lib\\core.dll"), "core 2");
+            EXPECT_EQ(read_text(folder / L"lib\\new.dll"), "new 2");
+            EXPECT_FALSE(exists_here(folder / L"old.dll"));
+        }
+    }
+}
+
 // Enough new files for the writer threads as the engine sets them for this machine: each file gets
 // its own bytes, a path given twice in other letter cases keeps its last copy, and a stray file
 // where a new one goes is replaced through its sibling in its turn.
@@ -168,8 +338,10 @@ TEST_F(WindowsEngineTest, ManyNewFilesAreWrittenOnThreads) {
     const auto installed = install(system, bundle, program, options(false), {});
     ASSERT_TRUE(installed) << installed.error().message();
     for (int i = 0; i < kFiles; ++i) {
-        const auto path = fs::path(L"pkg" + std::to_wstring(i % 7)) / (L"file" + std::to_wstring(i) + L".txt");
-        EXPECT_EQ(read_text(folder / path), i == 10 ? "the last copy" : "content of file " + std::to_string(i))
+        const auto path =
+            fs::path(L"pkg" + std::to_wstring(i % 7)) / (L"file" + std::to_wstring(i) + L".txt");
+        EXPECT_EQ(read_text(folder / path),
+                  i == 10 ? "the last copy" : "content of file " + std::to_string(i))
             << path.string();
         EXPECT_FALSE(exists_here(fs::path(folder / path).concat(L".kavrel-new"))) << path.string();
     }

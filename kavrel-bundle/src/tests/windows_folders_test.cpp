@@ -41,6 +41,21 @@ TEST(WindowsFolders, JoinPutsOneBackslashBetween) {
     EXPECT_EQ(join_windows_path(u"D:", u"x"), u"D:\\x");
 }
 
+TEST(WindowsFolders, AReportedFolderLosesItsTrailingSeparatorsButARootKeepsIt) {
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"C:\\Users\\me\\AppData\\Local\\Temp\\", u"C:\\Users\\me\\AppData\\Local\\Temp"},
+        {u"C:\\Users\\me\\AppData\\Local\\Temp", u"C:\\Users\\me\\AppData\\Local\\Temp"},
+        {u"C:\\Windows\\SystemTemp\\\\/", u"C:\\Windows\\SystemTemp"},
+        {u"C:\\", u"C:\\"},
+        {u"\\\\server\\share\\temp\\", u"\\\\server\\share\\temp"},
+        {u"\\", u"\\"},
+        {u"", u""},
+    };
+    for (const auto& [reported, folder] : cases) {
+        EXPECT_EQ(without_trailing_separators(reported), folder);
+    }
+}
+
 TEST(WindowsFolders, EveryonesFoldersComeFromTheEnvironment) {
     Sources sources;
     sources.variables = {{u"ProgramW6432", u"C:\\Program Files"},

@@ -62,7 +62,21 @@ TEST(WindowsSystem, TheUsersFoldersAreKnownFolders) {
     const auto desktop = system.desktop_dir(Scope::PerUser);
     ASSERT_TRUE(desktop);
     EXPECT_TRUE(desktop->is_absolute());
-    EXPECT_FALSE(system.temp_dir().empty());
+    const auto temp = system.temp_dir();
+    ASSERT_TRUE(temp) << temp.error().display();
+    EXPECT_TRUE(temp->is_absolute());
+}
+
+// Windows reports the temporary folder with a trailing separator; the folder is given without it,
+// so that another path of the same folder compares equal.
+TEST(WindowsSystem, TheTemporaryFolderHasNoTrailingSeparator) {
+    const WindowsSystem system;
+    for (const wchar_t* value : {L"C:\\Kavrel Temp\\", L"C:\\Kavrel Temp"}) {
+        ScopedEnv tmp(L"TMP", value);
+        const auto temp = system.temp_dir();
+        ASSERT_TRUE(temp) << temp.error().display();
+        EXPECT_EQ(*temp, fs::path(L"C:\\Kavrel Temp"));
+    }
 }
 
 TEST(WindowsSystem, AFileIsInUseWhileAnotherHandleHoldsIt) {

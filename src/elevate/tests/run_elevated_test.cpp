@@ -56,7 +56,7 @@ class RunElevatedTest : public ::testing::Test {
     }
 
     bool report_files_left() const {
-        const auto temp = system.temp_dir();
+        const auto temp = system.temp_dir().value();
         return std::filesystem::exists(temp) && !std::filesystem::is_empty(temp);
     }
 
@@ -121,7 +121,7 @@ TEST_F(RunElevatedTest, HandsEveryLineOnTheCallingThreadAndTheLastOneDecides) {
     ASSERT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen[5], kRecordedHex);
     const std::filesystem::path report = seen[7];
-    EXPECT_EQ(report.parent_path(), system.temp_dir());
+    EXPECT_EQ(report.parent_path(), system.temp_dir().value());
     EXPECT_TRUE(report.filename().string().starts_with("kavrel-report-"));
     EXPECT_FALSE(std::filesystem::exists(report));
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "kavrel-bundle/src/paths.hpp"
+#include "src/main/installed_uninstaller.hpp"
 #include "src/tests/scratch_folder.hpp"
 
 namespace kavrel {
 namespace {
 
 using testing::ScratchFolder;
+using testing::write_text;
 
 TEST(PowerShellRemovalScript, DoublesEverySingleQuoteCharacter) {
     struct Case {
@@ -65,6 +67,26 @@ TEST(PowerShellRemovalProcess, IsStartedByFullPathWithoutAWindow) {
     EXPECT_EQ(start.arguments[4], powershell_removal_script(bundle::path_to_utf8(copy),
                                                             bundle::path_to_utf8(copy.parent_path())));
     EXPECT_EQ(start.console, ConsoleWindow::None);
+    // Not in the folder it removes, nor wherever its parent stood.
+    EXPECT_EQ(start.working_folder, copy.parent_path().parent_path());
+}
+
+TEST(TemporaryCopy, StartsInItsOwnFolderAndIsRemovedWhenItCantStart) {
+    ScratchFolder scratch;
+    const auto folder = scratch / "kavrel-uninstall-0123456789abcdef0123456789abcdef";
+    const auto copy = folder / "kavrel-uninstall-42.exe";
+    const std::vector<std::string> arguments = {"--quiet"};
+    const ProcessStart start = temporary_copy_start(copy, arguments, scratch / "apps" / "Notes");
+    EXPECT_EQ(start.program, copy);
+    EXPECT_EQ(start.working_folder, folder);
+    EXPECT_EQ(start.arguments, (std::vector<std::string>{"--quiet", "--from",
+                                                         bundle::path_to_utf8(scratch / "apps" / "Notes")}));
+
+    // A copy that is no program: it can't start, and neither it nor its folder stays behind.
+    std::filesystem::create_directories(folder);
+    write_text(copy, "not a program");
+    EXPECT_EQ(relaunch_from_temp(copy, arguments, scratch / "apps" / "Notes"), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST(ShellRemovalProcess, ThePathIsAnArgumentNeverScriptText) {
@@ -110,9 +132,14 @@ TEST(TemporaryUninstallerCopy, OnlyADigitNamedCopyDirectlyInACopyFolderOfTheTemp
         {scratch / "programs" / "Notes" / "kavrel-uninstall-42.exe", false},
         {"", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program.string());
-        EXPECT_EQ(is_temporary_uninstaller_copy(c.program, temp), c.copy);
+    // The temporary folder as Windows reports it ends in a separator; it is the same folder.
+    auto with_separator = temp.native();
+    with_separator.push_back(std::filesystem::path::preferred_separator);
+    for (const std::filesystem::path& temp_folder : {temp, std::filesystem::path(with_separator)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(temp_folder.string() + ", " + c.program.string());
+            EXPECT_EQ(is_temporary_uninstaller_copy(c.program, temp_folder), c.copy);
+        }
     }
 }
 

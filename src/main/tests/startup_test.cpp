@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
@@ -51,7 +52,7 @@ std::string digest_of(const std::filesystem::path& program) {
 class StartupTest : public ::testing::Test {
   protected:
     StartupTest() : system(std::make_shared<FakeSystem>(scratch / "world")) {
-        std::filesystem::create_directories(system->temp_dir());
+        std::filesystem::create_directories(system->temp_dir().value());
     }
     ~StartupTest() override { record_own_bundle_digest(std::nullopt); }
 
@@ -70,7 +71,7 @@ class StartupTest : public ::testing::Test {
     }
 
     std::filesystem::path report() {
-        auto created = create_report_file(system->temp_dir(), 1, 1);
+        auto created = create_report_file(system->temp_dir().value(), 1, 1);
         EXPECT_TRUE(created);
         return created.value_or("");
     }
@@ -316,6 +317,57 @@ TEST_F(StartupTest, TheElevatedChildReportsStepsAndTheInstalledProgram) {
     EXPECT_TRUE(entry->per_machine);
 }
 
+// Run in place as the installed "Uninstall.exe", the child schedules its own file's removal only
+// once the uninstall succeeded: after a failure that file is the way to try again.
+TEST_F(StartupTest, TheElevatedUninstallerRemovesItselfOnlyAfterItSucceeded) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto folder = scratch / "apps" / "Notes";
+    ASSERT_EQ(start(scratch / "setup.exe", {"--elevated", "install", "--dir", bundle::path_to_utf8(folder),
+                                            "--no-start-menu", "--report", bundle::path_to_utf8(report()),
+                                            "--digest", digest_of(scratch / "setup.exe")}),
+              0);
+    const auto uninstaller = folder / "Uninstall.exe";
+    std::vector<std::filesystem::path> scheduled;
+    const auto uninstall = [&] {
+        StartupEnvironment environment;
+        environment.arguments = {"--elevated", "uninstall",
+                                 "--dir",      bundle::path_to_utf8(folder),
+                                 "--report",   bundle::path_to_utf8(report()),
+                                 "--digest",   digest_of(uninstaller)};
+        environment.own_program = uninstaller;
+        environment.system = system;
+        environment.remove_later = [&](const std::filesystem::path& file) { scheduled.push_back(file); };
+        return run_startup(environment);
+    };
+    {
+        // The installed-file list can't be deleted, so the uninstall fails.
+        const bundle::fsops::ScopedFaultHook hook(
+            [&](const bundle::fsops::Call& call) -> std::optional<bundle::fsops::Fault> {
+                if (call.operation == bundle::fsops::Operation::RemoveFile &&
+                    call.path.filename() == "files") {
+                    return bundle::fsops::Fault::PermissionDenied;
+                }
+                return std::nullopt;
+            });
+        EXPECT_EQ(uninstall(), 1);
+    }
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_TRUE(std::filesystem::exists(uninstaller));
+
+    {
+        // As on Windows, the running program's file can't be deleted by the uninstall itself.
+        const bundle::fsops::ScopedFaultHook hook(
+            [&](const bundle::fsops::Call& call) -> std::optional<bundle::fsops::Fault> {
+                if (call.operation == bundle::fsops::Operation::RemoveFile && call.path == uninstaller) {
+                    return bundle::fsops::Fault::InUse;
+                }
+                return std::nullopt;
+            });
+        EXPECT_EQ(uninstall(), 0);
+    }
+    EXPECT_EQ(scheduled, std::vector<std::filesystem::path>{uninstaller});
+}
+
 // The child runs as administrator: a file named by the environment must not choose what it installs,
 // and its own file must hold the bundle its parent read.
 TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
@@ -357,6 +409,31 @@ TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
     EXPECT_EQ(read_text(folder / "Notes.exe"), "notes");
     EXPECT_EQ(read_text(folder / "docs" / "readme.txt"), "hi");
     EXPECT_FALSE(std::filesystem::exists(folder / "planted.dll"));
+}
+
+// A registered folder that is not a full path never reaches the administrator's part, whose grammar
+// would refuse it: the update fails with the engine's folder message.
+TEST_F(StartupTest, AnElevatedHeadlessUpdateRefusesARelativeRegisteredFolder) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    for (const std::string folder : {"", "apps/Notes"}) {
+        SCOPED_TRACE(folder);
+        out.clear();
+        bundle::UninstallEntry entry;
+        entry.id = "notes";
+        entry.name = "Notes";
+        entry.version = "1.0.0";
+        entry.install_location = folder;
+        entry.per_machine = true;
+        ASSERT_TRUE(system->write_uninstall_entry(entry));
+        bool started = false;
+        system->elevation = [&](const std::filesystem::path&, const std::vector<std::string>&) {
+            started = true;
+            return std::expected<std::uint32_t, bundle::SystemError>(0u);
+        };
+        EXPECT_EQ(start(scratch / "setup.exe", {"--update"}), 1);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(out, Lines{"error the folder can't be used: the folder must be a full path"});
+    }
 }
 
 TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {

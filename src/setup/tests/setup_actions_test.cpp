@@ -52,6 +52,35 @@ TEST_F(SetupTest, ThePickerAsksForOneFolderAndItsAnswerIsNamedAfterTheApp) {
     EXPECT_EQ(request.prompt, "Install here");
 }
 
+// The picker belongs to the window: a second press while it is open starts nothing, and an answer
+// that comes once the install has started changes neither the folder it works on nor "Try again"'s.
+TEST_F(SetupTest, OnePickerAtATimeAndALateAnswerIsDropped) {
+    h->platform.set_path_prompt_answer(std::optional<Paths>(Paths{"/data/Apps"}));
+    open(install_mode());
+    act(choose_folder);
+    act(choose_folder);
+    EXPECT_EQ(h->platform.path_prompts().size(), 1u);
+    h->platform.run_until_parked();
+    EXPECT_EQ(state().options->folder, fs::path("/data/Apps/Notes"));
+    // Answered, the picker opens again.
+    h->platform.set_path_prompt_answer(std::optional<Paths>(Paths{"/late"}));
+    act(choose_folder);
+    EXPECT_EQ(h->platform.path_prompts().size(), 2u);
+    // A folder below a file can't be made: the install fails fast, leaving "Try again".
+    write_text(root / "a-file", "x");
+    act([&](SetupState& s, ui::Window&, ui::Context<SetupState>& cx) {
+        s.options->folder = root / "a-file" / "Notes";
+        s.options->per_machine = false;
+        s.start_install(cx);
+    });
+    settle();
+    EXPECT_EQ(state().screen, Screen::Failed);
+    EXPECT_EQ(state().options->folder, root / "a-file" / "Notes");
+    // Off the Ready screen no picker opens.
+    act(choose_folder);
+    EXPECT_EQ(h->platform.path_prompts().size(), 2u);
+}
+
 TEST_F(SetupTest, APickedFolderWithoutOptionsOrWithoutTheSetupIsDropped) {
     h->platform.set_path_prompt_answer(std::optional<Paths>(Paths{"/data/Apps"}));
     open(uninstall_mode(user_folder()));

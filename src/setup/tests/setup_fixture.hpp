@@ -87,7 +87,7 @@ class TestHost final : public bundle::SystemInterface {
     std::optional<fs::path> app_data_dir(bundle::AppDataFolder folder) const override {
         return host_.app_data_dir(folder);
     }
-    fs::path temp_dir() const override { return host_.temp_dir(); }
+    std::expected<fs::path, bundle::SystemError> temp_dir() const override { return host_.temp_dir(); }
     std::expected<void, bundle::SystemError> create_shortcut(const fs::path& shortcut, const fs::path& target,
                                                              std::string_view description) const override {
         return host_.create_shortcut(shortcut, target, description);

@@ -174,19 +174,29 @@ TEST_F(SetupTest, AnInstallForEveryoneGoesThroughTheElevatedChildAndItsReportFil
     EXPECT_TRUE(fs::is_empty(temp)) << "the report file is deleted";
 }
 
-TEST_F(SetupTest, ADeclinedElevationFailsWithTheSentenceAndInstallsNothing) {
+// Without any programs folder the folder is the app's name, which the administrator's part would not
+// take: it is refused with the engine's sentence before the prompt (which is declined here).
+TEST_F(SetupTest, ADeclinedElevationOrARelativeFolderFailsWithTheSentenceAndInstallsNothing) {
     ::setenv("KAVREL_HOST_ELEVATION", "decline", 1);
-    open(install_mode());
-    act([](SetupState& s, ui::Window& w, ui::Context<SetupState>& cx) {
-        s.on_scope_changed(1, w, cx);
-        s.install_clicked(w, cx);
-    });
-    settle();
-    EXPECT_EQ(state().screen, Screen::Failed);
-    EXPECT_EQ(state().error, "Installing for everyone needs an administrator's permission.");
-    EXPECT_EQ(seen.back(), (Seen{Screen::Failed, 0.0f, 0}));
-    EXPECT_FALSE(fs::exists(machine_folder()));
-    EXPECT_FALSE(state().installed_exe.has_value());
+    for (const bool programs_folders : {true, false}) {
+        SCOPED_TRACE(programs_folders ? "declined" : "relative folder");
+        system->user_programs = programs_folders;
+        system->machine_programs = programs_folders;
+        open(install_mode());
+        act([](SetupState& s, ui::Window& w, ui::Context<SetupState>& cx) {
+            s.on_scope_changed(1, w, cx);
+            s.install_clicked(w, cx);
+        });
+        settle();
+        EXPECT_EQ(state().screen, Screen::Failed);
+        EXPECT_EQ(state().error, programs_folders
+                                     ? "Installing for everyone needs an administrator's permission."
+                                     : "The folder can't be used: the folder must be a full path.");
+        EXPECT_EQ(seen.back(), (Seen{Screen::Failed, 0.0f, 0}));
+        EXPECT_FALSE(fs::exists(machine_folder()));
+        EXPECT_FALSE(state().installed_exe.has_value());
+        EXPECT_TRUE(fs::is_empty(temp)) << "the report file is deleted, or none was made";
+    }
 }
 
 TEST_F(SetupTest, TryAgainRunsTheSameJobAndTheOldErrorStaysUntilTheNextFailure) {

@@ -2,6 +2,13 @@
 
 #include <SDL.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -236,6 +243,58 @@ TEST_F(SdlPlatformTest, TheRunLoopSleepsUntilAnotherThreadWakesIt) {
     EXPECT_EQ(handler.wakes, 1);
 }
 
+#ifndef _WIN32
+// SDL turns a termination signal into its quit event, which reaches the queue only when the queue is
+// looked at: the loop, asleep with nothing to do, must still see it and ask the window to close.
+TEST_F(SdlPlatformTest, ATerminationSignalAsksTheSleepingWindowToClose) {
+    struct ClosingEvents final : PlatformWindowEvents {
+        explicit ClosingEvents(SdlPlatform& p) : platform(p) {}
+        void on_frame() override {}
+        void on_active_changed(bool) override {}
+        void on_hidden_or_minimized_changed(bool) override {}
+        void on_bounds_changed() override {}
+        void on_appearance_changed() override {}
+        void on_close_requested() override {
+            ++close_requests;
+            platform.quit();
+        }
+        bool on_input(const PlatformInput&) override { return false; }
+        std::optional<WindowControlArea> window_control_area_at(Point) const override { return std::nullopt; }
+        SdlPlatform& platform;
+        int close_requests = 0;
+    } closing(*platform);
+    auto window = platform->open_window(WindowId{1}, WindowOptions{}, Bounds{{0, 0}, {200, 100}}, closing);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    struct Handler final : PlatformHandler {
+        void on_launch() override { ::kill(::getpid(), SIGTERM); }
+        void on_wake() override {}
+        void run_until_parked() override {}
+    } handler;
+    platform->attach(handler);
+    // A loop that never looks would sleep for ever: after a generous deadline it is woken to fail.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
+            platform->quit();
+            platform->wake();
+        }
+    });
+    platform->run();
+    {
+        const std::lock_guard lock(mutex);
+        returned = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    EXPECT_EQ(closing.close_requests, 1);
+}
+#endif
+
 // Tests may hand the platform a clock of their own, to draw at chosen instants.
 TEST(SdlPlatformClock, AnInjectedClockIsTheOneThePlatformReads) {
     auto manual = std::make_shared<ManualClock>();
@@ -277,10 +336,13 @@ TEST(DesktopPreferences, ReadsBothKeysFromTheSettingsListing) {
          "org.gnome.desktop.interface color-scheme 'prefer-dark'\n"
          "org.gnome.desktop.interface enable-animations false\n",
          Appearance::Dark, true},
-        {"the defaults", "org.gnome.desktop.interface color-scheme 'default'\norg.gnome.desktop.interface enable-animations true",
+        {"the defaults",
+         "org.gnome.desktop.interface color-scheme 'default'\norg.gnome.desktop.interface enable-animations "
+         "true",
          Appearance::Light, false},
         // An older desktop without the colour scheme; a key that only begins like one is not it.
-        {"no colour scheme", "org.gnome.desktop.interface color-schemes 'prefer-dark'\n"
+        {"no colour scheme",
+         "org.gnome.desktop.interface color-schemes 'prefer-dark'\n"
          "org.gnome.desktop.interface enable-animations false\n",
          std::nullopt, true},
         {"nothing listed", "", std::nullopt, std::nullopt},
