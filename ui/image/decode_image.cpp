@@ -113,6 +113,10 @@ std::expected<RenderImage, ImageError> decode_image(std::span<const std::uint8_t
     }
     Frames frames = [&]() -> Frames {
         switch (*format) {
+            case ImageFormat::Png:
+                return decode_png(bytes);
+            case ImageFormat::Jpeg:
+                return decode_jpeg(bytes);
             case ImageFormat::Webp:
                 return decode_webp(bytes);
             case ImageFormat::Tiff:

@@ -76,6 +76,118 @@ TEST(DecodeImage, EachFormatGivesBackThePixelsItWasMadeFrom) {
     }
 }
 
+// Every PNG layout becomes 8-bit RGBA: palettes with transparency, grey at 1 bit, 16-bit samples
+// (their high byte) and interlaced rows, whose passes each fill their own pixels.
+TEST(DecodeImage, PngAndJpegLayoutsBecomeRgba) {
+    const Picture known = testing::known_picture();
+    const Picture opaque = testing::opaque_picture();
+    // 13 × 11 for the interlaced image, so that all seven passes hold pixels.
+    Picture ramp{13, 11, {}};
+    ByteVector ramp_rgb;
+    for (std::uint32_t i = 0; i < ramp.width * ramp.height; ++i) {
+        const auto r = static_cast<std::uint8_t>(i * 7);
+        const auto g = static_cast<std::uint8_t>(255 - i);
+        const auto b = static_cast<std::uint8_t>(i * 3 + 1);
+        ramp.rgba.insert(ramp.rgba.end(), {r, g, b, 255});
+        ramp_rgb.insert(ramp_rgb.end(), {r, g, b});
+    }
+    ByteVector sixteen;
+    for (std::uint8_t sample : known.rgba) {
+        sixteen.push_back(0x5a);  // the low byte, dropped; stored in the machine's order
+        sixteen.push_back(sample);
+    }
+    struct Case {
+        std::string_view name;
+        ByteVector bytes;
+        Picture expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"PNG palette with transparency",
+         testing::make_png_with(
+             3, 2,
+             {.colour_type = 3,
+              .palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 255, 0},
+              .transparency = {255, 255, 255, 255, 255, 128}},
+             {0, 1, 2, 3, 4, 5}),
+         known, 0},
+        {"PNG grey, 1 bit",
+         testing::make_png_with(3, 2, {.colour_type = 0, .bit_depth = 1, .palette = {}, .transparency = {}},
+                                {0xa0, 0x40}),
+         Picture{3, 2, {255, 255, 255, 255, 0,   0,   0,   255, 255, 255, 255, 255,
+                        0,   0,   0,   255, 255, 255, 255, 255, 0,   0,   0,   255}},
+         0},
+        {"PNG grey and alpha",
+         testing::make_png_with(2, 1, {.colour_type = 4, .palette = {}, .transparency = {}},
+                                {10, 20, 200, 255}),
+         Picture{2, 1, {10, 10, 10, 20, 200, 200, 200, 255}}, 0},
+        {"PNG RGBA, 16 bits",
+         testing::make_png_with(3, 2, {.colour_type = 6, .bit_depth = 16, .palette = {}, .transparency = {}},
+                                sixteen),
+         known, 0},
+        {"PNG RGB, interlaced",
+         testing::make_png_with(
+             13, 11, {.colour_type = 2, .interlaced = true, .palette = {}, .transparency = {}}, ramp_rgb),
+         ramp, 0},
+        {"JPEG progressive", testing::make_jpeg_with(opaque, testing::JpegLayout::Progressive), opaque, 40},
+        {"JPEG grey", testing::make_jpeg_with(opaque, testing::JpegLayout::Grey),
+         Picture{3, 2, {255, 255, 255, 255, 0, 0, 0, 255, 0,   0,   0,   255,
+                        255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
+         40},
+        {"JPEG Adobe CMYK", testing::make_jpeg_with(opaque, testing::JpegLayout::Cmyk), opaque, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        ASSERT_TRUE(image.has_value()) << image.error().message;
+        const ImageFrame& frame = image->frames[0];
+        EXPECT_EQ(frame.width, c.expected.width);
+        EXPECT_EQ(frame.height, c.expected.height);
+        EXPECT_LE(max_difference(frame.bgra, premultiplied(c.expected)), c.tolerance);
+    }
+}
+
+// Huffman tables whose counts add up to more than the 256 codes a table holds: refused by the
+// decoder, never written past.
+TEST(DecodeImage, RefusesJpegHuffmanTablesWithTooManyCodes) {
+    auto table = [](std::size_t counted) {
+        ByteVector segment{0xff, 0xc4, 0, 0, 0x00};
+        std::size_t left = counted;
+        for (int i = 0; i < 16; ++i) {
+            const std::size_t count = std::min<std::size_t>(left, 255);
+            segment.push_back(static_cast<std::uint8_t>(count));
+            left -= count;
+        }
+        segment.insert(segment.end(), counted, 0x01);
+        const std::size_t length = segment.size() - 2;
+        segment[2] = static_cast<std::uint8_t>(length >> 8);
+        segment[3] = static_cast<std::uint8_t>(length);
+        return segment;
+    };
+    const ByteVector start{0xff, 0xd8};
+    // A baseline frame header, 8 × 8, one component.
+    const ByteVector frame{0xff, 0xc0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+    ByteVector counts_4080 = start;
+    const ByteVector all = table(4080);
+    counts_4080.insert(counts_4080.end(), all.begin(), all.end());
+    ByteVector after_frame = start;
+    after_frame.insert(after_frame.end(), frame.begin(), frame.end());
+    const ByteVector some = table(2295);
+    after_frame.insert(after_frame.end(), some.begin(), some.end());
+    const std::pair<std::string_view, ByteVector> cases[] = {
+        {"nine bytes", {0xff, 0xd8, 0xff, 0xc4, 0x24, 0x1c, 0x03, 0xce, 0xce}},
+        {"4,080 counts", counts_4080},
+        {"2,295 counts after the frame header", after_frame},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        auto image = decode_image(bytes);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().kind, ImageError::Kind::Malformed);
+        EXPECT_EQ(image.error().message, "JPEG: Bogus Huffman table definition");
+    }
+}
+
 TEST(DecodeImage, GreyAndBitmapPnmVariants) {
     struct Case {
         std::string_view name;
