@@ -413,6 +413,107 @@ TEST(DecodeImage, GifScreensCountTheDecodersCanvases) {
     EXPECT_EQ(empty.error().message, "GIF: the file holds no image");
 }
 
+void put_big_endian16(ByteVector& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+// Pictures whose pixels alone fit the limit, but not beside what their decoder holds while it works:
+// refused from the header, before either is allocated.
+TEST(DecodeImage, LimitCountsTheDecodersWorkingMemory) {
+    // Lossless WebP at 11,500 × 11,500: the decoder's own plane of 32-bit pixels doubles the pixels.
+    ByteVector lossless = testing::make_webp_lossless(testing::known_picture());
+    ASSERT_EQ(std::string(lossless.begin() + 12, lossless.begin() + 16), "VP8L");
+    const std::uint32_t packed = (11500 - 1) | ((11500 - 1) << 14) | (1u << 28);
+    for (int i = 0; i < 4; ++i) {
+        lossless[21 + i] = static_cast<std::uint8_t>(packed >> (8 * i));
+    }
+    // An animation on an 8,192 × 8,192 canvas: one frame of 256 MiB, and the decoder's canvases.
+    const Picture first{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    const Picture second{2, 2, {255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255}};
+    ByteVector animation = testing::make_webp_animation({first, second}, 50);
+    ASSERT_EQ(std::string(animation.begin() + 12, animation.begin() + 16), "VP8X");
+    for (std::size_t at : {24u, 27u}) {
+        animation[at] = 0xff;  // 8191
+        animation[at + 1] = 0x1f;
+        animation[at + 2] = 0;
+    }
+    // A progressive JPEG of 11,000 × 11,000: its coefficients are kept for every block.
+    ByteVector progressive =
+        testing::make_jpeg_with(testing::opaque_picture(), testing::JpegLayout::Progressive);
+    const std::uint8_t sof2[] = {0xff, 0xc2};
+    const auto sof = std::search(progressive.begin(), progressive.end(), std::begin(sof2), std::end(sof2));
+    ASSERT_NE(sof, progressive.end());
+    put_big_endian16(progressive, static_cast<std::size_t>(sof - progressive.begin()) + 5, 11000);
+    put_big_endian16(progressive, static_cast<std::size_t>(sof - progressive.begin()) + 7, 11000);
+    // A 9,000 × 9,000 BMP: stb's own picture, then the frame's copy of it.
+    ByteVector bmp = testing::make_bmp(testing::known_picture());
+    for (std::size_t at : {18u, 22u}) {
+        bmp[at] = 0x28;  // 9000
+        bmp[at + 1] = 0x23;
+        bmp[at + 2] = 0;
+        bmp[at + 3] = 0;
+    }
+    const std::pair<std::string_view, ByteVector> cases[] = {
+        {"lossless WebP", lossless},
+        {"animated WebP", animation},
+        {"progressive JPEG", progressive},
+        {"BMP", bmp},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
+        {
+            const AddressSpaceLimit limit;
+            image = decode_image(bytes);
+        }
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
+    }
+}
+
+// Files too short for the image they describe are refused before its pixels are allocated.
+TEST(DecodeImage, RefusesImageDataTheFileCannotHold) {
+    // A TIFF of 11,500 × 11,500 whose one uncompressed strip is 64 bytes long.
+    ByteVector tiff = bytes_of(std::string("II*\0\x08\0\0\0", 8));
+    const std::pair<std::uint16_t, std::uint32_t> entries[] = {
+        {256, 11500}, {257, 11500}, {258, 8}, {259, 1}, {262, 2}, {273, 0}, {277, 3}, {278, 11500}, {279, 64},
+    };
+    const std::uint32_t data_at = 8 + 2 + static_cast<std::uint32_t>(std::size(entries)) * 12 + 4;
+    testing::put16(tiff, static_cast<std::uint32_t>(std::size(entries)));
+    for (auto [tag, value] : entries) {
+        testing::put16(tiff, tag);
+        testing::put16(tiff, 4);  // LONG
+        testing::put32(tiff, 1);
+        testing::put32(tiff, tag == 273 ? data_at : value);
+    }
+    testing::put32(tiff, 0);
+    tiff.resize(tiff.size() + 64);
+    EXPECT_LE(tiff.size(), 200u);
+    // A BMP of 1,000 × 1,000 whose rows are missing.
+    ByteVector bmp = testing::make_bmp(testing::known_picture());
+    for (std::size_t at : {18u, 22u}) {
+        bmp[at] = 0xe8;  // 1000
+        bmp[at + 1] = 0x03;
+    }
+    const std::pair<std::string_view, ByteVector> cases[] = {{"TIFF", tiff}, {"BMP", bmp}};
+    const std::string_view messages[] = {
+        // libtiff cuts a whole-image uncompressed strip into strips of a few rows, as it reads it.
+        "TIFF: strip or tile 0 lies outside the file (34500 bytes at 122)",
+        "BMP: the file ends before the 1000 rows of 1000 pixels its header declares",
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
+        {
+            const AddressSpaceLimit limit;
+            image = decode_image(cases[i].second);
+        }
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().message, messages[i]);
+    }
+}
+
 TEST(DecodeImage, ErrorsNameWhatWasWrong) {
     using Kind = ImageError::Kind;
     struct Case {

@@ -19,8 +19,6 @@
 
 namespace ui::testing {
 
-namespace {
-
 void put16(ByteVector& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -30,6 +28,8 @@ void put32(ByteVector& out, std::uint32_t value) {
     put16(out, value & 0xffff);
     put16(out, value >> 16);
 }
+
+namespace {
 
 void append(void* context, void* data, int size) {
     auto& out = *static_cast<ByteVector*>(context);

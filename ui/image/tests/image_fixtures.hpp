@@ -55,5 +55,8 @@ ByteVector make_ico_dib8(const Picture& picture, const std::vector<bool>& transp
 ByteVector make_ico_png(const Picture& picture);
 
 ByteVector bytes_of(std::string_view text);
+// Little-endian values appended.
+void put16(ByteVector& out, std::uint32_t value);
+void put32(ByteVector& out, std::uint32_t value);
 
 }  // namespace ui::testing
