@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -124,6 +125,58 @@ TEST(SvgDocument, RefusesDashPatternsTooFineToDraw) {
     EXPECT_TRUE(SvgDocument::parse("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path "
                                    "d='M0 0L1000000 0' stroke-dasharray='0.001'/></svg>")
                     .has_value());
+}
+
+// The rasteriser's time grows with the edges crossing each row and with shapes × covered pixels:
+// documents that would keep it busy for seconds are refused at the size asked, and the same
+// documents still draw where that work is small.
+TEST(SvgDocument, RefusesDrawingsThatWouldTakeTooLongAtTheAskedSize) {
+    std::string zigzag = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 32 32'><path d='M0 0";
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        zigzag += fmt::format(" L{} {}", (seed >> 8) % 32, (seed >> 16) % 32);
+    }
+    zigzag += "z'/></svg>";
+    std::string layers = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'>";
+    for (int i = 0; i < 60000; ++i) {
+        layers += "<rect width='64' height='64' fill='#f00'/>";
+    }
+    layers += "</svg>";
+    // Long curves that flatten into their most pieces at a large size.
+    std::string curves = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'><path d='M0 0";
+    for (int i = 0; i < 2000; ++i) {
+        curves += " C64 0 64 64 0 64 C0 0 64 0 0 0";
+    }
+    curves += "'/></svg>";
+    struct Case {
+        std::string_view name;
+        const std::string& text;
+        std::uint32_t size;
+        std::string_view refusal;  // empty: drawn
+    };
+    const Case cases[] = {
+        {"100,000 segments", zigzag, 32, "SVG: the drawing would take too long to draw at 32x32 pixels"},
+        {"60,000 layers, large", layers, 256,
+         "SVG: the drawing would take too long to draw at 256x256 pixels"},
+        {"60,000 layers, small", layers, 8, ""},
+        {"long curves, large", curves, 8192,
+         "SVG: the drawing has more than 1048576 edges at 8192x8192 pixels"},
+        {"long curves, small", curves, 32, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = SvgDocument::parse(c.text);
+        ASSERT_TRUE(document.has_value()) << document.error();
+        auto mask = document->render_mask(c.size, c.size);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(mask.has_value()) << mask.error().message;
+            EXPECT_EQ(*std::max_element(mask->alpha.begin(), mask->alpha.end()), 255);
+        } else {
+            ASSERT_FALSE(mask.has_value());
+            EXPECT_EQ(mask.error().message, c.refusal);
+        }
+    }
 }
 
 TEST(SvgDocument, ExternalReferencesDrawNothing) {
