@@ -31,6 +31,12 @@ std::expected<void, ImageError> check_decoded_size(std::string_view format, std:
     return {};
 }
 
+std::vector<RgbaFrame> one_frame(RgbaFrame&& frame) {
+    std::vector<RgbaFrame> frames;
+    frames.push_back(std::move(frame));
+    return frames;
+}
+
 ImageError malformed(std::string_view format, std::string_view why) {
     return {ImageError::Kind::Malformed, fmt::format("{}: {}", format, why)};
 }

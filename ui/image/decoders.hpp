@@ -33,6 +33,8 @@ std::expected<void, ImageError> check_decoded_size(std::string_view format, std:
                                                    std::uint64_t height, std::uint64_t frames = 1,
                                                    std::uint64_t working_bytes = 0);
 ImageError malformed(std::string_view format, std::string_view why);
+// One frame as the decoders' result, its pixels moved (a braced list would copy them).
+std::vector<RgbaFrame> one_frame(RgbaFrame&& frame);
 
 // GIF and BMP.
 Frames decode_with_stb(ImageFormat format, Bytes bytes);

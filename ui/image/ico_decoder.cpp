@@ -125,7 +125,7 @@ Frames decode_dib(Bytes dib) {
             }
         }
     }
-    return std::vector<RgbaFrame>{std::move(frame)};
+    return one_frame(std::move(frame));
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ Frames decode_jpeg(Bytes bytes) {
     if (!read_rows(reader, frame.rgba.data(), header.width, header.height, memory_left)) {
         return std::unexpected(malformed(kJpegName, reader.error));
     }
-    return std::vector<RgbaFrame>{std::move(frame)};
+    return one_frame(std::move(frame));
 }
 
 }  // namespace ui::image_detail

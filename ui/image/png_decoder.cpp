@@ -177,7 +177,7 @@ Frames decode_png(Bytes bytes) {
     if (!read_rows(reader, frame.rgba.data(), width, height, passes)) {
         return failure();
     }
-    return std::vector<RgbaFrame>{std::move(frame)};
+    return one_frame(std::move(frame));
 }
 
 }  // namespace ui::image_detail

@@ -203,7 +203,7 @@ Frames decode_tiff(Bytes bytes) {
                                   0) != 1) {
         return failure("the image data does not decode");
     }
-    return std::vector<RgbaFrame>{std::move(frame)};
+    return one_frame(std::move(frame));
 }
 
 }  // namespace ui::image_detail

@@ -105,7 +105,7 @@ Frames decode_webp(Bytes bytes) {
                            static_cast<int>(width) * 4) == nullptr) {
         return std::unexpected(malformed(kWebpName, "the image data does not decode"));
     }
-    return std::vector<RgbaFrame>{std::move(frame)};
+    return one_frame(std::move(frame));
 }
 
 }  // namespace ui::image_detail

@@ -82,8 +82,10 @@ double pass_units(const NSVGrasterizer& r, float tx, float ty, int width, int he
     std::int64_t active = 0;
     for (std::size_t s = 0; s + 1 < range; ++s) {
         active += counts[s * 2];
-        // Each edge is stepped and filled across; each new one walks the list to its place.
-        units += double(active) * (2 + double(counts[s * 2 + 1]));
+        // Each edge is stepped and filled across; each new one walks the list to its place; and the
+        // list is bubble-sorted again, one pass for every place an edge moved (crossing edges move
+        // far: at most the whole list).
+        units += double(active) * (2 + double(counts[s * 2 + 1]) + double(active));
     }
     const double covered_width = std::clamp(double(right) - double(left) + 2, 1.0, double(width));
     units += double(last - first + NSVG__SUBSAMPLES) / NSVG__SUBSAMPLES * covered_width;

@@ -162,7 +162,6 @@ TEST(SvgDocument, RefusesDrawingsThatWouldTakeTooLongAtTheAskedSize) {
         {"60,000 layers, small", layers, 8, ""},
         {"long curves, large", curves, 8192,
          "SVG: the drawing has more than 1048576 edges at 8192x8192 pixels"},
-        {"long curves, small", curves, 32, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -191,7 +191,7 @@ void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> 
     std::vector<ImageKey> evicted;
     std::uint64_t budget_sum = 0;
     std::uint64_t remaining_bytes = 0;
-    std::optional<ui::Instant> earliest_old;
+    std::optional<ui::Instant> earliest_kept;
     for (const auto& it : order) {
         const ImageCache::Image& entry = it->second;
         const std::uint64_t length = entry.image ? image_byte_length(*entry.image) : 0;
@@ -205,9 +205,9 @@ void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> 
             continue;
         }
         remaining_bytes += length;
-        if (entry.last_use < threshold) {
-            earliest_old = earliest_old ? std::min(*earliest_old, entry.last_use) : entry.last_use;
-        }
+        // Pictures drawn since the threshold count too: once they leave the screen, only a later
+        // pass can let them go.
+        earliest_kept = earliest_kept ? std::min(*earliest_kept, entry.last_use) : entry.last_use;
     }
     cache->image_bytes = remaining_bytes;
 
@@ -237,8 +237,8 @@ void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> 
     }
 
     // 3. The next pass, for the oldest picture still kept.
-    if (earliest_old) {
-        schedule_image_trim(*earliest_old + kPastLifetime, app);
+    if (earliest_kept) {
+        schedule_image_trim(*earliest_kept + kPastLifetime, app);
     }
 
     // 4. Evicted pictures leave the asset cache too, so that a later draw loads them again.

@@ -110,7 +110,7 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
 void schedule_image_trim(ui::Instant at, ui::App& app);
 
 // One trimming pass's work: evicts what was not drawn since `threshold` and does not fit the
-// budgets or the lifetime, and schedules the next pass while older pictures remain. `window` is
+// budgets or the lifetime, and schedules the next pass while any picture remains. `window` is
 // the window whose frame ended the wait (none when no window was waited for).
 void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> window, ui::App& app);
 
