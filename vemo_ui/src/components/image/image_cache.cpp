@@ -111,8 +111,14 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
     const auto cache = shared_cache(app);
     const ImageKey key{source, target_size(width, height, window.scale_factor())};
     auto result = app.load_asset<ImageAsset>(key, [cache, key](ui::App& a) -> ui::Task<ImageLoadResult> {
-        LoadRequest request{key.source, key.target, std::nullopt, a.platform().http_client(),
-                            a.asset_source()};
+        std::shared_ptr<SharedDecode> decode = cache->decodes[key.source].lock();
+        if (decode == nullptr) {
+            std::erase_if(cache->decodes, [](const auto& entry) { return entry.second.expired(); });
+            decode = std::make_shared<SharedDecode>();
+            cache->decodes[key.source] = decode;
+        }
+        LoadRequest request{key.source,       key.target,       std::nullopt, a.platform().http_client(),
+                            a.asset_source(), std::move(decode)};
         if (const auto found = cache->sources.find(key.source); found != cache->sources.end()) {
             request.cached = found->second.bytes;
         }

@@ -80,6 +80,8 @@ struct ImageCache {
 
     std::unordered_map<ImageKey, Image, ImageKeyHash> images;
     std::unordered_map<ImageSource, Source, ImageSourceHash> sources;
+    // The decode each source's running loads share; gone once the last of them has ended.
+    std::unordered_map<ImageSource, std::weak_ptr<SharedDecode>, ImageSourceHash> decodes;
     std::optional<ui::Task<void>> trim_task;                   // at most one pass is scheduled
     std::unordered_set<ui::EntityId, ui::EntityIdHash> views;  // drew through the cache since the last pass
     std::uint64_t image_bytes = 0;                             // all frames of all pictures in `images`

@@ -138,6 +138,33 @@ TEST_F(ImageTest, FilesOfEveryFormatGiveTheirPixels) {
     EXPECT_EQ((*encoded)->frames.front().bgra, testing::premultiplied_bgra(picture));
 }
 
+// Loads of one source at several sizes, running at once, share one decode: a picture drawn at its
+// own size at both is the same picture; a large one is scaled from that decode for each.
+TEST_F(ImageTest, LoadsAtSeveralSizesShareOneDecode) {
+    const ImageSource small = ImageSource::file(
+        write("small.png", ui::testing::make_png(testing::solid(40, 40, {0, 0, 255, 255}))));
+    const ImageSource large = ImageSource::file(
+        write("large.png", ui::testing::make_png(testing::solid(512, 512, {255, 0, 0, 255}))));
+    for (const ImageSource& source : {small, large}) {
+        EXPECT_FALSE(touch(source, 64, 64).has_value());
+        EXPECT_FALSE(touch(source, 96, 96).has_value());
+    }
+    h.platform.run_until_parked();
+    const auto small_64 = touch(small, 64, 64);
+    const auto small_96 = touch(small, 96, 96);
+    ASSERT_TRUE(small_64 && small_64->has_value() && small_96 && small_96->has_value());
+    EXPECT_EQ(small_64->value().get(), small_96->value().get());
+    const auto large_64 = touch(large, 64, 64);
+    const auto large_96 = touch(large, 96, 96);
+    ASSERT_TRUE(large_64 && large_64->has_value() && large_96 && large_96->has_value());
+    EXPECT_EQ(large_64->value()->frames[0].width, 64u);
+    EXPECT_EQ(large_96->value()->frames[0].width, 96u);
+    // Once the loads have ended, nothing holds the shared decode.
+    for (const auto& [source, decode] : cache().decodes) {
+        EXPECT_TRUE(decode.expired());
+    }
+}
+
 TEST_F(ImageTest, UnsupportedAndNonImagesFailCleanly) {
     EXPECT_EQ(load(ImageSource::file(write("a.qoi", bytes_of("qoif")))),
               std::unexpected(std::string("Unsupported image format QOI")));
