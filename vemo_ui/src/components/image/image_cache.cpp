@@ -112,6 +112,12 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
     const ImageKey key{source, target_size(width, height, window.scale_factor())};
     auto result = app.load_asset<ImageAsset>(key, [cache, key](ui::App& a) -> ui::Task<ImageLoadResult> {
         std::shared_ptr<SharedDecode> decode = cache->decodes[key.source].lock();
+        if (const auto handed = cache->handed.find(key.source);
+            decode == nullptr && handed != cache->handed.end()) {
+            decode = std::move(handed->second);
+            cache->handed.erase(handed);
+            cache->decodes[key.source] = decode;
+        }
         if (decode == nullptr) {
             std::erase_if(cache->decodes, [](const auto& entry) { return entry.second.expired(); });
             decode = std::make_shared<SharedDecode>();
@@ -165,6 +171,13 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
         return std::unexpected(ready->error());
     }
     return (*ready)->image;
+}
+
+void share_decoded_picture(const ImageSource& source, std::shared_ptr<const ui::RenderImage> picture,
+                           ui::App& app) {
+    ImageCache& cache = image_cache(app);
+    cache.handed[source] = std::make_shared<SharedDecode>(DecodeResult(std::move(picture)));
+    schedule_image_trim(app.clock().now() + kLifetime, app);
 }
 
 void schedule_image_trim(ui::Instant at, ui::App& app) {
@@ -241,6 +254,9 @@ void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> 
         }
         cache->source_bytes = total;
     }
+
+    // Pictures handed over for a load that never came.
+    cache->handed.clear();
 
     // 3. The next pass, for the oldest picture still kept.
     if (earliest_kept) {

@@ -48,6 +48,9 @@ using DecodeResult = std::expected<std::shared_ptr<const ui::RenderImage>, std::
 // run: the first to arrive decodes, the others wait for it and scale its picture. Any thread.
 class SharedDecode {
   public:
+    SharedDecode() = default;
+    // Already decoded: get() answers this.
+    explicit SharedDecode(DecodeResult result) : result_(std::move(result)) {}
     DecodeResult get(std::span<const std::uint8_t> bytes);
 
   private:

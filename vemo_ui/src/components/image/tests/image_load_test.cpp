@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/image/decode_image.hpp"
 #include "vemo_ui/src/components/image/tests/image_test_support.hpp"
 
 namespace vemo_ui::components::image {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ImageTest;
 using ui::testing::bytes_of;
 using ui::testing::ByteVector;
@@ -163,6 +165,32 @@ TEST_F(ImageTest, LoadsAtSeveralSizesShareOneDecode) {
     for (const auto& [source, decode] : cache().decodes) {
         EXPECT_TRUE(decode.expired());
     }
+}
+
+// A picture decoded elsewhere serves the next load of its source, which scales it and decodes
+// nothing (these bytes would not decode); one nobody loads is let go by the next pass.
+TEST_F(ImageTest, AHandedPictureServesTheNextLoadOfItsSource) {
+    const ImageSource source = ImageSource::encoded(EncodedImage::of(
+        ui::ImageFormat::Png, ImageBytes::owned(ui::testing::bytes_of("\x89PNG\r\n\x1a\n"))));
+    auto decoded = ui::decode_image(ui::testing::make_png(testing::solid(512, 512, {0, 255, 0, 255})));
+    ASSERT_TRUE(decoded.has_value());
+    h.app.update([&](ui::App& a) {
+        share_decoded_picture(source, std::make_shared<const ui::RenderImage>(std::move(*decoded)), a);
+    });
+    const auto picture = load(source, 64, 64);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    EXPECT_EQ((*picture)->frames[0].width, 64u);
+    EXPECT_TRUE(cache().handed.empty());
+
+    const ImageSource unused = ImageSource::encoded(EncodedImage::of(
+        ui::ImageFormat::Png, ImageBytes::owned(ui::testing::make_png(ui::testing::known_picture()))));
+    auto weak = std::make_shared<const ui::RenderImage>();
+    const std::weak_ptr<const ui::RenderImage> released = weak;
+    h.app.update([&](ui::App& a) { share_decoded_picture(unused, std::move(weak), a); });
+    advance(5s + 1ms);
+    draw_twice();
+    EXPECT_TRUE(cache().handed.empty());
+    EXPECT_TRUE(released.expired());
 }
 
 TEST_F(ImageTest, UnsupportedAndNonImagesFailCleanly) {
