@@ -14,6 +14,7 @@
 
 #include "ui/image/decode_image.hpp"
 #include "ui/image/decoders.hpp"
+#include "ui/svg/svg_references.hpp"
 #include "ui/svg/svg_work.hpp"
 
 namespace ui {
@@ -178,6 +179,11 @@ std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text
     if (copy.find("<svg") == std::string::npos) {
         return std::unexpected("the text holds no <svg> element");
     }
+    auto resolved = svg_detail::resolve_svg_references(copy);
+    if (!resolved) {
+        return std::unexpected(std::move(resolved.error()));
+    }
+    copy = std::move(*resolved);
     if (const TagCounts counts = count_tags(copy); counts.elements > kMaxElements) {
         return std::unexpected(fmt::format("the SVG document has more than {} elements", kMaxElements));
     } else if (counts.stops > kMaxGradientStops) {
