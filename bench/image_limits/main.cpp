@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -49,26 +48,11 @@ std::uint64_t peak_kib() {
 
 // A grey PNG of kSide × kSide, written row by row.
 ByteVector big_png() {
-    ByteVector out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp writer, png_bytep data, std::size_t size) {
-            auto& bytes = *static_cast<ByteVector*>(png_get_io_ptr(writer));
-            bytes.insert(bytes.end(), data, data + size);
-        },
-        nullptr);
-    png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    ByteVector row(std::size_t{kSide} * 4, 0x80);
-    for (std::uint32_t y = 0; y < kSide; ++y) {
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    const ByteVector row(std::size_t{kSide} * 4, 0x80);
+    return ui::testing::make_png_from_rows(
+        kSide, kSide,
+        {.colour_type = 6, .bit_depth = 8, .interlaced = false, .palette = {}, .transparency = {}},
+        [&](std::uint32_t) { return row.data(); });
 }
 
 // A deflate TIFF of kSide × kSide in one strip.

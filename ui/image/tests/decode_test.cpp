@@ -299,6 +299,20 @@ class AddressSpaceLimit {
     bool active_ = false;
 };
 
+// Decoding under the address-space limit, each case refused as too large.
+void expect_too_large(std::span<const std::pair<std::string_view, ByteVector>> cases) {
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
+        {
+            const AddressSpaceLimit limit;
+            image = decode_image(bytes);
+        }
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
+    }
+}
+
 // Headers that declare 60,000 × 60,000 pixels (13.4 GiB of RGBA), with no pixel data behind them.
 TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
     ByteVector png = bytes_of(std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8));
@@ -373,16 +387,7 @@ TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
         {"PAM", bytes_of("P7\nWIDTH 60000\nHEIGHT 60000\nDEPTH 4\nMAXVAL 255\nENDHDR\n")},
         {"SVG", bytes_of("<svg xmlns='http://www.w3.org/2000/svg' width='60000' height='60000'/>")},
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
-        {
-            const AddressSpaceLimit limit;
-            image = decode_image(bytes);
-        }
-        ASSERT_FALSE(image.has_value());
-        EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
-    }
+    expect_too_large(cases);
     auto png_error = decode_image(png).error();
     EXPECT_EQ(png_error.message,
               "PNG: 60000x60000 pixels in 1 frame would take more than the 512 MiB allowed");
@@ -460,16 +465,7 @@ TEST(DecodeImage, LimitCountsTheDecodersWorkingMemory) {
         {"progressive JPEG", progressive},
         {"BMP", bmp},
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
-        {
-            const AddressSpaceLimit limit;
-            image = decode_image(bytes);
-        }
-        ASSERT_FALSE(image.has_value());
-        EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
-    }
+    expect_too_large(cases);
 }
 
 // Files too short for the image they describe are refused before its pixels are allocated.

@@ -84,8 +84,8 @@ ByteVector make_png(const Picture& picture) {
     return encode_png_rgba(picture.rgba, picture.width, picture.height);
 }
 
-ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
-                         const ByteVector& packed_rows) {
+ByteVector make_png_from_rows(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
+                              const std::function<const std::uint8_t*(std::uint32_t)>& row) {
     // The test's own writer: a fault stops the test program, which is what a test wants.
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -113,15 +113,22 @@ ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLay
     }
     png_write_info(png, info);
     png_set_swap(png);  // 16-bit samples are given in the machine's order
-    const std::size_t row_bytes = packed_rows.size() / height;
-    std::vector<png_bytep> rows;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        rows.push_back(const_cast<png_bytep>(packed_rows.data() + y * row_bytes));
+    const int passes = layout.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            png_write_row(png, row(y));
+        }
     }
-    png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
+                         const ByteVector& packed_rows) {
+    const std::size_t row_bytes = packed_rows.size() / height;
+    return make_png_from_rows(width, height, layout,
+                              [&](std::uint32_t y) { return packed_rows.data() + y * row_bytes; });
 }
 
 ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout) {

@@ -5,6 +5,7 @@
 // one exists (stb_image_write, libwebp's encoder, libtiff's writer); GIF, ICO and PNM are built by hand.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct PngLayout {
 };
 ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
                          const ByteVector& packed_rows);
+// The same with each packed row asked for in turn (for pictures too large to hold whole).
+ByteVector make_png_from_rows(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
+                              const std::function<const std::uint8_t*(std::uint32_t)>& row);
 ByteVector make_bmp(const Picture& picture);
 // Through libjpeg's writer: progressive, grey (from the red samples), or Adobe CMYK whose stored
 // values decode to the picture's colours.
