@@ -31,6 +31,12 @@ std::expected<void, ImageError> check_decoded_size(std::string_view format, std:
     return {};
 }
 
+std::vector<RgbaFrame> one_frame(RgbaFrame&& frame) {
+    std::vector<RgbaFrame> frames;
+    frames.push_back(std::move(frame));
+    return frames;
+}
+
 ImageError malformed(std::string_view format, std::string_view why) {
     return {ImageError::Kind::Malformed, fmt::format("{}: {}", format, why)};
 }
@@ -113,6 +119,10 @@ std::expected<RenderImage, ImageError> decode_image(std::span<const std::uint8_t
     }
     Frames frames = [&]() -> Frames {
         switch (*format) {
+            case ImageFormat::Png:
+                return decode_png(bytes);
+            case ImageFormat::Jpeg:
+                return decode_jpeg(bytes);
             case ImageFormat::Webp:
                 return decode_webp(bytes);
             case ImageFormat::Tiff:

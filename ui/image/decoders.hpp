@@ -33,9 +33,15 @@ std::expected<void, ImageError> check_decoded_size(std::string_view format, std:
                                                    std::uint64_t height, std::uint64_t frames = 1,
                                                    std::uint64_t working_bytes = 0);
 ImageError malformed(std::string_view format, std::string_view why);
+// One frame as the decoders' result, its pixels moved (a braced list would copy them).
+std::vector<RgbaFrame> one_frame(RgbaFrame&& frame);
 
-// PNG, JPEG, GIF and BMP.
+// GIF and BMP.
 Frames decode_with_stb(ImageFormat format, Bytes bytes);
+Frames decode_png(Bytes bytes);
+Frames decode_jpeg(Bytes bytes);
+// What libpng holds beside the pixels while it decodes rows of this width.
+std::uint64_t png_working_bytes(std::uint64_t width);
 // PNM, P1 to P7 (P7 is PAM).
 Frames decode_pnm(Bytes bytes);
 Frames decode_webp(Bytes bytes);

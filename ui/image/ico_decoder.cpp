@@ -125,7 +125,7 @@ Frames decode_dib(Bytes dib) {
             }
         }
     }
-    return std::vector<RgbaFrame>{std::move(frame)};
+    return one_frame(std::move(frame));
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ Frames decode_ico(Bytes bytes) {
         return pixels_a != pixels_b ? pixels_a < pixels_b : a.bit_count < b.bit_count;
     });
     if (sniff_image_format(best->data) == ImageFormat::Png) {
-        return decode_with_stb(ImageFormat::Png, best->data);
+        return decode_png(best->data);
     }
     return decode_dib(best->data);
 }

@@ -169,7 +169,7 @@ Frames decode_classic(char kind, Reader& reader) {
                 p[0] = p[1] = p[2] = black ? 0 : 255;
             }
         }
-        return std::vector<RgbaFrame>{std::move(*frame)};
+        return one_frame(std::move(*frame));
     }
     if (binary) {
         const Bytes data = reader.rest();
@@ -186,7 +186,7 @@ Frames decode_classic(char kind, Reader& reader) {
                 p[1] = p[2] = p[0];
             }
         }
-        return std::vector<RgbaFrame>{std::move(*frame)};
+        return one_frame(std::move(*frame));
     }
     for (std::uint64_t i = 0; i < pixels; ++i) {
         std::uint8_t* p = out + i * 4;
@@ -209,7 +209,7 @@ Frames decode_classic(char kind, Reader& reader) {
             p[1] = p[2] = p[0];
         }
     }
-    return std::vector<RgbaFrame>{std::move(*frame)};
+    return one_frame(std::move(*frame));
 }
 
 // P7: named header fields up to ENDHDR, then binary tuples of DEPTH samples.
@@ -283,7 +283,7 @@ Frames decode_pam(Reader& reader) {
             p[3] = has_alpha ? samples[3] : 255;
         }
     }
-    return std::vector<RgbaFrame>{std::move(*frame)};
+    return one_frame(std::move(*frame));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// PNG, JPEG, GIF and BMP through stb_image.
+// GIF and BMP through stb_image, behind checks of their headers made here first.
 
 #include <cstdlib>
 #include <cstring>
@@ -90,11 +90,6 @@ Frames decode_gif(Bytes bytes, int width, int height) {
     return frames;
 }
 
-std::uint32_t big_endian32(Bytes b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
-           b[at + 3];
-}
-
 std::uint32_t little_endian(Bytes b, std::size_t at, int count) {
     std::uint32_t value = 0;
     for (int i = count - 1; i >= 0; --i) {
@@ -103,51 +98,49 @@ std::uint32_t little_endian(Bytes b, std::size_t at, int count) {
     return value;
 }
 
-// The size a header declares, read here because stb_image refuses large images with a reason of
-// its own ("too large") that would hide the limit.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> declared_size(ImageFormat format, Bytes bytes) {
-    switch (format) {
-        case ImageFormat::Png:  // signature, IHDR length and type, then width and height
-            if (bytes.size() >= 24) {
-                return std::pair{std::uint64_t{big_endian32(bytes, 16)},
-                                 std::uint64_t{big_endian32(bytes, 20)}};
-            }
-            break;
-        case ImageFormat::Gif:  // the logical screen
-            if (bytes.size() >= 10) {
-                return std::pair{std::uint64_t{little_endian(bytes, 6, 2)},
-                                 std::uint64_t{little_endian(bytes, 8, 2)}};
-            }
-            break;
-        case ImageFormat::Bmp:  // BITMAPINFOHEADER or later: signed width and height
-            if (bytes.size() >= 26 && little_endian(bytes, 14, 4) >= 40) {
-                const auto width = static_cast<std::int32_t>(little_endian(bytes, 18, 4));
-                const auto height = static_cast<std::int32_t>(little_endian(bytes, 22, 4));
-                return std::pair{static_cast<std::uint64_t>(std::abs(std::int64_t{width})),
-                                 static_cast<std::uint64_t>(std::abs(std::int64_t{height}))};
-            }
-            break;
-        default:
-            break;
+// The BMP header, checked before stb_image sees the file: stb would allocate the whole picture and
+// read zeros past the end of a file that claims more rows than it holds. Headers stb does not read
+// (RLE, embedded JPEG or PNG) are left to its own refusal.
+std::expected<void, ImageError> check_bmp_header(Bytes bytes) {
+    if (bytes.size() < 26) {
+        return std::unexpected(malformed("BMP", "the header is cut off"));
     }
-    return std::nullopt;
-}
-
-// stb_image allocates room for a PNG chunk's data from the length the chunk declares, before it
-// reads the data: a few bytes declaring 2 GiB would take 2 GiB. A chunk whose data the file doesn't
-// hold is refused first; what is left over for the decoder is bounded by the file's size.
-std::expected<void, ImageError> check_png_chunks(Bytes bytes) {
-    std::size_t at = 8;  // past the signature
-    while (at + 8 <= bytes.size()) {
-        const std::uint32_t length = big_endian32(bytes, at);
-        if (length > bytes.size() - at - 8) {
+    const std::uint64_t data_at = little_endian(bytes, 10, 4);
+    const std::uint32_t info_size = little_endian(bytes, 14, 4);
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t depth = 0;
+    std::uint32_t compression = 0;
+    if (info_size == 12) {  // the old core header: 16-bit sizes
+        width = little_endian(bytes, 18, 2);
+        height = little_endian(bytes, 20, 2);
+        depth = little_endian(bytes, 24, 2);
+    } else if (info_size >= 40 && bytes.size() >= 34) {  // signed width and height
+        width = static_cast<std::uint64_t>(
+            std::abs(std::int64_t{static_cast<std::int32_t>(little_endian(bytes, 18, 4))}));
+        height = static_cast<std::uint64_t>(
+            std::abs(std::int64_t{static_cast<std::int32_t>(little_endian(bytes, 22, 4))}));
+        depth = little_endian(bytes, 28, 2);
+        compression = little_endian(bytes, 30, 4);
+    } else {
+        return {};
+    }
+    if (width == 0 || height == 0) {
+        return {};
+    }
+    // stb's output, which the frame then copies, counts as working memory.
+    if (auto fits = check_decoded_size("BMP", width, height, 1, width * height * 4); !fits) {
+        return fits;
+    }
+    const bool plain_rows = compression == 0 || compression == 3 || compression == 6;
+    if (plain_rows && depth > 0 && depth <= 32) {
+        const std::uint64_t row_bytes = (width * depth + 31) / 32 * 4;
+        if (data_at > bytes.size() ||
+            (height - 1) * row_bytes + (width * depth + 7) / 8 > bytes.size() - data_at) {
             return std::unexpected(malformed(
-                "PNG", fmt::format("a chunk says it holds {} bytes, but the file ends before them", length)));
+                "BMP", fmt::format("the file ends before the {} rows of {} pixels its header declares",
+                                   height, width)));
         }
-        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) {
-            break;
-        }
-        at += 8 + std::size_t{length} + 4;  // length and type, data, checksum
     }
     return {};
 }
@@ -193,17 +186,18 @@ Frames decode_with_stb(ImageFormat format, Bytes bytes) {
         return std::unexpected(malformed(name, "the file is larger than 2 GiB"));
     }
     const int length = static_cast<int>(bytes.size());
-    if (auto declared = declared_size(format, bytes);
-        declared && declared->first != 0 && declared->second != 0) {
-        auto fits = format == ImageFormat::Gif ? check_gif_size(bytes, declared->first, declared->second)
-                                               : check_decoded_size(name, declared->first, declared->second);
-        if (!fits) {
-            return std::unexpected(fits.error());
+    if (format == ImageFormat::Gif && bytes.size() >= 10) {  // the logical screen
+        const std::uint64_t screen_width = little_endian(bytes, 6, 2);
+        const std::uint64_t screen_height = little_endian(bytes, 8, 2);
+        if (screen_width != 0 && screen_height != 0) {
+            if (auto fits = check_gif_size(bytes, screen_width, screen_height); !fits) {
+                return std::unexpected(fits.error());
+            }
         }
     }
-    if (format == ImageFormat::Png) {
-        if (auto chunks = check_png_chunks(bytes); !chunks) {
-            return std::unexpected(chunks.error());
+    if (format == ImageFormat::Bmp) {
+        if (auto header = check_bmp_header(bytes); !header) {
+            return std::unexpected(header.error());
         }
     }
     int width = 0;
@@ -215,8 +209,9 @@ Frames decode_with_stb(ImageFormat format, Bytes bytes) {
     if (format == ImageFormat::Gif) {
         return decode_gif(bytes, width, height);
     }
-    if (auto fits =
-            check_decoded_size(name, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+    const auto pixel_bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+    if (auto fits = check_decoded_size(name, static_cast<std::uint64_t>(width),
+                                       static_cast<std::uint64_t>(height), 1, pixel_bytes);
         !fits) {
         return std::unexpected(fits.error());
     }

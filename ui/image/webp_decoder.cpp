@@ -31,9 +31,13 @@ Frames decode_animation(Bytes bytes) {
         if (!demuxer) {
             return std::unexpected(malformed(kWebpName, "the animation's container is damaged"));
         }
-        if (auto fits = check_decoded_size(kWebpName, WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH),
-                                           WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT),
-                                           WebPDemuxGetI(demuxer.get(), WEBP_FF_FRAME_COUNT));
+        // Beside the frames handed back, the animation decoder keeps two canvases, and a lossless
+        // frame's own plane of 32-bit pixels while it decodes.
+        const std::uint64_t width = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH);
+        const std::uint64_t height = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT);
+        if (auto fits =
+                check_decoded_size(kWebpName, width, height,
+                                   WebPDemuxGetI(demuxer.get(), WEBP_FF_FRAME_COUNT), width * height * 4 * 3);
             !fits) {
             return std::unexpected(fits.error());
         }
@@ -86,7 +90,13 @@ Frames decode_webp(Bytes bytes) {
     }
     const auto width = static_cast<std::uint32_t>(features.width);
     const auto height = static_cast<std::uint32_t>(features.height);
-    if (auto fits = check_decoded_size(kWebpName, width, height); !fits) {
+    // The lossless decoder works in a plane of 32-bit pixels of its own; the lossy one in a few rows
+    // of macroblocks, and a plane of its alpha.
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    const std::uint64_t working = features.format == 2      ? pixels * 4 + std::uint64_t{width} * 4 * 16
+                                  : features.has_alpha != 0 ? pixels + std::uint64_t{width} * 64
+                                                            : std::uint64_t{width} * 64;
+    if (auto fits = check_decoded_size(kWebpName, width, height, 1, working); !fits) {
         return std::unexpected(fits.error());
     }
     RgbaFrame frame{width, height, {}, {}, false};
@@ -95,7 +105,7 @@ Frames decode_webp(Bytes bytes) {
                            static_cast<int>(width) * 4) == nullptr) {
         return std::unexpected(malformed(kWebpName, "the image data does not decode"));
     }
-    return std::vector<RgbaFrame>{std::move(frame)};
+    return one_frame(std::move(frame));
 }
 
 }  // namespace ui::image_detail

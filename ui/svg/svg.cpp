@@ -14,6 +14,8 @@
 
 #include "ui/image/decode_image.hpp"
 #include "ui/image/decoders.hpp"
+#include "ui/svg/svg_references.hpp"
+#include "ui/svg/svg_work.hpp"
 
 namespace ui {
 
@@ -35,6 +37,13 @@ constexpr double kMaxDashPieces = 1 << 14;
 // A dash period this small beside the drawing's coordinates is below what its floats can step by
 // (about 2^-23 of them); the rasteriser would then cut the same point forever.
 constexpr double kMinDashPeriodToExtent = 1.0 / (1 << 16);
+
+// Far more edges than any icon or illustration flattens into (about 20 MiB of them).
+constexpr std::uint64_t kMaxEdges = 1 << 20;
+// The rasteriser's steps for one drawing (rows walked, edges stepped and inserted, pixels
+// covered): about two seconds of its time, which real pictures stay far below even at the
+// largest sizes the image path accepts.
+constexpr double kMaxRasterWork = double(1 << 28);
 
 // How many start tags the text holds, and how many of them are gradient stops; counted before
 // parsing, since the parser's time is what is being bounded.
@@ -170,6 +179,11 @@ std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text
     if (copy.find("<svg") == std::string::npos) {
         return std::unexpected("the text holds no <svg> element");
     }
+    auto resolved = svg_detail::resolve_svg_references(copy);
+    if (!resolved) {
+        return std::unexpected(std::move(resolved.error()));
+    }
+    copy = std::move(*resolved);
     if (const TagCounts counts = count_tags(copy); counts.elements > kMaxElements) {
         return std::unexpected(fmt::format("the SVG document has more than {} elements", kMaxElements));
     } else if (counts.stops > kMaxGradientStops) {
@@ -226,6 +240,17 @@ std::expected<std::vector<std::uint8_t>, ImageError> SvgDocument::rasterize(std:
     }
     const float x = (static_cast<float>(width) - image_->width * scale) / 2;
     const float y = (static_cast<float>(height) - image_->height * scale) / 2;
+    const svg_detail::SvgWork work = svg_detail::measure_svg_work(
+        *image_, x, y, scale, static_cast<int>(width), static_cast<int>(height), kMaxEdges, kMaxRasterWork);
+    if (work.edges > kMaxEdges) {
+        return std::unexpected(image_detail::malformed(
+            "SVG",
+            fmt::format("the drawing has more than {} edges at {}x{} pixels", kMaxEdges, width, height)));
+    }
+    if (work.units > kMaxRasterWork) {
+        return std::unexpected(image_detail::malformed(
+            "SVG", fmt::format("the drawing would take too long to draw at {}x{} pixels", width, height)));
+    }
     std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
     nsvgRasterize(rasterizer.get(), image_.get(), x, y, scale, rgba.data(), static_cast<int>(width),
                   static_cast<int>(height), static_cast<int>(width) * 4);

@@ -6,6 +6,7 @@
 #include "src/setup/window/kana_face.hpp"
 #include "src/setup/window/setup_icons.hpp"
 #include "ui/image/decode_image.hpp"
+#include "vemo_ui/src/components/image/image_cache.hpp"
 #include "vemo_ui/src/components/window/window_icon.hpp"
 #include "vemo_ui/src/init/init.hpp"
 #include "vemo_ui/src/theme/design/palette.hpp"
@@ -80,9 +81,15 @@ void set_brand_window_icon(const LaunchMode& mode, ui::App& app) {
     if (bundle == nullptr || !bundle->icon) {
         return;
     }
-    // A broken brand icon costs the window its icon and nothing else.
+    // A broken brand icon costs the window its icon and nothing else. Decoded once: the header's
+    // mark scales the same picture rather than decoding the icon again.
     if (auto picture = ui::decode_image(bundle->icon->view())) {
-        (void)vemo_ui::components::window::set_window_icon(*picture, app);
+        auto shared = std::make_shared<const ui::RenderImage>(std::move(*picture));
+        (void)vemo_ui::components::window::set_window_icon(*shared, app);
+        if (auto icon = in_window_icon(mode)) {
+            vemo_ui::components::image::share_decoded_picture(
+                vemo_ui::components::image::ImageSource::encoded(std::move(*icon)), std::move(shared), app);
+        }
     }
 }
 

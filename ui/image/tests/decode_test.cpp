@@ -76,6 +76,118 @@ TEST(DecodeImage, EachFormatGivesBackThePixelsItWasMadeFrom) {
     }
 }
 
+// Every PNG layout becomes 8-bit RGBA: palettes with transparency, grey at 1 bit, 16-bit samples
+// (their high byte) and interlaced rows, whose passes each fill their own pixels.
+TEST(DecodeImage, PngAndJpegLayoutsBecomeRgba) {
+    const Picture known = testing::known_picture();
+    const Picture opaque = testing::opaque_picture();
+    // 13 × 11 for the interlaced image, so that all seven passes hold pixels.
+    Picture ramp{13, 11, {}};
+    ByteVector ramp_rgb;
+    for (std::uint32_t i = 0; i < ramp.width * ramp.height; ++i) {
+        const auto r = static_cast<std::uint8_t>(i * 7);
+        const auto g = static_cast<std::uint8_t>(255 - i);
+        const auto b = static_cast<std::uint8_t>(i * 3 + 1);
+        ramp.rgba.insert(ramp.rgba.end(), {r, g, b, 255});
+        ramp_rgb.insert(ramp_rgb.end(), {r, g, b});
+    }
+    ByteVector sixteen;
+    for (std::uint8_t sample : known.rgba) {
+        sixteen.push_back(0x5a);  // the low byte, dropped; stored in the machine's order
+        sixteen.push_back(sample);
+    }
+    struct Case {
+        std::string_view name;
+        ByteVector bytes;
+        Picture expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"PNG palette with transparency",
+         testing::make_png_with(
+             3, 2,
+             {.colour_type = 3,
+              .palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 255, 0},
+              .transparency = {255, 255, 255, 255, 255, 128}},
+             {0, 1, 2, 3, 4, 5}),
+         known, 0},
+        {"PNG grey, 1 bit",
+         testing::make_png_with(3, 2, {.colour_type = 0, .bit_depth = 1, .palette = {}, .transparency = {}},
+                                {0xa0, 0x40}),
+         Picture{3, 2, {255, 255, 255, 255, 0,   0,   0,   255, 255, 255, 255, 255,
+                        0,   0,   0,   255, 255, 255, 255, 255, 0,   0,   0,   255}},
+         0},
+        {"PNG grey and alpha",
+         testing::make_png_with(2, 1, {.colour_type = 4, .palette = {}, .transparency = {}},
+                                {10, 20, 200, 255}),
+         Picture{2, 1, {10, 10, 10, 20, 200, 200, 200, 255}}, 0},
+        {"PNG RGBA, 16 bits",
+         testing::make_png_with(3, 2, {.colour_type = 6, .bit_depth = 16, .palette = {}, .transparency = {}},
+                                sixteen),
+         known, 0},
+        {"PNG RGB, interlaced",
+         testing::make_png_with(
+             13, 11, {.colour_type = 2, .interlaced = true, .palette = {}, .transparency = {}}, ramp_rgb),
+         ramp, 0},
+        {"JPEG progressive", testing::make_jpeg_with(opaque, testing::JpegLayout::Progressive), opaque, 40},
+        {"JPEG grey", testing::make_jpeg_with(opaque, testing::JpegLayout::Grey),
+         Picture{3, 2, {255, 255, 255, 255, 0, 0, 0, 255, 0,   0,   0,   255,
+                        255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
+         40},
+        {"JPEG Adobe CMYK", testing::make_jpeg_with(opaque, testing::JpegLayout::Cmyk), opaque, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        ASSERT_TRUE(image.has_value()) << image.error().message;
+        const ImageFrame& frame = image->frames[0];
+        EXPECT_EQ(frame.width, c.expected.width);
+        EXPECT_EQ(frame.height, c.expected.height);
+        EXPECT_LE(max_difference(frame.bgra, premultiplied(c.expected)), c.tolerance);
+    }
+}
+
+// Huffman tables whose counts add up to more than the 256 codes a table holds: refused by the
+// decoder, never written past.
+TEST(DecodeImage, RefusesJpegHuffmanTablesWithTooManyCodes) {
+    auto table = [](std::size_t counted) {
+        ByteVector segment{0xff, 0xc4, 0, 0, 0x00};
+        std::size_t left = counted;
+        for (int i = 0; i < 16; ++i) {
+            const std::size_t count = std::min<std::size_t>(left, 255);
+            segment.push_back(static_cast<std::uint8_t>(count));
+            left -= count;
+        }
+        segment.insert(segment.end(), counted, 0x01);
+        const std::size_t length = segment.size() - 2;
+        segment[2] = static_cast<std::uint8_t>(length >> 8);
+        segment[3] = static_cast<std::uint8_t>(length);
+        return segment;
+    };
+    const ByteVector start{0xff, 0xd8};
+    // A baseline frame header, 8 × 8, one component.
+    const ByteVector frame{0xff, 0xc0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+    ByteVector counts_4080 = start;
+    const ByteVector all = table(4080);
+    counts_4080.insert(counts_4080.end(), all.begin(), all.end());
+    ByteVector after_frame = start;
+    after_frame.insert(after_frame.end(), frame.begin(), frame.end());
+    const ByteVector some = table(2295);
+    after_frame.insert(after_frame.end(), some.begin(), some.end());
+    const std::pair<std::string_view, ByteVector> cases[] = {
+        {"nine bytes", {0xff, 0xd8, 0xff, 0xc4, 0x24, 0x1c, 0x03, 0xce, 0xce}},
+        {"4,080 counts", counts_4080},
+        {"2,295 counts after the frame header", after_frame},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        auto image = decode_image(bytes);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().kind, ImageError::Kind::Malformed);
+        EXPECT_EQ(image.error().message, "JPEG: Bogus Huffman table definition");
+    }
+}
+
 TEST(DecodeImage, GreyAndBitmapPnmVariants) {
     struct Case {
         std::string_view name;
@@ -187,6 +299,20 @@ class AddressSpaceLimit {
     bool active_ = false;
 };
 
+// Decoding under the address-space limit, each case refused as too large.
+void expect_too_large(std::span<const std::pair<std::string_view, ByteVector>> cases) {
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
+        {
+            const AddressSpaceLimit limit;
+            image = decode_image(bytes);
+        }
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
+    }
+}
+
 // Headers that declare 60,000 × 60,000 pixels (13.4 GiB of RGBA), with no pixel data behind them.
 TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
     ByteVector png = bytes_of(std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8));
@@ -261,16 +387,7 @@ TEST(DecodeImage, RefusesAHugeDeclaredSizeBeforeAllocating) {
         {"PAM", bytes_of("P7\nWIDTH 60000\nHEIGHT 60000\nDEPTH 4\nMAXVAL 255\nENDHDR\n")},
         {"SVG", bytes_of("<svg xmlns='http://www.w3.org/2000/svg' width='60000' height='60000'/>")},
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
-        {
-            const AddressSpaceLimit limit;
-            image = decode_image(bytes);
-        }
-        ASSERT_FALSE(image.has_value());
-        EXPECT_EQ(image.error().kind, ImageError::Kind::TooLarge) << image.error().message;
-    }
+    expect_too_large(cases);
     auto png_error = decode_image(png).error();
     EXPECT_EQ(png_error.message,
               "PNG: 60000x60000 pixels in 1 frame would take more than the 512 MiB allowed");
@@ -299,6 +416,98 @@ TEST(DecodeImage, GifScreensCountTheDecodersCanvases) {
     EXPECT_EQ(canvases.error().kind, ImageError::Kind::TooLarge) << canvases.error().message;
     ASSERT_FALSE(empty.has_value());
     EXPECT_EQ(empty.error().message, "GIF: the file holds no image");
+}
+
+void put_big_endian16(ByteVector& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+// Pictures whose pixels alone fit the limit, but not beside what their decoder holds while it works:
+// refused from the header, before either is allocated.
+TEST(DecodeImage, LimitCountsTheDecodersWorkingMemory) {
+    // Lossless WebP at 11,500 × 11,500: the decoder's own plane of 32-bit pixels doubles the pixels.
+    ByteVector lossless = testing::make_webp_lossless(testing::known_picture());
+    ASSERT_EQ(std::string(lossless.begin() + 12, lossless.begin() + 16), "VP8L");
+    const std::uint32_t packed = (11500 - 1) | ((11500 - 1) << 14) | (1u << 28);
+    for (int i = 0; i < 4; ++i) {
+        lossless[21 + i] = static_cast<std::uint8_t>(packed >> (8 * i));
+    }
+    // An animation on an 8,192 × 8,192 canvas: one frame of 256 MiB, and the decoder's canvases.
+    const Picture first{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    const Picture second{2, 2, {255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255}};
+    ByteVector animation = testing::make_webp_animation({first, second}, 50);
+    ASSERT_EQ(std::string(animation.begin() + 12, animation.begin() + 16), "VP8X");
+    for (std::size_t at : {24u, 27u}) {
+        animation[at] = 0xff;  // 8191
+        animation[at + 1] = 0x1f;
+        animation[at + 2] = 0;
+    }
+    // A progressive JPEG of 11,000 × 11,000: its coefficients are kept for every block.
+    ByteVector progressive =
+        testing::make_jpeg_with(testing::opaque_picture(), testing::JpegLayout::Progressive);
+    const std::uint8_t sof2[] = {0xff, 0xc2};
+    const auto sof = std::search(progressive.begin(), progressive.end(), std::begin(sof2), std::end(sof2));
+    ASSERT_NE(sof, progressive.end());
+    put_big_endian16(progressive, static_cast<std::size_t>(sof - progressive.begin()) + 5, 11000);
+    put_big_endian16(progressive, static_cast<std::size_t>(sof - progressive.begin()) + 7, 11000);
+    // A 9,000 × 9,000 BMP: stb's own picture, then the frame's copy of it.
+    ByteVector bmp = testing::make_bmp(testing::known_picture());
+    for (std::size_t at : {18u, 22u}) {
+        bmp[at] = 0x28;  // 9000
+        bmp[at + 1] = 0x23;
+        bmp[at + 2] = 0;
+        bmp[at + 3] = 0;
+    }
+    const std::pair<std::string_view, ByteVector> cases[] = {
+        {"lossless WebP", lossless},
+        {"animated WebP", animation},
+        {"progressive JPEG", progressive},
+        {"BMP", bmp},
+    };
+    expect_too_large(cases);
+}
+
+// Files too short for the image they describe are refused before its pixels are allocated.
+TEST(DecodeImage, RefusesImageDataTheFileCannotHold) {
+    // A TIFF of 11,500 × 11,500 whose one uncompressed strip is 64 bytes long.
+    ByteVector tiff = bytes_of(std::string("II*\0\x08\0\0\0", 8));
+    const std::pair<std::uint16_t, std::uint32_t> entries[] = {
+        {256, 11500}, {257, 11500}, {258, 8}, {259, 1}, {262, 2}, {273, 0}, {277, 3}, {278, 11500}, {279, 64},
+    };
+    const std::uint32_t data_at = 8 + 2 + static_cast<std::uint32_t>(std::size(entries)) * 12 + 4;
+    testing::put16(tiff, static_cast<std::uint32_t>(std::size(entries)));
+    for (auto [tag, value] : entries) {
+        testing::put16(tiff, tag);
+        testing::put16(tiff, 4);  // LONG
+        testing::put32(tiff, 1);
+        testing::put32(tiff, tag == 273 ? data_at : value);
+    }
+    testing::put32(tiff, 0);
+    tiff.resize(tiff.size() + 64);
+    EXPECT_LE(tiff.size(), 200u);
+    // A BMP of 1,000 × 1,000 whose rows are missing.
+    ByteVector bmp = testing::make_bmp(testing::known_picture());
+    for (std::size_t at : {18u, 22u}) {
+        bmp[at] = 0xe8;  // 1000
+        bmp[at + 1] = 0x03;
+    }
+    const std::pair<std::string_view, ByteVector> cases[] = {{"TIFF", tiff}, {"BMP", bmp}};
+    const std::string_view messages[] = {
+        // libtiff cuts a whole-image uncompressed strip into strips of a few rows, as it reads it.
+        "TIFF: strip or tile 0 lies outside the file (34500 bytes at 122)",
+        "BMP: the file ends before the 1000 rows of 1000 pixels its header declares",
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        std::expected<RenderImage, ImageError> image = std::unexpected(ImageError{});
+        {
+            const AddressSpaceLimit limit;
+            image = decode_image(cases[i].second);
+        }
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().message, messages[i]);
+    }
 }
 
 TEST(DecodeImage, ErrorsNameWhatWasWrong) {

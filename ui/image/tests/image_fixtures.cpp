@@ -7,16 +7,17 @@
 #include <map>
 #include <stdexcept>
 
+#include <png.h>
 #include <stb/stb_image_write.h>
 #include <tiffio.h>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include "ui/image/png_writer.hpp"
 
 namespace ui::testing {
-
-namespace {
 
 void put16(ByteVector& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -27,6 +28,8 @@ void put32(ByteVector& out, std::uint32_t value) {
     put16(out, value & 0xffff);
     put16(out, value >> 16);
 }
+
+namespace {
 
 void append(void* context, void* data, int size) {
     auto& out = *static_cast<ByteVector*>(context);
@@ -79,6 +82,100 @@ ByteVector bytes_of(std::string_view text) {
 
 ByteVector make_png(const Picture& picture) {
     return encode_png_rgba(picture.rgba, picture.width, picture.height);
+}
+
+ByteVector make_png_from_rows(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
+                              const std::function<const std::uint8_t*(std::uint32_t)>& row) {
+    // The test's own writer: a fault stops the test program, which is what a test wants.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ByteVector out;
+    png_set_write_fn(
+        png, &out,
+        [](png_structp writer, png_bytep data, std::size_t size) {
+            auto& bytes = *static_cast<ByteVector*>(png_get_io_ptr(writer));
+            bytes.insert(bytes.end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, layout.bit_depth, layout.colour_type,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (std::size_t i = 0; i + 2 < layout.palette.size(); i += 3) {
+        palette.push_back({layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
+    }
+    if (!palette.empty()) {
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    }
+    if (!layout.transparency.empty()) {
+        png_set_tRNS(png, info, layout.transparency.data(), static_cast<int>(layout.transparency.size()),
+                     nullptr);
+    }
+    png_write_info(png, info);
+    png_set_swap(png);  // 16-bit samples are given in the machine's order
+    const int passes = layout.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            png_write_row(png, row(y));
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
+                         const ByteVector& packed_rows) {
+    const std::size_t row_bytes = packed_rows.size() / height;
+    return make_png_from_rows(width, height, layout,
+                              [&](std::uint32_t y) { return packed_rows.data() + y * row_bytes; });
+}
+
+ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = picture.width;
+    info.image_height = picture.height;
+    info.input_components = layout == JpegLayout::Grey ? 1 : 4;
+    info.in_color_space = layout == JpegLayout::Grey   ? JCS_GRAYSCALE
+                          : layout == JpegLayout::Cmyk ? JCS_CMYK
+                                                       : JCS_EXT_RGBA;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    // No chroma subsampling: on a picture this small it would blend the colours.
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+    if (layout == JpegLayout::Progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    ByteVector row(picture.width * 4);
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            const std::uint8_t* pixel = &picture.rgba[(y * picture.width + x) * 4];
+            if (layout == JpegLayout::Grey) {
+                row[x] = pixel[0];
+            } else {
+                // Adobe's CMYK is stored inverted: with K at 255 the stored C, M, Y are R, G, B.
+                row[x * 4] = pixel[0];
+                row[x * 4 + 1] = pixel[1];
+                row[x * 4 + 2] = pixel[2];
+                row[x * 4 + 3] = 255;
+            }
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    ByteVector out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
 }
 
 ByteVector make_bmp(const Picture& picture) {

@@ -5,6 +5,7 @@
 // one exists (stb_image_write, libwebp's encoder, libtiff's writer); GIF, ICO and PNM are built by hand.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,25 @@ Picture known_picture();
 Picture opaque_picture();
 
 ByteVector make_png(const Picture& picture);
+// A PNG of any layout libpng writes: rows packed as the colour type and depth say, and for a
+// palette its RGB triples; `transparency` is the tRNS chunk's data, if any.
+struct PngLayout {
+    int colour_type = 6;
+    int bit_depth = 8;
+    bool interlaced = false;
+    ByteVector palette;
+    ByteVector transparency;
+};
+ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
+                         const ByteVector& packed_rows);
+// The same with each packed row asked for in turn (for pictures too large to hold whole).
+ByteVector make_png_from_rows(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
+                              const std::function<const std::uint8_t*(std::uint32_t)>& row);
 ByteVector make_bmp(const Picture& picture);
+// Through libjpeg's writer: progressive, grey (from the red samples), or Adobe CMYK whose stored
+// values decode to the picture's colours.
+enum class JpegLayout : std::uint8_t { Progressive, Grey, Cmyk };
+ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout);
 ByteVector make_jpeg(const Picture& picture, int quality);
 // A GIF of the given frames (each a picture of the same size, opaque, at most 4 colours in all),
 // each shown for delay_cs hundredths of a second.
@@ -40,5 +59,8 @@ ByteVector make_ico_dib8(const Picture& picture, const std::vector<bool>& transp
 ByteVector make_ico_png(const Picture& picture);
 
 ByteVector bytes_of(std::string_view text);
+// Little-endian values appended.
+void put16(ByteVector& out, std::uint32_t value);
+void put32(ByteVector& out, std::uint32_t value);
 
 }  // namespace ui::testing

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -124,6 +125,146 @@ TEST(SvgDocument, RefusesDashPatternsTooFineToDraw) {
     EXPECT_TRUE(SvgDocument::parse("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path "
                                    "d='M0 0L1000000 0' stroke-dasharray='0.001'/></svg>")
                     .has_value());
+}
+
+// The rasteriser's time grows with the edges crossing each row and with shapes × covered pixels:
+// documents that would keep it busy for seconds are refused at the size asked, and the same
+// documents still draw where that work is small.
+TEST(SvgDocument, RefusesDrawingsThatWouldTakeTooLongAtTheAskedSize) {
+    std::string zigzag = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 32 32'><path d='M0 0";
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        zigzag += fmt::format(" L{} {}", (seed >> 8) % 32, (seed >> 16) % 32);
+    }
+    zigzag += "z'/></svg>";
+    std::string layers = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'>";
+    for (int i = 0; i < 60000; ++i) {
+        layers += "<rect width='64' height='64' fill='#f00'/>";
+    }
+    layers += "</svg>";
+    // Long curves that flatten into their most pieces at a large size.
+    std::string curves = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'><path d='M0 0";
+    for (int i = 0; i < 2000; ++i) {
+        curves += " C64 0 64 64 0 64 C0 0 64 0 0 0";
+    }
+    curves += "'/></svg>";
+    struct Case {
+        std::string_view name;
+        const std::string& text;
+        std::uint32_t size;
+        std::string_view refusal;  // empty: drawn
+    };
+    const Case cases[] = {
+        {"100,000 segments", zigzag, 32, "SVG: the drawing would take too long to draw at 32x32 pixels"},
+        {"60,000 layers, large", layers, 256,
+         "SVG: the drawing would take too long to draw at 256x256 pixels"},
+        {"60,000 layers, small", layers, 8, ""},
+        {"long curves, large", curves, 8192,
+         "SVG: the drawing has more than 1048576 edges at 8192x8192 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = SvgDocument::parse(c.text);
+        ASSERT_TRUE(document.has_value()) << document.error();
+        auto mask = document->render_mask(c.size, c.size);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(mask.has_value()) << mask.error().message;
+            EXPECT_EQ(*std::max_element(mask->alpha.begin(), mask->alpha.end()), 255);
+        } else {
+            ASSERT_FALSE(mask.has_value());
+            EXPECT_EQ(mask.error().message, c.refusal);
+        }
+    }
+}
+
+std::uint8_t alpha_at(const AlphaMask& mask, std::uint32_t x, std::uint32_t y) {
+    return mask.alpha[std::size_t{y} * mask.width + x];
+}
+
+// <use> draws a copy of the element it names, moved by its x and y, its own uses resolved in turn.
+TEST(SvgDocument, UseDrawsTheElementItNamesAtItsOffset) {
+    const std::string_view cases[] = {
+        // SVG 2 href, from defs
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><defs><rect id='r' width='1' "
+        "height='1'/></defs>"
+        "<use href='#r' x='2' y='3'/></svg>",
+        // SVG 1.1 xlink:href, of a drawn element, through a use of a group holding a use
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 4 "
+        "4'>"
+        "<defs><rect id='r' width='1' height='1'/><g id='g'><use xlink:href='#r' x='1'/></g></defs>"
+        "<use xlink:href='#g' x='1' y='3'/></svg>",
+    };
+    for (std::string_view text : cases) {
+        SCOPED_TRACE(text);
+        auto document = SvgDocument::parse(text);
+        ASSERT_TRUE(document.has_value()) << document.error();
+        auto mask = document->render_mask(4, 4);
+        ASSERT_TRUE(mask.has_value());
+        for (std::uint32_t y = 0; y < 4; ++y) {
+            for (std::uint32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(alpha_at(*mask, x, y), x == 2 && y == 3 ? 255 : 0) << x << ", " << y;
+            }
+        }
+    }
+}
+
+// Uses that refer to themselves, to each other, or copy without end stay bounded: a cycle draws
+// nothing more, and too many copies refuse the document.
+TEST(SvgDocument, UseCyclesAndFloodsStayBounded) {
+    auto cycle = SvgDocument::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><g id='a'><rect width='1' height='1'/>"
+        "<use href='#b' x='1'/></g><g id='b'><use href='#a' y='1'/></g><use href='#self' id='self'/></svg>");
+    ASSERT_TRUE(cycle.has_value()) << cycle.error();
+    EXPECT_TRUE(cycle->render_mask(4, 4).has_value());
+    // Ten levels, each using the one below twice: 2^10 copies of the rectangle.
+    std::string doubling =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><defs><rect id='l0' width='1' "
+        "height='1'/>";
+    for (int level = 1; level <= 10; ++level) {
+        doubling +=
+            fmt::format("<g id='l{}'><use href='#l{}'/><use href='#l{}'/></g>", level, level - 1, level - 1);
+    }
+    doubling += "</defs><use href='#l10'/></svg>";
+    std::string flood =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><rect id='r' width='1' height='1'/>";
+    for (int i = 0; i < 5000; ++i) {
+        flood += "<use href='#r'/>";
+    }
+    flood += "</svg>";
+    auto deep = SvgDocument::parse(doubling);
+    ASSERT_TRUE(deep.has_value()) << deep.error();  // copies nest only 8 deep
+    auto flooded = SvgDocument::parse(flood);
+    ASSERT_FALSE(flooded.has_value());
+    EXPECT_EQ(flooded.error(), "the SVG document's <use> elements make more than 4096 copies");
+}
+
+// A gradient that refers to another (href or xlink:href) takes its stops and the attributes it
+// does not set itself.
+TEST(SvgDocument, GradientsInheritThroughTheirReference) {
+    for (std::string_view reference : {"href", "xlink:href"}) {
+        SCOPED_TRACE(reference);
+        const std::string text = fmt::format(
+            "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 "
+            "10 10'>"
+            "<defs><linearGradient id='base' gradientUnits='userSpaceOnUse' x1='0' x2='10' y1='0' y2='0'>"
+            "<stop offset='0' stop-color='#ff0000'/><stop offset='1' stop-color='#0000ff'/></linearGradient>"
+            "<linearGradient id='turned' x1='10' x2='0' {}='#base'/></defs>"
+            "<rect width='10' height='10' fill='url(#turned)'/></svg>",
+            reference);
+        auto document = SvgDocument::parse(text);
+        ASSERT_TRUE(document.has_value()) << document.error();
+        auto frame = document->render_color(10, 10);
+        ASSERT_TRUE(frame.has_value());
+        // Turned: blue on the left, red on the right (BGRA), in user space like its base.
+        const std::uint8_t* left = &frame->bgra[(5 * 10 + 0) * 4];
+        const std::uint8_t* right = &frame->bgra[(5 * 10 + 9) * 4];
+        EXPECT_GT(left[0], 200);
+        EXPECT_LT(left[2], 50);
+        EXPECT_GT(right[2], 200);
+        EXPECT_LT(right[0], 50);
+        EXPECT_EQ(left[3], 255);
+    }
 }
 
 TEST(SvgDocument, ExternalReferencesDrawNothing) {

@@ -111,8 +111,20 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
     const auto cache = shared_cache(app);
     const ImageKey key{source, target_size(width, height, window.scale_factor())};
     auto result = app.load_asset<ImageAsset>(key, [cache, key](ui::App& a) -> ui::Task<ImageLoadResult> {
-        LoadRequest request{key.source, key.target, std::nullopt, a.platform().http_client(),
-                            a.asset_source()};
+        std::shared_ptr<SharedDecode> decode = cache->decodes[key.source].lock();
+        if (const auto handed = cache->handed.find(key.source);
+            decode == nullptr && handed != cache->handed.end()) {
+            decode = std::move(handed->second);
+            cache->handed.erase(handed);
+            cache->decodes[key.source] = decode;
+        }
+        if (decode == nullptr) {
+            std::erase_if(cache->decodes, [](const auto& entry) { return entry.second.expired(); });
+            decode = std::make_shared<SharedDecode>();
+            cache->decodes[key.source] = decode;
+        }
+        LoadRequest request{key.source,       key.target,       std::nullopt, a.platform().http_client(),
+                            a.asset_source(), std::move(decode)};
         if (const auto found = cache->sources.find(key.source); found != cache->sources.end()) {
             request.cached = found->second.bytes;
         }
@@ -161,6 +173,13 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
     return (*ready)->image;
 }
 
+void share_decoded_picture(const ImageSource& source, std::shared_ptr<const ui::RenderImage> picture,
+                           ui::App& app) {
+    ImageCache& cache = image_cache(app);
+    cache.handed[source] = std::make_shared<SharedDecode>(DecodeResult(std::move(picture)));
+    schedule_image_trim(app.clock().now() + kLifetime, app);
+}
+
 void schedule_image_trim(ui::Instant at, ui::App& app) {
     ImageCache& cache = image_cache(app);
     if (cache.trim_task) {
@@ -191,7 +210,7 @@ void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> 
     std::vector<ImageKey> evicted;
     std::uint64_t budget_sum = 0;
     std::uint64_t remaining_bytes = 0;
-    std::optional<ui::Instant> earliest_old;
+    std::optional<ui::Instant> earliest_kept;
     for (const auto& it : order) {
         const ImageCache::Image& entry = it->second;
         const std::uint64_t length = entry.image ? image_byte_length(*entry.image) : 0;
@@ -205,9 +224,9 @@ void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> 
             continue;
         }
         remaining_bytes += length;
-        if (entry.last_use < threshold) {
-            earliest_old = earliest_old ? std::min(*earliest_old, entry.last_use) : entry.last_use;
-        }
+        // Pictures drawn since the threshold count too: once they leave the screen, only a later
+        // pass can let them go.
+        earliest_kept = earliest_kept ? std::min(*earliest_kept, entry.last_use) : entry.last_use;
     }
     cache->image_bytes = remaining_bytes;
 
@@ -236,9 +255,12 @@ void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> 
         cache->source_bytes = total;
     }
 
+    // Pictures handed over for a load that never came.
+    cache->handed.clear();
+
     // 3. The next pass, for the oldest picture still kept.
-    if (earliest_old) {
-        schedule_image_trim(*earliest_old + kPastLifetime, app);
+    if (earliest_kept) {
+        schedule_image_trim(*earliest_kept + kPastLifetime, app);
     }
 
     // 4. Evicted pictures leave the asset cache too, so that a later draw loads them again.

@@ -80,6 +80,10 @@ struct ImageCache {
 
     std::unordered_map<ImageKey, Image, ImageKeyHash> images;
     std::unordered_map<ImageSource, Source, ImageSourceHash> sources;
+    // The decode each source's running loads share; gone once the last of them has ended.
+    std::unordered_map<ImageSource, std::weak_ptr<SharedDecode>, ImageSourceHash> decodes;
+    // Pictures decoded elsewhere, each held for the next load of its source.
+    std::unordered_map<ImageSource, std::shared_ptr<SharedDecode>, ImageSourceHash> handed;
     std::optional<ui::Task<void>> trim_task;                   // at most one pass is scheduled
     std::unordered_set<ui::EntityId, ui::EntityIdHash> views;  // drew through the cache since the last pass
     std::uint64_t image_bytes = 0;                             // all frames of all pictures in `images`
@@ -106,11 +110,17 @@ using ImageResult = std::expected<std::shared_ptr<const ui::RenderImage>, std::s
 std::optional<ImageResult> load_image(const ImageSource& source, float width, float height,
                                       ui::Window& window, ui::App& app);
 
+// Hands a picture the caller decoded from `source`'s bytes (with decode_image's defaults) to the
+// next load of that source, which scales it instead of decoding again. A pass releases it when no
+// load took it.
+void share_decoded_picture(const ImageSource& source, std::shared_ptr<const ui::RenderImage> picture,
+                           ui::App& app);
+
 // Makes sure a trimming pass runs at `at` (at once when it has passed).
 void schedule_image_trim(ui::Instant at, ui::App& app);
 
 // One trimming pass's work: evicts what was not drawn since `threshold` and does not fit the
-// budgets or the lifetime, and schedules the next pass while older pictures remain. `window` is
+// budgets or the lifetime, and schedules the next pass while any picture remains. `window` is
 // the window whose frame ended the wait (none when no window was waited for).
 void trim_image_cache(ui::Instant threshold, std::optional<ui::AnyWindowHandle> window, ui::App& app);
 

@@ -142,15 +142,34 @@ std::string too_large_error(const ImageSource& source) {
     return source.display_name() + " is too large to preview";
 }
 
-std::expected<std::shared_ptr<const ui::RenderImage>, std::string> decode_for_target(
-    std::span<const std::uint8_t> bytes, TargetSize target) {
-    ui::DecodeImageOptions options;
-    options.svg_size = ui::Size{static_cast<float>(target.width), static_cast<float>(target.height)};
-    auto decoded = ui::decode_image(bytes, options);
-    if (!decoded) {
-        return std::unexpected(std::move(decoded.error().message));
+DecodeResult SharedDecode::get(std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(mutex_);
+    if (!result_) {
+        auto decoded = ui::decode_image(bytes);
+        result_ = decoded ? DecodeResult(std::make_shared<const ui::RenderImage>(std::move(*decoded)))
+                          : DecodeResult(std::unexpected(std::move(decoded.error().message)));
     }
-    auto image = std::make_shared<ui::RenderImage>(std::move(*decoded));
+    return *result_;
+}
+
+DecodeResult decode_for_target(std::span<const std::uint8_t> bytes, TargetSize target, SharedDecode* shared) {
+    std::shared_ptr<const ui::RenderImage> image;
+    // An SVG document is drawn for each target; a raster picture is decoded once and scaled.
+    if (shared != nullptr && ui::sniff_image_format(bytes)) {
+        auto decoded = shared->get(bytes);
+        if (!decoded) {
+            return decoded;
+        }
+        image = std::move(*decoded);
+    } else {
+        ui::DecodeImageOptions options;
+        options.svg_size = ui::Size{static_cast<float>(target.width), static_cast<float>(target.height)};
+        auto decoded = ui::decode_image(bytes, options);
+        if (!decoded) {
+            return std::unexpected(std::move(decoded.error().message));
+        }
+        image = std::make_shared<const ui::RenderImage>(std::move(*decoded));
+    }
     if (image->frames.size() != 1) {
         return image;
     }
@@ -168,8 +187,10 @@ std::expected<std::shared_ptr<const ui::RenderImage>, std::string> decode_for_ta
     if (!resampled) {
         return std::unexpected(std::move(resampled.error().message));
     }
-    image->frames.front() = std::move(*resampled);
-    return image;
+    auto result = std::make_shared<ui::RenderImage>();
+    result->frames.push_back(std::move(*resampled));
+    result->scale_factor = image->scale_factor;
+    return result;
 }
 
 ui::Task<ImageLoadResult> load_in_background(LoadRequest request) {
@@ -186,7 +207,7 @@ ui::Task<ImageLoadResult> load_in_background(LoadRequest request) {
             fetched = bytes;
         }
     }
-    auto image = decode_for_target(bytes->bytes(), request.target);
+    auto image = decode_for_target(bytes->bytes(), request.target, request.decode.get());
     if (!image) {
         co_return std::unexpected(std::move(image.error()));
     }

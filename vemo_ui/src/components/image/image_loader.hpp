@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,12 +42,29 @@ struct LoadedImage {
 };
 using ImageLoadResult = std::expected<LoadedImage, std::string>;
 
+using DecodeResult = std::expected<std::shared_ptr<const ui::RenderImage>, std::string>;
+
+// The one decode of a source's picture that its loads at several target sizes share while they
+// run: the first to arrive decodes, the others wait for it and scale its picture. Any thread.
+class SharedDecode {
+  public:
+    SharedDecode() = default;
+    // Already decoded: get() answers this.
+    explicit SharedDecode(DecodeResult result) : result_(std::move(result)) {}
+    DecodeResult get(std::span<const std::uint8_t> bytes);
+
+  private:
+    std::mutex mutex_;
+    std::optional<DecodeResult> result_;
+};
+
 struct LoadRequest {
     ImageSource source;
     TargetSize target;
     std::optional<ImageBytes> cached;  // bytes kept from an earlier load of the source
     std::shared_ptr<ui::HttpClient> http_client;
     std::shared_ptr<const ui::AssetSource> assets;
+    std::shared_ptr<SharedDecode> decode;  // none: this load decodes on its own
 };
 
 // Fetches (unless cached), decodes and scales. Background thread.
@@ -55,8 +73,8 @@ ui::Task<ImageLoadResult> load_in_background(LoadRequest request);
 // Decodes `bytes` for `target`: an SVG document is rendered at the target (in proportion), a
 // single-frame picture more than 1.25 times larger than the target in both directions is scaled
 // down with a triangle filter; an animation keeps its size.
-std::expected<std::shared_ptr<const ui::RenderImage>, std::string> decode_for_target(
-    std::span<const std::uint8_t> bytes, TargetSize target);
+DecodeResult decode_for_target(std::span<const std::uint8_t> bytes, TargetSize target,
+                               SharedDecode* shared = nullptr);
 
 // "<name> is too large to preview".
 std::string too_large_error(const ImageSource& source);

@@ -168,6 +168,28 @@ TEST_F(LifetimeTest, EachPictureGoesWhenOverBudgetOrPastItsLifetime) {
     EXPECT_EQ(h.platform.heap_compactions(), 3u);
 }
 
+// A picture still drawn when a pass runs is kept; once it is no longer drawn, a later pass lets it
+// go 5 s after its last draw.
+TEST_F(ImageTest, APictureDrawnDuringAPassGoesFiveSecondsAfterItsLastDraw) {
+    const ImageSource source =
+        ImageSource::file(write("a.png", ui::testing::make_png(ui::testing::known_picture())));
+    const ImageKey key{source, {64, 64}};
+    ASSERT_TRUE(load(source).has_value());
+    for (int i = 0; i < 6; ++i) {  // drawn each second, through the pass at 5 s
+        advance(1s);
+        ASSERT_TRUE(load(source).has_value());
+        draw_twice();
+    }
+    EXPECT_TRUE(cache().images.contains(key));
+    advance(5s);  // 5 s after the last draw
+    draw_twice();
+    EXPECT_TRUE(cache().images.contains(key));
+    advance(1ms);
+    draw_twice();
+    EXPECT_FALSE(cache().images.contains(key));
+    EXPECT_FALSE(cache().trim_task.has_value());
+}
+
 TEST_F(LifetimeTest, WithNoWindowThePassTrimsAtOnce) {
     draw_three();
     release_handles();

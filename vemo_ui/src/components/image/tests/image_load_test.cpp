@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/image/decode_image.hpp"
 #include "vemo_ui/src/components/image/tests/image_test_support.hpp"
 
 namespace vemo_ui::components::image {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ImageTest;
 using ui::testing::bytes_of;
 using ui::testing::ByteVector;
@@ -136,6 +138,59 @@ TEST_F(ImageTest, FilesOfEveryFormatGiveTheirPixels) {
         EncodedImage::of(ui::ImageFormat::Png, ImageBytes::owned(ui::testing::make_png(picture)))));
     ASSERT_TRUE(encoded.has_value()) << encoded.error();
     EXPECT_EQ((*encoded)->frames.front().bgra, testing::premultiplied_bgra(picture));
+}
+
+// Loads of one source at several sizes, running at once, share one decode: a picture drawn at its
+// own size at both is the same picture; a large one is scaled from that decode for each.
+TEST_F(ImageTest, LoadsAtSeveralSizesShareOneDecode) {
+    const ImageSource small = ImageSource::file(
+        write("small.png", ui::testing::make_png(testing::solid(40, 40, {0, 0, 255, 255}))));
+    const ImageSource large = ImageSource::file(
+        write("large.png", ui::testing::make_png(testing::solid(512, 512, {255, 0, 0, 255}))));
+    for (const ImageSource& source : {small, large}) {
+        EXPECT_FALSE(touch(source, 64, 64).has_value());
+        EXPECT_FALSE(touch(source, 96, 96).has_value());
+    }
+    h.platform.run_until_parked();
+    const auto small_64 = touch(small, 64, 64);
+    const auto small_96 = touch(small, 96, 96);
+    ASSERT_TRUE(small_64 && small_64->has_value() && small_96 && small_96->has_value());
+    EXPECT_EQ(small_64->value().get(), small_96->value().get());
+    const auto large_64 = touch(large, 64, 64);
+    const auto large_96 = touch(large, 96, 96);
+    ASSERT_TRUE(large_64 && large_64->has_value() && large_96 && large_96->has_value());
+    EXPECT_EQ(large_64->value()->frames[0].width, 64u);
+    EXPECT_EQ(large_96->value()->frames[0].width, 96u);
+    // Once the loads have ended, nothing holds the shared decode.
+    for (const auto& [source, decode] : cache().decodes) {
+        EXPECT_TRUE(decode.expired());
+    }
+}
+
+// A picture decoded elsewhere serves the next load of its source, which scales it and decodes
+// nothing (these bytes would not decode); one nobody loads is let go by the next pass.
+TEST_F(ImageTest, AHandedPictureServesTheNextLoadOfItsSource) {
+    const ImageSource source = ImageSource::encoded(EncodedImage::of(
+        ui::ImageFormat::Png, ImageBytes::owned(ui::testing::bytes_of("\x89PNG\r\n\x1a\n"))));
+    auto decoded = ui::decode_image(ui::testing::make_png(testing::solid(512, 512, {0, 255, 0, 255})));
+    ASSERT_TRUE(decoded.has_value());
+    h.app.update([&](ui::App& a) {
+        share_decoded_picture(source, std::make_shared<const ui::RenderImage>(std::move(*decoded)), a);
+    });
+    const auto picture = load(source, 64, 64);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    EXPECT_EQ((*picture)->frames[0].width, 64u);
+    EXPECT_TRUE(cache().handed.empty());
+
+    const ImageSource unused = ImageSource::encoded(EncodedImage::of(
+        ui::ImageFormat::Png, ImageBytes::owned(ui::testing::make_png(ui::testing::known_picture()))));
+    auto weak = std::make_shared<const ui::RenderImage>();
+    const std::weak_ptr<const ui::RenderImage> released = weak;
+    h.app.update([&](ui::App& a) { share_decoded_picture(unused, std::move(weak), a); });
+    advance(5s + 1ms);
+    draw_twice();
+    EXPECT_TRUE(cache().handed.empty());
+    EXPECT_TRUE(released.expired());
 }
 
 TEST_F(ImageTest, UnsupportedAndNonImagesFailCleanly) {
