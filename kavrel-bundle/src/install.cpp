@@ -1,6 +1,7 @@
 #include "kavrel-bundle/src/install.hpp"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/pe_signature.hpp"
 #include "kavrel-bundle/src/unchanged_files.hpp"
 
 namespace kavrel::bundle {
@@ -284,6 +286,23 @@ std::vector<bool> may_hand_over(const AppFileKeys& keys, const Lists& lists) {
     return answers;
 }
 
+// The program bytes as "Uninstall.exe" starts with them. A signed setup file's security entry
+// points at its certificate table behind the bundle, which the uninstaller doesn't carry: the entry
+// is cleared, or it would point past the uninstaller's end. Three parts, without a copy.
+struct UnsignedProgram {
+    explicit UnsignedProgram(ByteView program) {
+        const auto table = certificate_table(program);
+        if (!table || table->offset < program.size()) {
+            parts = {program, {}, {}};
+            return;
+        }
+        parts = {program.first(table->entry_offset), kNoEntry,
+                 program.subspan(table->entry_offset + kNoEntry.size())};
+    }
+    static constexpr std::array<std::uint8_t, 8> kNoEntry{};
+    std::array<ByteView, 3> parts;
+};
+
 }  // namespace
 
 std::expected<void, InstallError> add_shortcut(const InstallContext& context,
@@ -514,7 +533,9 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
 
     // The program bytes, the small stored archive and its trailer go straight to the file.
     const StoredBundle uninstaller_archive = store_bundle(uninstaller_bundle(bundle));
-    const ByteView uninstaller_parts[] = {program_bytes, uninstaller_archive.archive,
+    const UnsignedProgram program_parts(program_bytes);
+    const ByteView uninstaller_parts[] = {program_parts.parts[0], program_parts.parts[1],
+                                          program_parts.parts[2], uninstaller_archive.archive,
                                           uninstaller_archive.trailer};
     const auto uninstaller = folder / path_from_utf8(kUninstallerName);
     auto uninstaller_in_place = write_new_file(uninstaller, uninstaller_parts, fsops::FileMode::Executable);

@@ -6,6 +6,7 @@
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
+#include "kavrel-bundle/src/tests/pe_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
 
 namespace kavrel::bundle {
@@ -125,6 +126,38 @@ TEST_P(InstallTest, AFreshInstallWritesEverythingAndReportsEachStep) {
     EXPECT_EQ(system.entries.at({false, "demo-app"}), expected);
 }
 
+// From a signed setup file, the program bytes carry a security entry pointing at the certificate
+// table behind the bundle. "Uninstall.exe" holds no such table, so its entry is cleared; a table
+// inside the program bytes (a bundle appended to a signed program) stays as it was.
+TEST_P(InstallTest, TheUninstallerCarriesNoSignatureEntryOfTheSetupFile) {
+    const Bundle bundle = test_bundle({{"app.exe", "exe"}});
+    const Bytes program = testing::pe_program("the program's code");
+    Bytes pointing_behind = program;
+    testing::put_le(pointing_behind, testing::kPeSecurityEntry, pointing_behind.size() + 4000, 4);
+    testing::put_le(pointing_behind, testing::kPeSecurityEntry + 4, 2048, 4);
+    const Bytes signed_program = testing::signed_copy(program);
+
+    struct Row {
+        const char* what;
+        const Bytes& program;
+        const Bytes& expected;
+    };
+    for (const Row& row :
+         {Row{"signed setup file", pointing_behind, program},
+          Row{"signed program", signed_program, signed_program}, Row{"unsigned", program, program}}) {
+        SCOPED_TRACE(row.what);
+        reports.clear();
+        ASSERT_TRUE(install(system, bundle, row.program, options(), nullptr));
+        const auto uninstaller = fsops::read_file(folder / "Uninstall.exe");
+        ASSERT_TRUE(uninstaller);
+        ASSERT_GT(uninstaller->size(), row.expected.size());
+        EXPECT_TRUE(std::equal(row.expected.begin(), row.expected.end(), uninstaller->begin()));
+        const auto carried = read_bundle(*uninstaller);
+        ASSERT_TRUE(carried && *carried);
+        EXPECT_EQ((*carried)->manifest, bundle.manifest);
+    }
+}
+
 TEST_P(InstallTest, SizesAndProgressFollowTheBytes) {
     struct Row {
         std::size_t bytes;
@@ -231,10 +264,13 @@ TEST_P(InstallTest, AnotherFileInUseStopsAnInstallAfterTheFilesBeforeIt) {
 }
 
 TEST_P(InstallTest, AnUpdateDropsWhatTheNewBundleLacks) {
-    ASSERT_TRUE(
-        run(test_bundle({{"app.exe", "v1"}, {"old.dll", "o"}, {"held.dll", "h"}, {"sub/gone.txt", "g"},
-                         {"deep/er/gone.txt", "g"}, {"kept/mine.txt", "m"}}),
-            options()));
+    ASSERT_TRUE(run(test_bundle({{"app.exe", "v1"},
+                                 {"old.dll", "o"},
+                                 {"held.dll", "h"},
+                                 {"sub/gone.txt", "g"},
+                                 {"deep/er/gone.txt", "g"},
+                                 {"kept/mine.txt", "m"}}),
+                    options()));
     write_text(folder / "kept/user.txt", "not installed by us");
     write_text(folder / "user-notes.txt", "not installed by us");
     {
