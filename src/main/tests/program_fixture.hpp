@@ -169,14 +169,11 @@ class ProgramTest : public ::testing::Test {
     fs::path temp = scratch / "temp";
 };
 
-// The archive digest that the installer's trailer ends in, as the elevated grammar carries it.
+// The installer's digest as the elevated grammar carries it (zeros for a file without a bundle).
 inline std::string digest_of(const fs::path& installer) {
     const std::string whole = read_text(installer);
-    bundle::Sha256Digest digest{};
-    if (whole.size() >= digest.size()) {
-        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
-    }
-    return digest_to_hex(digest);
+    const bundle::ByteView bytes(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size());
+    return digest_to_hex(bundle_file_digest(bytes).value_or(bundle::Sha256Digest{}));
 }
 
 // Whether the temporary copy's removal can run here: Wine's PowerShell is a stub that removes nothing.

@@ -38,14 +38,11 @@ void write_program(const std::filesystem::path& path, const bundle::Bundle& bund
     write_text(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
-// The archive digest that a program file's trailer ends in, as the elevated grammar carries it.
+// The program file's digest as the elevated grammar carries it (zeros for a file without a bundle).
 std::string digest_of(const std::filesystem::path& program) {
     const std::string whole = read_text(program);
-    bundle::Sha256Digest digest{};
-    if (whole.size() >= digest.size()) {
-        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
-    }
-    return digest_to_hex(digest);
+    const bundle::ByteView bytes(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size());
+    return digest_to_hex(bundle_file_digest(bytes).value_or(bundle::Sha256Digest{}));
 }
 
 class StartupTest : public ::testing::Test {
@@ -359,10 +356,9 @@ TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
     EXPECT_FALSE(std::filesystem::exists(folder / "planted.dll"));
 }
 
-TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
-    write_program(scratch / "setup.exe", notes_bundle());
-    // Registered for everyone; this user is no administrator, so the update goes through the child.
-    const auto folder = scratch / "apps" / "Notes";
+// Registers Notes for everyone in `folder`: this user is no administrator, so an update goes
+// through the child.
+void register_for_everyone(FakeSystem& system, const std::filesystem::path& folder) {
     bundle::UninstallEntry entry;
     entry.id = "notes";
     entry.name = "Notes";
@@ -371,7 +367,41 @@ TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
     entry.exe = folder / "Notes.exe";
     entry.uninstaller = folder / "Uninstall.exe";
     entry.per_machine = true;
-    ASSERT_TRUE(system->write_uninstall_entry(entry));
+    ASSERT_TRUE(system.write_uninstall_entry(entry));
+}
+
+// Another process of the user swaps the setup file after the parent read it and before the child
+// does: the same bundle, trailer and all, behind other program bytes, which would become the
+// "Uninstall.exe" that Installed apps runs as administrator.
+TEST_F(StartupTest, AnElevatedChildRefusesAFileSwappedAfterItsParentReadIt) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto folder = scratch / "apps" / "Notes";
+    register_for_everyone(*system, folder);
+    system->elevation = [&](const std::filesystem::path&, const std::vector<std::string>& arguments) {
+        std::filesystem::rename(scratch / "setup.exe", scratch / "setup-read.exe");
+        const bundle::Bytes other(std::string_view("MZ another program").begin(),
+                                  std::string_view("MZ another program").end());
+        const bundle::Bytes swapped = bundle::write_bundle(other, notes_bundle());
+        write_text(scratch / "setup.exe",
+                   std::string_view(reinterpret_cast<const char*>(swapped.data()), swapped.size()));
+        StartupEnvironment child;
+        child.arguments = arguments;
+        child.own_program = scratch / "setup.exe";
+        child.system = system;
+        child.run_window = [](WindowStart) { return 0; };
+        return std::expected<std::uint32_t, bundle::SystemError>(
+            static_cast<std::uint32_t>(run_startup(child)));
+    };
+    EXPECT_EQ(start(scratch / "setup.exe", {"--update"}), 1);
+    EXPECT_EQ(out, Lines{"error " + std::string(kNotTheParentsBundle)});
+    EXPECT_FALSE(std::filesystem::exists(folder / "Uninstall.exe"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Notes.exe"));
+}
+
+TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto folder = scratch / "apps" / "Notes";
+    register_for_everyone(*system, folder);
     Lines child_arguments;
     system->elevation = [&](const std::filesystem::path&, const std::vector<std::string>& arguments) {
         child_arguments = arguments;
