@@ -29,11 +29,7 @@ namespace {
 // what an administrator will run, so each folder made there gets its own.
 fsops::Result create_install_folder(const SystemInterface& system, const std::filesystem::path& folder,
                                     bool per_machine) {
-    if (!per_machine) {
-        return fsops::create_directories(folder);
-    }
-    const auto programs = system.programs_dir(Scope::PerMachine);
-    if (programs && is_within(folder, *programs)) {
+    if (!per_machine || inherits_programs_protection(system, folder)) {
         return fsops::create_directories(folder);
     }
     return create_directories_for_everyone(folder);
@@ -305,6 +301,11 @@ struct UnsignedProgram {
 
 }  // namespace
 
+bool inherits_programs_protection(const SystemInterface& system, const std::filesystem::path& folder) {
+    const auto programs = protected_programs_folder(system);
+    return programs && is_within(fsops::full_path(folder), fsops::full_path(*programs));
+}
+
 std::expected<void, InstallError> add_shortcut(const InstallContext& context,
                                                const std::optional<std::filesystem::path>& folder) {
     if (!folder) {
@@ -322,12 +323,14 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
                                                     ByteView program_bytes, const InstallOptions& options,
                                                     const InstallProgress& progress) {
     const Manifest& manifest = bundle.manifest;
-    const std::filesystem::path& folder = options.folder;
 
     report(progress, 0.0f, Step::GettingReady);
-    if (!folder.is_absolute()) {
+    if (!options.folder.is_absolute()) {
         return std::unexpected(InstallError::Folder{"the folder must be a full path"});
     }
+    // One form of the folder for everything below, the registered location included: compared as
+    // text, "Program Files\..\Demo" would pass for a folder inside the programs folder.
+    const std::filesystem::path folder = fsops::full_path(options.folder);
     // The manifest's program must be one of the files about to be installed, or the registry entry
     // and the shortcuts would point at nothing.
     const AppFileKeys keys(bundle.files);

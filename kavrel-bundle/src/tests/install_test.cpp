@@ -158,6 +158,51 @@ TEST_P(InstallTest, TheUninstallerCarriesNoSignatureEntryOfTheSetupFile) {
     }
 }
 
+// A folder given in another spelling is installed to, and registered, in its one full form.
+TEST_P(InstallTest, TheFolderIsTakenInItsFullFormEverywhere) {
+    const Bundle bundle = test_bundle({{"app.exe", "exe"}});
+    for (const std::string spelled :
+         {"programs/elsewhere/../Demo", "programs/./Demo", "programs//Demo/", "programs/Demo/."}) {
+        SCOPED_TRACE(spelled);
+        InstallOptions chosen = options();
+        chosen.folder = temp.path() / spelled;
+        chosen.per_machine = true;
+        const auto entry = run(bundle, chosen);
+        ASSERT_TRUE(entry) << entry.error().message();
+        EXPECT_EQ(entry->install_location, folder);
+        EXPECT_EQ(entry->exe, folder / "app.exe");
+        EXPECT_EQ(entry->uninstaller, folder / "Uninstall.exe");
+        EXPECT_EQ(system.entries.at({true, "demo-app"}).install_location, folder);
+        EXPECT_EQ(read_text(folder / "app.exe"), "exe");
+        EXPECT_FALSE(exists_here(temp / "programs/elsewhere"));
+    }
+}
+
+// Folders made for everyone inherit the programs folder's protection only from inside it, however
+// the folder is spelled; "programs/machine/../Demo" lies beside it.
+TEST(ProgramsProtection, OnlyAFolderInsideTheProgramsFolderInheritsIt) {
+    TempFolder temp;
+    RecordingSystem system{temp / "system"};
+    const fs::path programs = temp / "system/programs/machine";
+    const struct {
+        fs::path folder;
+        bool inherits;
+    } rows[] = {
+        {programs / "Demo", true},
+        {programs / "./Demo", true},
+        {programs / "Demo/", true},
+        {programs / "sub//Demo", true},
+        {programs / "../Demo", false},
+        {programs / "Demo/../../Demo", false},
+        {temp / "system/programs/machinery/Demo", false},
+        {temp / "system/programs/Machine/Demo", false},  // another folder on the host
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder.string());
+        EXPECT_EQ(inherits_programs_protection(system, row.folder), row.inherits);
+    }
+}
+
 TEST_P(InstallTest, SizesAndProgressFollowTheBytes) {
     struct Row {
         std::size_t bytes;
