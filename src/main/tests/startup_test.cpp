@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
@@ -255,17 +261,17 @@ TEST_F(StartupTest, AnElevatedChildWithoutAUsableBundleAnswersThroughTheReport) 
 // the administrator's child will append: the child refuses it as a file it can't open.
 TEST_F(StartupTest, AReportFileThatIsNotAPlainFileCountsAsOneThatCantBeOpened) {
     write_program(scratch / "setup.exe", notes_bundle());
-    write_text(scratch / "precious.txt", "keep");
-    std::filesystem::create_hard_link(scratch / "precious.txt", scratch / "hard.txt");
-    std::vector<std::filesystem::path> reports = {scratch / "hard.txt"};
+    write_text(scratch / "precious.txt", "");
+    std::filesystem::create_hard_link(scratch / "precious.txt", scratch / "kavrel-report-1-1.txt");
+    std::vector<std::filesystem::path> reports = {scratch / "kavrel-report-1-1.txt"};
 #ifndef _WIN32
-    std::filesystem::create_symlink(scratch / "precious.txt", scratch / "soft.txt");
-    reports.push_back(scratch / "soft.txt");
+    std::filesystem::create_symlink(scratch / "precious.txt", scratch / "kavrel-report-2-2.txt");
+    reports.push_back(scratch / "kavrel-report-2-2.txt");
     // A link on a folder above the report (where Windows would have a junction): the open reaches
     // a file elsewhere. Wine makes neither links nor junctions, so only the host tries this.
-    write_text(scratch / "elsewhere" / "report.txt", "");
+    write_text(scratch / "elsewhere" / "kavrel-report-3-3.txt", "");
     std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "linked");
-    reports.push_back(scratch / "linked" / "report.txt");
+    reports.push_back(scratch / "linked" / "kavrel-report-3-3.txt");
 #endif
     const auto folder = scratch / "apps" / "Notes";
     for (const auto& path : reports) {
@@ -275,11 +281,67 @@ TEST_F(StartupTest, AReportFileThatIsNotAPlainFileCountsAsOneThatCantBeOpened) {
                          bundle::path_to_utf8(path), "--digest", digest_of(scratch / "setup.exe")}),
                   2);
     }
-    EXPECT_EQ(read_text(scratch / "precious.txt"), "keep");
+    EXPECT_EQ(read_text(scratch / "precious.txt"), "");
 #ifndef _WIN32
-    EXPECT_EQ(read_text(scratch / "elsewhere" / "report.txt"), "");
+    EXPECT_EQ(read_text(scratch / "elsewhere" / "kavrel-report-3-3.txt"), "");
 #endif
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The report path comes from the command line of a process that runs as administrator: only a file
+// of the form its parent makes, on a local drive, and empty, is appended to. Anything else would
+// let the user's processes have a line added to a file of their choice, or have the child connect
+// to a pipe or a share whose server could act with its rights.
+TEST_F(StartupTest, TheElevatedChildAppendsOnlyToAnEmptyReportFileOfItsOwnForm) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto folder = scratch / "apps" / "Notes";
+    // An administrator's script, planted as the report: it must not gain a line.
+    const std::string script = "@echo off\r\necho backing up\r\n";
+    write_text(scratch / "kavrel-report-7-7.txt", script);
+    write_text(scratch / "backup.cmd", "");
+    write_text(scratch / "kavrel-report-1-1.txt.bak", "");
+    struct Case {
+        const char* what;
+        std::filesystem::path report;
+    };
+    std::vector<Case> cases = {
+        {"a file holding text", scratch / "kavrel-report-7-7.txt"},
+        {"a name of another form", scratch / "backup.cmd"},
+        {"a name of another form", scratch / "kavrel-report-1-1.txt.bak"},
+    };
+#ifdef _WIN32
+    // A pipe server waits for the child under a name of the right form, and a share leads to a file
+    // of that form; neither is ever opened.
+    const std::filesystem::path pipe_name = L"\\\\.\\pipe\\kavrel-report-8-8.txt";
+    const HANDLE pipe = ::CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX,
+                                           PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    cases.push_back({"a pipe", pipe_name});
+    write_text(scratch / "kavrel-report-9-9.txt", "");
+    const std::wstring local = (scratch / "kavrel-report-9-9.txt").wstring();
+    cases.push_back({"a share", L"\\\\localhost\\" + local.substr(0, 1) + L"$" + local.substr(2)});
+#else
+    ASSERT_EQ(::mkfifo((scratch / "kavrel-report-8-8.txt").c_str(), 0600), 0);
+    cases.push_back({"a pipe", scratch / "kavrel-report-8-8.txt"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + (": " + bundle::path_to_utf8(c.report)));
+        EXPECT_EQ(start(scratch / "setup.exe",
+                        {"--elevated", "install", "--dir", bundle::path_to_utf8(folder), "--report",
+                         bundle::path_to_utf8(c.report), "--digest", digest_of(scratch / "setup.exe")}),
+                  2);
+    }
+    EXPECT_EQ(read_text(scratch / "kavrel-report-7-7.txt"), script);
+    EXPECT_EQ(read_text(scratch / "backup.cmd"), "");
+    EXPECT_EQ(read_text(scratch / "kavrel-report-1-1.txt.bak"), "");
+#ifdef _WIN32
+    EXPECT_FALSE(::ConnectNamedPipe(pipe, nullptr));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PIPE_LISTENING)) << "a client connected";
+    ::CloseHandle(pipe);
+    EXPECT_EQ(read_text(scratch / "kavrel-report-9-9.txt"), "");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(system->read_uninstall_entry("notes"));
 }
 
 TEST_F(StartupTest, AnUninstallerRefusesAnElevatedInstallRequest) {
