@@ -238,17 +238,17 @@ TEST_F(ElevatedProgramTest, AQuietUninstallForEveryoneGoesThroughTheChild) {
 TEST_F(ProgramTest, AnElevatedChildInstallsItsOwnBundleWhateverKavrelBundleSays) {
     const fs::path installer = make_installer("Demo-Setup");
     const fs::path other = make_installer("Other-Setup", "publisher = \"Someone Else\"\n");
-    const fs::path report = temp / "kavrel-report-1-1.txt";
-    write_text(report, "");
-    fs::permissions(report, fs::perms::all);
-    const std::vector<std::string> arguments = {
-        "--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report", path_to_utf8(report)};
-
-    // Pointed at another bundle and given that bundle's digest: refused, nothing installed.
+    // Pointed at another bundle and given that bundle's digest: refused, nothing installed. Each
+    // run gets an empty report file, as its parent would make it.
+    int runs = 0;
     auto with_digest = [&](const fs::path& of) {
-        auto all = arguments;
-        all.insert(all.end(), {"--digest", digest_of(of)});
-        return all;
+        ++runs;
+        const fs::path report = temp / ("kavrel-report-1-" + std::to_string(runs) + ".txt");
+        write_text(report, "");
+        fs::permissions(report, fs::perms::all);
+        return std::vector<std::string>{
+            "--elevated",         "install",  "--dir",      path_to_utf8(machine_folder()), "--report",
+            path_to_utf8(report), "--digest", digest_of(of)};
     };
     RunResult child = run(installer, with_digest(other), {{"KAVREL_BUNDLE", path_to_utf8(other)}});
     EXPECT_EQ(child.status, 2);
