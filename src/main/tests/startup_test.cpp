@@ -51,6 +51,20 @@ std::string digest_of(const std::filesystem::path& program) {
     return digest_to_hex(bundle_file_digest(bytes).value_or(bundle::Sha256Digest{}));
 }
 
+// Registers Notes for everyone in `folder`: this user is no administrator, so an update goes
+// through the child.
+void register_for_everyone(FakeSystem& system, const std::filesystem::path& folder) {
+    bundle::UninstallEntry entry;
+    entry.id = "notes";
+    entry.name = "Notes";
+    entry.version = "1.0.0";
+    entry.install_location = folder;
+    entry.exe = folder / "Notes.exe";
+    entry.uninstaller = folder / "Uninstall.exe";
+    entry.per_machine = true;
+    ASSERT_TRUE(system.write_uninstall_entry(entry));
+}
+
 class StartupTest : public ::testing::Test {
   protected:
     StartupTest() : system(std::make_shared<FakeSystem>(scratch / "world")) {
@@ -344,6 +358,45 @@ TEST_F(StartupTest, TheElevatedChildAppendsOnlyToAnEmptyReportFileOfItsOwnForm) 
     EXPECT_FALSE(system->read_uninstall_entry("notes"));
 }
 
+// An elevated uninstall deletes "Uninstall.exe" and the listed files of the folder it is given: a
+// folder that holds no installation, or another than the registered one, is refused untouched.
+TEST_F(StartupTest, AnElevatedUninstallRefusesAFolderThatIsNotTheAppsInstallation) {
+    write_program(scratch / "app" / "Uninstall.exe", bundle::uninstaller_bundle(notes_bundle()));
+    write_text(scratch / "app" / "Notes.exe", "the installed app");
+    write_text(scratch / "app" / ".kavrel" / "files", "Notes.exe");
+    write_text(scratch / "tools" / "Uninstall.exe", "an administrator's tool");
+    write_text(scratch / "listed" / "Uninstall.exe", "another tool");
+    write_text(scratch / "listed" / "tool.dll", "its library");
+    write_text(scratch / "listed" / ".kavrel" / "files", "tool.dll");
+    register_for_everyone(*system, scratch / "app");
+    const auto uninstall = [&](const std::filesystem::path& folder) {
+        const auto path = report();
+        const int status =
+            start(scratch / "app" / "Uninstall.exe",
+                  {"--elevated", "uninstall", "--dir", bundle::path_to_utf8(folder), "--report",
+                   bundle::path_to_utf8(path), "--digest", digest_of(scratch / "app" / "Uninstall.exe")});
+        const std::string lines = read_text(path);
+        std::filesystem::remove(path);
+        return std::pair(status, lines);
+    };
+    for (const auto& folder : {scratch / "tools", scratch / "listed"}) {
+        SCOPED_TRACE(folder.string());
+        const auto [status, lines] = uninstall(folder);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(lines, "error " + bundle::path_to_utf8(folder) + " holds no installation of Notes\n");
+        EXPECT_TRUE(system->read_uninstall_entry("notes"));
+    }
+    EXPECT_EQ(read_text(scratch / "tools" / "Uninstall.exe"), "an administrator's tool");
+    EXPECT_EQ(read_text(scratch / "listed" / "Uninstall.exe"), "another tool");
+    EXPECT_EQ(read_text(scratch / "listed" / "tool.dll"), "its library");
+
+    // The registered folder with its list is the app's own.
+    const auto [status, lines] = uninstall(scratch / "app");
+    EXPECT_EQ(status, 0) << lines;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "app" / "Notes.exe"));
+    EXPECT_FALSE(system->read_uninstall_entry("notes"));
+}
+
 TEST_F(StartupTest, AnUninstallerRefusesAnElevatedInstallRequest) {
     write_program(scratch / "app" / "Uninstall.exe", bundle::uninstaller_bundle(notes_bundle()));
     write_text(scratch / "app" / "Notes.exe", "the installed app");
@@ -416,20 +469,6 @@ TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
     EXPECT_EQ(read_text(folder / "Notes.exe"), "notes");
     EXPECT_EQ(read_text(folder / "docs" / "readme.txt"), "hi");
     EXPECT_FALSE(std::filesystem::exists(folder / "planted.dll"));
-}
-
-// Registers Notes for everyone in `folder`: this user is no administrator, so an update goes
-// through the child.
-void register_for_everyone(FakeSystem& system, const std::filesystem::path& folder) {
-    bundle::UninstallEntry entry;
-    entry.id = "notes";
-    entry.name = "Notes";
-    entry.version = "1.0.0";
-    entry.install_location = folder;
-    entry.exe = folder / "Notes.exe";
-    entry.uninstaller = folder / "Uninstall.exe";
-    entry.per_machine = true;
-    ASSERT_TRUE(system.write_uninstall_entry(entry));
 }
 
 // Another process of the user swaps the setup file after the parent read it and before the child
