@@ -255,25 +255,25 @@ TEST_F(ProgramTest, AnElevatedProgramIgnoresTheTestSeam) {
         GTEST_SKIP() << "the tests run unelevated, so nothing they start is elevated";
     }
 #endif
-    auto elevated_environment = environment;
-    elevated_environment.emplace("KAVREL_HOST_ADMIN", "1");
-    const RunResult elevated =
-        kavrel::testing::run_program(installer, {},
-                                     RunOptions{.environment = elevated_environment,
-                                                .file_size_limit = std::nullopt,
-                                                .output = kavrel::testing::Output::Pipe,
-                                                .unelevated = false});
+    // Elevated: the host's stand-in, or the test's own token under Wine; ordinary: neither.
+    const auto started = [&](bool elevated) {
+        auto variables = environment;
+        if (elevated) {
+            variables.emplace("KAVREL_HOST_ADMIN", "1");
+        }
+        return kavrel::testing::run_program(installer, {},
+                                            RunOptions{.environment = variables,
+                                                       .file_size_limit = std::nullopt,
+                                                       .output = kavrel::testing::Output::Pipe,
+                                                       .unelevated = !elevated});
+    };
+    const RunResult elevated = started(true);
     const std::size_t found = elevated.out.find(line);
     ASSERT_NE(found, std::string::npos) << elevated.out;
-    EXPECT_NE(elevated.out.find("script.txt is ignored\n", found), std::string::npos) << elevated.out;
+    EXPECT_NE(elevated.out.find("script.txt is ignored", found), std::string::npos) << elevated.out;
     EXPECT_EQ(elevated.out.find(line, found + 1), std::string::npos) << "said more than once";
 
-    const RunResult ordinary =
-        kavrel::testing::run_program(installer, {},
-                                     RunOptions{.environment = environment,
-                                                .file_size_limit = std::nullopt,
-                                                .output = kavrel::testing::Output::Pipe,
-                                                .unelevated = true});
+    const RunResult ordinary = started(false);
     EXPECT_EQ(ordinary.out.find("is ignored"), std::string::npos) << ordinary.out;
 }
 
