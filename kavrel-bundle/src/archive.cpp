@@ -11,6 +11,7 @@
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/pe_signature.hpp"
 #include "kavrel-bundle/src/sha256.hpp"
 #include "kavrel-bundle/src/zstd_frame.hpp"
 
@@ -211,8 +212,46 @@ struct LocatedArchive {
     ByteView digest;  // the trailer's SHA-256 of it
 };
 
+bool has_magic_at(ByteView file, std::size_t offset) {
+    return offset <= file.size() && file.size() - offset >= kTrailerMagic.size() &&
+           std::equal(kTrailerMagic.begin(), kTrailerMagic.end(), file.begin() + offset);
+}
+
+// Where the trailer ends: the file's end, or, in a signed program whose certificate table ends the
+// file, where the signed bytes end in front of the table (after at most 7 zeros of alignment). A
+// table that the file doesn't hold whole is a file cut short.
+std::expected<std::size_t, InstallError> bundle_end(ByteView file) {
+    const auto table = certificate_table(file);
+    if (!table) {
+        return file.size();
+    }
+    if (table->offset > file.size() || table->size > file.size() - table->offset) {
+        return damaged("the signature is cut off");
+    }
+    if (table->offset + table->size < file.size()) {
+        return file.size();  // bytes after the table: a bundle appended to a signed program
+    }
+    const auto table_offset = static_cast<std::size_t>(table->offset);
+    for (std::size_t padding = 0; padding < kCertificateTableAlignment && padding <= table_offset;
+         ++padding) {
+        if (padding > 0 && file[table_offset - padding] != 0) {
+            break;
+        }
+        const std::size_t end = table_offset - padding;
+        if (end >= kTrailerSize && has_magic_at(file, end - kTrailerSize)) {
+            return end;
+        }
+    }
+    return table_offset;
+}
+
 // The trailer's fields, checked against the file's size but not yet against the checksum.
-std::expected<std::optional<LocatedArchive>, InstallError> locate_archive(ByteView file) {
+std::expected<std::optional<LocatedArchive>, InstallError> locate_archive(ByteView whole_file) {
+    const auto end = bundle_end(whole_file);
+    if (!end) {
+        return std::unexpected(std::move(end.error()));
+    }
+    const ByteView file = whole_file.first(*end);
     if (file.size() < kTrailerSize) {
         return std::nullopt;
     }

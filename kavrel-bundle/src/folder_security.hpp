@@ -8,6 +8,7 @@
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/system_error.hpp"
+#include "kavrel-bundle/src/system_interface.hpp"
 
 // Folders and files that other users of the machine must not be able to change, made with explicit
 // permissions instead of those inherited from a parent anyone may write to.
@@ -26,6 +27,11 @@ namespace kavrel::bundle {
 // Administrators and SYSTEM full control, Users read and execute, inherited by what is made inside
 // (POSIX: mode 0755). Folders that exist are left as they are.
 [[nodiscard]] fsops::Result create_directories_for_everyone(const std::filesystem::path& path);
+
+// The machine's programs folder, whose protection the folders made inside it inherit: on Windows
+// the known folder, which the process's environment can't move (the system interface's programs
+// folder comes from "ProgramW6432"); on the host, the system interface's.
+std::optional<std::filesystem::path> protected_programs_folder(const SystemInterface& system);
 
 // Writes a new file, failing when anything (a file, a link, a second name of another file) is at
 // the path already.

@@ -44,6 +44,10 @@ fsops::Result create_private_directory(const std::filesystem::path& path) {
     return {};
 }
 
+std::optional<std::filesystem::path> protected_programs_folder(const SystemInterface& system) {
+    return system.programs_dir(Scope::PerMachine);
+}
+
 fsops::Result create_directories_for_everyone(const std::filesystem::path& path) {
     return fsops::create_directories(path);
 }

@@ -10,8 +10,10 @@
 #include "kavrel-bundle/src/folder_security.hpp"
 #include "kavrel-bundle/src/fsops/win32_missing_folders.hpp"
 #include "kavrel-bundle/src/hex.hpp"
+#include "kavrel-bundle/src/utf16.hpp"
 #include "kavrel-bundle/src/win32_text.hpp"
 #include "kavrel-bundle/src/windows_error.hpp"
+#include "kavrel-bundle/src/windows_system.hpp"
 
 namespace kavrel::bundle {
 
@@ -123,6 +125,14 @@ fsops::Result create_private_directory(const std::filesystem::path& path) {
     }
     // CreateDirectoryW fails on anything at the name, a link or junction included.
     return create_with(path, *descriptor);
+}
+
+std::optional<std::filesystem::path> protected_programs_folder(const SystemInterface&) {
+    const auto folder = windows_folder_sources().known_folder(KnownFolder::ProgramFiles);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return path_from_utf16(*folder);
 }
 
 fsops::Result create_directories_for_everyone(const std::filesystem::path& path) {

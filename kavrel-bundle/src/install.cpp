@@ -1,6 +1,7 @@
 #include "kavrel-bundle/src/install.hpp"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/pe_signature.hpp"
 #include "kavrel-bundle/src/unchanged_files.hpp"
 
 namespace kavrel::bundle {
@@ -27,11 +29,7 @@ namespace {
 // what an administrator will run, so each folder made there gets its own.
 fsops::Result create_install_folder(const SystemInterface& system, const std::filesystem::path& folder,
                                     bool per_machine) {
-    if (!per_machine) {
-        return fsops::create_directories(folder);
-    }
-    const auto programs = system.programs_dir(Scope::PerMachine);
-    if (programs && is_within(folder, *programs)) {
+    if (!per_machine || inherits_programs_protection(system, folder)) {
         return fsops::create_directories(folder);
     }
     return create_directories_for_everyone(folder);
@@ -296,7 +294,29 @@ std::vector<bool> may_hand_over(const AppFileKeys& keys, const Lists& lists) {
     return answers;
 }
 
+// The program bytes as "Uninstall.exe" starts with them. A signed setup file's security entry
+// points at its certificate table behind the bundle, which the uninstaller doesn't carry: the entry
+// is cleared, or it would point past the uninstaller's end. Three parts, without a copy.
+struct UnsignedProgram {
+    explicit UnsignedProgram(ByteView program) {
+        const auto table = certificate_table(program);
+        if (!table || table->offset < program.size()) {
+            parts = {program, {}, {}};
+            return;
+        }
+        parts = {program.first(table->entry_offset), kNoEntry,
+                 program.subspan(table->entry_offset + kNoEntry.size())};
+    }
+    static constexpr std::array<std::uint8_t, 8> kNoEntry{};
+    std::array<ByteView, 3> parts;
+};
+
 }  // namespace
+
+bool inherits_programs_protection(const SystemInterface& system, const std::filesystem::path& folder) {
+    const auto programs = protected_programs_folder(system);
+    return programs && is_within(fsops::full_path(folder), fsops::full_path(*programs));
+}
 
 std::expected<void, InstallError> add_shortcut(const InstallContext& context,
                                                const std::optional<std::filesystem::path>& folder) {
@@ -315,12 +335,14 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
                                                     ByteView program_bytes, const InstallOptions& options,
                                                     const InstallProgress& progress) {
     const Manifest& manifest = bundle.manifest;
-    const std::filesystem::path& folder = options.folder;
 
     report(progress, 0.0f, Step::GettingReady);
-    if (!folder.is_absolute()) {
+    if (!options.folder.is_absolute()) {
         return std::unexpected(InstallError::Folder{"the folder must be a full path"});
     }
+    // One form of the folder for everything below, the registered location included: compared as
+    // text, "Program Files\..\Demo" would pass for a folder inside the programs folder.
+    const std::filesystem::path folder = fsops::full_path(options.folder);
     // The manifest's program must be one of the files about to be installed, or the registry entry
     // and the shortcuts would point at nothing.
     const AppFileKeys keys(bundle.files);
@@ -526,7 +548,9 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
 
     // The program bytes, the small stored archive and its trailer go straight to the file.
     const StoredBundle uninstaller_archive = store_bundle(uninstaller_bundle(bundle));
-    const ByteView uninstaller_parts[] = {program_bytes, uninstaller_archive.archive,
+    const UnsignedProgram program_parts(program_bytes);
+    const ByteView uninstaller_parts[] = {program_parts.parts[0], program_parts.parts[1],
+                                          program_parts.parts[2], uninstaller_archive.archive,
                                           uninstaller_archive.trailer};
     const auto uninstaller = folder / path_from_utf8(kUninstallerName);
     auto uninstaller_in_place = write_new_file(uninstaller, uninstaller_parts, fsops::FileMode::Executable);

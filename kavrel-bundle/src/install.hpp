@@ -44,6 +44,11 @@ struct InstallContext {
                                                                   const InstallOptions& options,
                                                                   const InstallProgress& progress);
 
+// Whether a folder made for everyone at `folder` lies in the machine's protected programs folder
+// (`protected_programs_folder`), whose protection it then inherits; anywhere else it gets its own.
+// Both are compared in their full form (`fsops::full_path`).
+bool inherits_programs_protection(const SystemInterface& system, const std::filesystem::path& folder);
+
 // Creates "<app name>.lnk" in the folder; no folder means no shortcut and no error.
 [[nodiscard]] std::expected<void, InstallError> add_shortcut(
     const InstallContext& context, const std::optional<std::filesystem::path>& folder);

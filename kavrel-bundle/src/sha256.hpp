@@ -18,5 +18,7 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 
 // SHA-256 of `bytes`. Each platform implements it with its own system library (sha256_*.cpp).
 Sha256Digest sha256(std::span<const std::uint8_t> bytes);
+// SHA-256 of the parts one after another, as if they were one block.
+Sha256Digest sha256_of_parts(std::span<const std::span<const std::uint8_t>> parts);
 
 }  // namespace kavrel::bundle

@@ -72,6 +72,11 @@ std::expected<void, SystemError> sha256_ready() {
 }
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> parts[] = {bytes};
+    return sha256_of_parts(parts);
+}
+
+Sha256Digest sha256_of_parts(std::span<const std::span<const std::uint8_t>> parts) {
     // The program asked `sha256_ready` first. The CNG calls then fail only when the system's SHA-256
     // provider is unusable; no input can cause that, and there is no sound digest to return instead.
     const auto& loaded = cng();
@@ -92,15 +97,16 @@ Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
     }
     // BCryptHashData takes a 32-bit length, so a large input goes in pieces.
     constexpr std::size_t kChunk = std::numeric_limits<ULONG>::max() & ~std::size_t{0xFFFF};
-    std::span<const std::uint8_t> rest = bytes;
-    while (!rest.empty()) {
-        const std::size_t size = std::min(rest.size(), kChunk);
-        // BCryptHashData does not write its input; the prototype just lacks the const.
-        status = api.hash_data(hash, const_cast<PUCHAR>(rest.data()), static_cast<ULONG>(size), 0);
-        if (!BCRYPT_SUCCESS(status)) {
-            fail("BCryptHashData", status);
+    for (std::span<const std::uint8_t> rest : parts) {
+        while (!rest.empty()) {
+            const std::size_t size = std::min(rest.size(), kChunk);
+            // BCryptHashData does not write its input; the prototype just lacks the const.
+            status = api.hash_data(hash, const_cast<PUCHAR>(rest.data()), static_cast<ULONG>(size), 0);
+            if (!BCRYPT_SUCCESS(status)) {
+                fail("BCryptHashData", status);
+            }
+            rest = rest.subspan(size);
         }
-        rest = rest.subspan(size);
     }
     Sha256Digest digest{};
     status = api.finish_hash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0);

@@ -52,11 +52,13 @@ void remove_listed_file(const std::filesystem::path& folder, std::string_view li
 }  // namespace
 
 std::expected<void, InstallError> uninstall(const SystemInterface& system, const Manifest& manifest,
-                                            const std::filesystem::path& folder, bool remove_data,
+                                            const std::filesystem::path& given_folder, bool remove_data,
                                             const UninstallProgress& progress) {
-    if (!folder.is_absolute()) {
+    if (!given_folder.is_absolute()) {
         return std::unexpected(InstallError::Folder{"the folder must be a full path"});
     }
+    // The form install registered, whatever form the caller was given.
+    const std::filesystem::path folder = fsops::full_path(given_folder);
     if (const auto program = safe_relative_path(manifest.exe);
         program && system.is_file_in_use(folder / *program)) {
         return std::unexpected(InstallError::Open{manifest.name});
@@ -107,7 +109,8 @@ std::expected<void, InstallError> uninstall(const SystemInterface& system, const
 bool installed_per_machine(const SystemInterface& system, const Manifest& manifest,
                            const std::filesystem::path& folder) {
     const auto entry = system.read_uninstall_entry(manifest.id);
-    return entry && same_path(entry->install_location, folder) && entry->per_machine;
+    return entry && same_path(fsops::full_path(entry->install_location), fsops::full_path(folder)) &&
+           entry->per_machine;
 }
 
 std::optional<std::filesystem::path> copy_uninstaller_to_temp(const SystemInterface& system,

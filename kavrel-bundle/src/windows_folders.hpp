@@ -12,7 +12,9 @@
 // sources are injected, so the choice is tested on every build.
 namespace kavrel::bundle {
 
-enum class KnownFolder : std::uint8_t { LocalAppData, RoamingAppData, Desktop };
+// ProgramFiles is not a source of the folder operations: it is the folder whose protection an
+// installation for everyone inherits, which no environment variable may move.
+enum class KnownFolder : std::uint8_t { LocalAppData, RoamingAppData, Desktop, ProgramFiles };
 
 struct WindowsFolderSources {
     // The value of an environment variable; nothing when it is not set. An empty value counts as

@@ -41,6 +41,8 @@ const KNOWNFOLDERID& known_folder_id(KnownFolder folder) {
             return FOLDERID_LocalAppData;
         case KnownFolder::RoamingAppData:
             return FOLDERID_RoamingAppData;
+        case KnownFolder::ProgramFiles:
+            return FOLDERID_ProgramFiles;
         case KnownFolder::Desktop:
             break;
     }

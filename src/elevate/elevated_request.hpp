@@ -49,7 +49,7 @@ class ElevatedRequest {
 struct ElevatedArguments {
     ElevatedRequest request;
     std::filesystem::path report;
-    bundle::Sha256Digest digest{};  // the archive digest of the bundle the parent read
+    bundle::Sha256Digest digest{};  // the digest of the bundle file the parent read
     bool operator==(const ElevatedArguments&) const = default;
 };
 

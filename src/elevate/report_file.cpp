@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "kavrel-bundle/src/paths.hpp"
+
 namespace kavrel {
 
 namespace {
@@ -13,6 +15,20 @@ constexpr int kNameAttempts = 64;
 
 std::string report_file_name(std::uint64_t process_id, std::uint64_t nanoseconds) {
     return "kavrel-report-" + std::to_string(process_id) + "-" + std::to_string(nanoseconds) + ".txt";
+}
+
+bool is_report_file_name(std::string_view name) {
+    constexpr std::string_view kPrefix = "kavrel-report-";
+    constexpr std::string_view kSuffix = ".txt";
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
+        return false;
+    }
+    name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
 }
 
 std::uint64_t nanoseconds_since_1970() {

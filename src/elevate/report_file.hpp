@@ -15,6 +15,8 @@ namespace kavrel {
 
 // "kavrel-report-" + process id + "-" + nanoseconds since 1970 + ".txt".
 std::string report_file_name(std::uint64_t process_id, std::uint64_t nanoseconds);
+// Whether a file name has that form: the prefix, decimal digits, "-", decimal digits, ".txt".
+bool is_report_file_name(std::string_view name);
 
 // Nanoseconds since 1970-01-01 00:00 UTC by the system clock; 0 when the clock stands before it.
 std::uint64_t nanoseconds_since_1970();
@@ -30,7 +32,11 @@ std::uint64_t nanoseconds_since_1970();
 // The whole content, read with sharing that lets a writer go on appending.
 [[nodiscard]] std::expected<std::string, bundle::SystemError> read_shared(const std::filesystem::path& path);
 
-// The child's end: the report file opened for appending. Opening never creates or truncates, never
+// The child's end: the report file opened for appending. The child runs as administrator and is
+// handed the path by its parent through the command line, so the path must be one the parent
+// makes: a file named as `report_file_name` names it, on a local drive (never a pipe, a device or a
+// share, which could answer as a server and act with the child's rights), empty as the parent
+// leaves it (never someone's file to add a line to). Opening never creates or truncates, never
 // follows a link, and refuses anything but a regular file with a single link.
 class ReportWriter {
   public:

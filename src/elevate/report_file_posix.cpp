@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/report_lines.hpp"
 
 namespace kavrel {
@@ -16,6 +17,10 @@ namespace {
 
 std::unexpected<bundle::SystemError> last_error() {
     return std::unexpected(bundle::SystemError::from_errno(errno));
+}
+
+bundle::SystemError refused(std::string_view why) {
+    return bundle::SystemError::with_message(bundle::SystemError::Kind::PermissionDenied, std::string(why));
 }
 
 int fd_of(std::intptr_t handle) {
@@ -63,6 +68,9 @@ std::expected<std::string, bundle::SystemError> read_shared(const std::filesyste
 }
 
 std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::filesystem::path& path) {
+    if (!path.is_absolute() || !is_report_file_name(bundle::path_to_utf8(path.filename()))) {
+        return std::unexpected(refused("the report file is not one this program makes"));
+    }
     // O_NONBLOCK keeps a FIFO planted at the name from blocking the open; it is refused below.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -76,16 +84,18 @@ std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::f
     }
     if (!S_ISREG(status.st_mode) || status.st_nlink != 1) {
         ::close(fd);
-        return std::unexpected(bundle::SystemError::with_message(bundle::SystemError::Kind::PermissionDenied,
-                                                                 "the report file is not a plain file"));
+        return std::unexpected(refused("the report file is not a plain file"));
+    }
+    if (status.st_size != 0) {
+        ::close(fd);
+        return std::unexpected(refused("the report file is not empty"));
     }
     // A link on a folder above it leads the open elsewhere: the file reached must be the one named.
     std::error_code error;
     const auto reached = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
     if (error || reached != path.lexically_normal()) {
         ::close(fd);
-        return std::unexpected(bundle::SystemError::with_message(
-            bundle::SystemError::Kind::PermissionDenied, "the report file is not where its path says"));
+        return std::unexpected(refused("the report file is not where its path says"));
     }
     return ReportWriter(fd);
 }

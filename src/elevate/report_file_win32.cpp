@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/windows_error.hpp"
 #include "src/elevate/report_lines.hpp"
 
@@ -13,6 +14,23 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 std::unexpected<bundle::SystemError> last_error() {
     return std::unexpected(bundle::last_windows_error());
+}
+
+bundle::SystemError refused(std::string_view why) {
+    return bundle::SystemError::with_message(bundle::SystemError::Kind::PermissionDenied, std::string(why));
+}
+
+// A path on a drive of this machine: a drive letter, a colon and a separator, and a drive that is
+// no network share. Pipes, devices and UNC names never reach the open.
+bool on_local_drive(const std::filesystem::path& path) {
+    const std::wstring& text = path.native();
+    if (text.size() < 3 || !((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) ||
+        text[1] != L':' || (text[2] != L'\\' && text[2] != L'/')) {
+        return false;
+    }
+    const wchar_t root[] = {text[0], L':', L'\\', L'\0'};
+    const UINT type = ::GetDriveTypeW(root);
+    return type == DRIVE_FIXED || type == DRIVE_REMOVABLE || type == DRIVE_RAMDISK;
 }
 
 HANDLE handle_of(std::intptr_t handle) {
@@ -104,9 +122,15 @@ std::expected<std::string, bundle::SystemError> read_shared(const std::filesyste
 }
 
 std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::filesystem::path& path) {
-    // Append-only access, never created, and a reparse point is opened as itself so it can be refused.
-    const HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (!on_local_drive(path) || !is_report_file_name(bundle::path_to_utf8(path.filename()))) {
+        return std::unexpected(refused("the report file is not one this program makes"));
+    }
+    // Append-only access, never created, and a reparse point is opened as itself so it can be
+    // refused. Should the name still lead to a server, it may only identify this process, never act
+    // as it.
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return last_error();
     }
@@ -117,15 +141,17 @@ std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::f
         information.nNumberOfLinks == 1;
     if (!plain) {
         ::CloseHandle(file);
-        return std::unexpected(bundle::SystemError::with_message(bundle::SystemError::Kind::PermissionDenied,
-                                                                 "the report file is not a plain file"));
+        return std::unexpected(refused("the report file is not a plain file"));
+    }
+    if (information.nFileSizeHigh != 0 || information.nFileSizeLow != 0) {
+        ::CloseHandle(file);
+        return std::unexpected(refused("the report file is not empty"));
     }
     // A junction on a folder above it leads the open elsewhere: the file reached must be the one
     // named.
     if (!opened_where_named(file, path)) {
         ::CloseHandle(file);
-        return std::unexpected(bundle::SystemError::with_message(
-            bundle::SystemError::Kind::PermissionDenied, "the report file is not where its path says"));
+        return std::unexpected(refused("the report file is not where its path says"));
     }
     return ReportWriter(reinterpret_cast<std::intptr_t>(file));
 }

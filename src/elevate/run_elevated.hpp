@@ -22,7 +22,7 @@ using ElevatedOutcome = std::expected<std::string, std::string>;
 inline constexpr auto kReportPollInterval = std::chrono::milliseconds(80);
 
 // The child's arguments: "--elevated", the request's word, "--dir" and the folder, the install
-// flags, "--digest" and the bundle's archive digest, "--report" and the report path.
+// flags, "--digest" and the bundle file's digest, "--report" and the report path.
 std::vector<std::string> elevated_child_arguments(const ElevatedRequest& request,
                                                   const bundle::Sha256Digest& digest,
                                                   const std::filesystem::path& report);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kavrel-bundle/src/file_list.hpp"
 #include "kavrel-bundle/src/file_replacement.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/install.hpp"
@@ -86,6 +87,22 @@ std::expected<std::string, std::string> child_install(const bundle::SystemInterf
     return bundle::path_to_utf8(entry->exe);
 }
 
+// An administrator's uninstall removes "Uninstall.exe" and whatever a list names from the folder it
+// is given: only the app's own installation may be that folder, one with its installed-file list
+// and, when the app is registered, the registered one.
+std::optional<std::string> foreign_folder(const bundle::SystemInterface& system,
+                                          const bundle::Manifest& manifest,
+                                          const std::filesystem::path& folder) {
+    const auto list = bundle::fsops::metadata(bundle::file_list_path(folder));
+    const auto entry = system.read_uninstall_entry(manifest.id);
+    if (!list || list->kind != bundle::fsops::EntryKind::File ||
+        (entry && !bundle::same_path(bundle::fsops::full_path(entry->install_location),
+                                     bundle::fsops::full_path(folder)))) {
+        return bundle::path_to_utf8(folder) + " holds no installation of " + manifest.name;
+    }
+    return std::nullopt;
+}
+
 std::expected<std::string, std::string> child_uninstall(const bundle::SystemInterface& system,
                                                         const bundle::Bundle& bundle,
                                                         const ElevatedRequest::Uninstall& request,
@@ -122,8 +139,12 @@ int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bund
     if (const auto* install = std::get_if<ElevatedRequest::Install>(&request.value())) {
         result = child_install(system, bundle, program, *install, *writer);
     } else {
-        result = child_uninstall(system, bundle, std::get<ElevatedRequest::Uninstall>(request.value()),
-                                 own_program, remove_later, *writer);
+        const auto& uninstall = std::get<ElevatedRequest::Uninstall>(request.value());
+        if (auto refused = foreign_folder(system, bundle.manifest, uninstall.folder)) {
+            result = std::unexpected(std::move(*refused));
+        } else {
+            result = child_uninstall(system, bundle, uninstall, own_program, remove_later, *writer);
+        }
     }
     if (!result) {
         writer->write_line("error " + result.error());

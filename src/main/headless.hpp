@@ -26,9 +26,10 @@ inline constexpr std::string_view kNotTheParentsBundle =
 // The elevated child: opens the report file (status 2 when it can't), installs for everyone or
 // uninstalls, writes "progress" lines and one final "done" or "error" line; status 0 or 1. An install
 // request is refused when the bundle has no app files: an uninstaller must never install nothing
-// over an installation, which would delete every file of it. An uninstall run by the folder's own
-// "Uninstall.exe" (`own_program`) schedules that file's removal, and then the folder's, through
-// `remove_later` once the uninstall succeeded.
+// over an installation, which would delete every file of it. An uninstall request is refused for a
+// folder without an installed-file list, or other than the app's registered folder. An uninstall run
+// by the folder's own "Uninstall.exe" (`own_program`) schedules that file's removal, and then the
+// folder's, through `remove_later` once the uninstall succeeded.
 int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                        bundle::ByteView program, const ElevatedRequest& request,
                        const std::filesystem::path& report, const std::filesystem::path& own_program = {},

@@ -20,6 +20,7 @@
 namespace {
 
 int run(std::vector<std::string> arguments) {
+    kavrel::drop_steering_variables(kavrel::process_is_elevated());
     kavrel::prepare_standard_output();
     kavrel::StartupEnvironment environment;
     environment.arguments = std::move(arguments);

@@ -22,6 +22,18 @@ std::FILE* line_output();
 // The file named by "KAVREL_BUNDLE" when the variable is set.
 std::optional<std::filesystem::path> bundle_file_from_environment();
 
+// Whether this process runs with an administrator's elevated rights: on Windows what its token says
+// (TokenElevation); on the host, the stand-in that the host's elevation gives its child
+// ("KAVREL_HOST_ADMIN=1").
+bool process_is_elevated();
+
+// Takes out of the environment, before SDL starts, what would let the user's own processes steer
+// this program: on Windows the variables by which SDL loads a library from a path of their choosing
+// (OpenGL then comes from the system folder alone); in an elevated process the test seam's script
+// ("UI_TEST_SCRIPT"), which would drive the window and its file dialogs with the administrator's
+// rights. An ignored script is named in one line on standard error.
+void drop_steering_variables(bool elevated);
+
 #ifdef _WIN32
 // The arguments without the program path, as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::vector<std::string> arguments_from_wide(int argc, wchar_t** argv);

@@ -1,7 +1,11 @@
 #include "src/main/platform.hpp"
 
+#include <stdlib.h>
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "kavrel-bundle/src/paths.hpp"
 
@@ -22,6 +26,19 @@ std::optional<std::filesystem::path> bundle_file_from_environment() {
         return std::nullopt;
     }
     return bundle::path_from_utf8(value);
+}
+
+bool process_is_elevated() {
+    const char* admin = std::getenv("KAVREL_HOST_ADMIN");
+    return admin != nullptr && std::string_view(admin) == "1";
+}
+
+void drop_steering_variables(bool elevated) {
+    const char* script = std::getenv("UI_TEST_SCRIPT");
+    if (elevated && script != nullptr && *script != '\0') {
+        std::fprintf(stderr, "kavrel: running elevated, the test script %s is ignored\n", script);
+        ::unsetenv("UI_TEST_SCRIPT");
+    }
 }
 
 }  // namespace kavrel

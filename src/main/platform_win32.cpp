@@ -74,6 +74,36 @@ std::optional<std::filesystem::path> bundle_file_from_environment() {
     return std::filesystem::path(value);
 }
 
+bool process_is_elevated() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                          elevation.TokenIsElevated != 0;
+    ::CloseHandle(token);
+    return elevated;
+}
+
+void drop_steering_variables(bool elevated) {
+    // Every variable by which SDL loads a library by path; _wputenv_s with an empty value removes
+    // a variable from the C runtime's copy and from the process's own.
+    for (const wchar_t* name :
+         {L"SDL_OPENGL_LIBRARY", L"SDL_OPENGLES_LIBRARY", L"SDL_VIDEO_GL_DRIVER", L"SDL_VIDEO_EGL_DRIVER",
+          L"SDL_VULKAN_LIBRARY", L"SDL_VIDEO_WIN_D3DCOMPILER"}) {
+        (void)_wputenv_s(name, L"");
+    }
+    const wchar_t* script = _wgetenv(L"UI_TEST_SCRIPT");
+    if (elevated && script != nullptr && *script != L'\0') {
+        std::fprintf(stderr, "kavrel: running elevated, the test script %s is ignored\n",
+                     bundle::utf8_from_wide(script).c_str());
+        std::fflush(stderr);
+        (void)_wputenv_s(L"UI_TEST_SCRIPT", L"");
+    }
+}
+
 std::vector<std::string> arguments_from_wide(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {

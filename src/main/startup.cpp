@@ -50,15 +50,15 @@ std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& 
     if (!*read) {
         return LaunchMode::Empty{};
     }
-    // The program bytes are a view of the file read above, which the bundle's entries share.
+    // The program bytes are a view of the file read above, which the bundle's entries share. A
+    // bundle was read, so the trailer is where the reader found it.
     const auto trailer = bundle::trailer_fields(bytes->view());
-    const auto end = static_cast<std::size_t>(
+    const auto start = static_cast<std::size_t>(
         std::min<std::uint64_t>(trailer ? trailer->start : bytes->size(), bytes->size()));
-    // A bundle was read, so the file ends in its trailer, and the trailer in the archive's digest.
-    bundle::Sha256Digest digest{};
-    std::copy(bytes->end() - static_cast<std::ptrdiff_t>(digest.size()), bytes->end(), digest.begin());
-    return LoadedBundle{std::make_shared<const bundle::Bundle>(std::move(**read)), bytes->subview(0, end),
-                        digest};
+    const auto end = static_cast<std::size_t>(
+        std::min<std::uint64_t>(trailer ? trailer->end : bytes->size(), bytes->size()));
+    return LoadedBundle{std::make_shared<const bundle::Bundle>(std::move(**read)), bytes->subview(0, start),
+                        bytes->subview(end, bytes->size() - end)};
 }
 
 int run_startup(const StartupEnvironment& environment) {
@@ -76,13 +76,14 @@ int run_startup(const StartupEnvironment& environment) {
     std::string accent = bundle.manifest.accent;
 
     if (elevated) {
-        if (found.digest != elevated->digest) {
+        // The bytes it checks are the very bytes it goes on to use: the file is not read again.
+        if (bundle_file_digest(found.program, found.from_trailer) != elevated->digest) {
             return refuse_elevated_child(elevated->report, kNotTheParentsBundle, kExitNoReportFile);
         }
         return run_elevated_child(system, bundle, found.program, elevated->request, elevated->report,
                                   environment.own_program, environment.remove_later);
     }
-    record_own_bundle_digest(found.digest);
+    record_own_bundle(found.program, found.from_trailer);
     if (!bundle.files.empty()) {
         if (contains(environment.arguments, "--update")) {
             return run_headless_update(system, bundle, found.program,
@@ -94,6 +95,8 @@ int run_startup(const StartupEnvironment& environment) {
     if (const auto* exit = std::get_if<ExitWith>(&outcome)) {
         return exit->status;
     }
+    // The window keeps no program bytes: the digest is made now, and they go.
+    record_own_bundle_digest(own_bundle_digest());
     found.program = {};
     return open_window(
         environment, std::move(accent),

@@ -30,12 +30,12 @@ struct StartupEnvironment {
     RemoveLater remove_later = remove_self_later;  // the elevated child's removal of its own file
 };
 
-// A bundle read from a program file, with the program bytes in front of its archive and the
-// archive digest its trailer states.
+// A bundle read from a program file, with the program bytes in front of its archive and what
+// follows the archive (its trailer, and a signed file's certificate table).
 struct LoadedBundle {
     std::shared_ptr<const bundle::Bundle> bundle;
     bundle::SharedBytes program;
-    bundle::Sha256Digest digest{};
+    bundle::SharedBytes from_trailer;
 };
 
 // Reads the bundle file whole: the bundle, or the window's `LaunchMode::Unusable` (unreadable file,
@@ -45,8 +45,8 @@ std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& 
 // Picks the run mode, in this order: the elevated child, the installer (headless update or window),
 // the installed uninstaller; without a usable bundle the window. Returns the exit status. The
 // elevated child reads the bundle of its own program file, whatever "KAVREL_BUNDLE" says, and works
-// only when its archive digest is the one its parent passed; every other mode records the digest of
-// the bundle it read for the elevated runs it may start.
+// only when that file's digest (`bundle_file_digest`) is the one its parent passed; every other mode
+// records the file it read for the elevated runs it may start.
 int run_startup(const StartupEnvironment& environment);
 
 }  // namespace kavrel

@@ -32,6 +32,10 @@ struct RunOptions {
     std::map<std::string, std::string> environment;  // added to (or replacing) the inherited variables
     std::optional<unsigned long> file_size_limit;    // bytes any one file written may reach
     Output output = Output::File;
+    // Windows: started with the limited twin of this process's elevated token, as an ordinary
+    // process of an administrator runs (under Wine every process is elevated otherwise). Nothing
+    // when this process isn't elevated, and nothing on the host.
+    bool unelevated = false;
 };
 
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,

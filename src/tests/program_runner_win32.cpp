@@ -55,6 +55,30 @@ std::wstring environment_block(const RunOptions& options) {
     return block;
 }
 
+// A primary token for the limited twin of this process's elevated token; nothing when it has none.
+HANDLE limited_token() {
+    HANDLE own = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) {
+        return nullptr;
+    }
+    TOKEN_ELEVATION elevation{};
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    // A limited token's twin is the elevated one: only an elevated token is traded in.
+    const bool found = ::GetTokenInformation(own, TokenElevation, &elevation, sizeof elevation, &size) &&
+                       elevation.TokenIsElevated != 0 &&
+                       ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size);
+    ::CloseHandle(own);
+    if (!found) {
+        return nullptr;
+    }
+    HANDLE primary = nullptr;
+    const bool made = ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityIdentification,
+                                         TokenPrimary, &primary);
+    ::CloseHandle(linked.LinkedToken);
+    return made ? primary : nullptr;
+}
+
 }  // namespace
 
 bool runs_as_other_user() {
@@ -118,9 +142,18 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
             break;  // all three null
     }
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr,
-                                          options.output != Output::None, CREATE_UNICODE_ENVIRONMENT,
-                                          environment.data(), nullptr, &startup, &process);
+    const HANDLE limited = options.unelevated ? limited_token() : nullptr;
+    const BOOL started =
+        limited != nullptr
+            ? ::CreateProcessAsUserW(limited, program.c_str(), wide_command_line.data(), nullptr, nullptr,
+                                     options.output != Output::None, CREATE_UNICODE_ENVIRONMENT,
+                                     environment.data(), nullptr, &startup, &process)
+            : ::CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr,
+                               options.output != Output::None, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                               nullptr, &startup, &process);
+    if (limited != nullptr) {
+        ::CloseHandle(limited);
+    }
     if (out != nullptr) {
         ::CloseHandle(out);
     }

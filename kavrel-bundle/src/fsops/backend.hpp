@@ -48,6 +48,10 @@ std::string name_key(std::string_view component);
 // The running process's id (for names of temporary files).
 std::uint32_t current_process_id();
 
+// An absolute path with "." and ".." resolved and the platform's separators; a separator at its end
+// may stay.
+std::filesystem::path full_path(const std::filesystem::path& path);
+
 // The platform's own error for a forced fault: on POSIX ETXTBSY, EACCES and ENOSPC; on Windows
 // ERROR_SHARING_VIOLATION (32), ERROR_ACCESS_DENIED (5) and ERROR_DISK_FULL (112).
 SystemError fault_error(Fault fault);

@@ -218,4 +218,19 @@ std::uint32_t current_process_id() {
     return backend::current_process_id();
 }
 
+std::filesystem::path full_path(const std::filesystem::path& path) {
+    if (!path.is_absolute()) {
+        return path;
+    }
+    std::filesystem::path full = backend::full_path(path);
+    // A separator at the end names the same folder; the root keeps its own.
+    auto text = full.native();
+    const std::size_t root = full.root_path().native().size();
+    while (text.size() > root &&
+           (text.back() == '/' || text.back() == std::filesystem::path::preferred_separator)) {
+        text.pop_back();
+    }
+    return text;
+}
+
 }  // namespace kavrel::bundle::fsops

@@ -129,4 +129,9 @@ std::string name_key(std::string_view component);
 // The running process's id, for the names of temporary files.
 std::uint32_t current_process_id();
 
+// An absolute path in the one form that names its place: "." and ".." resolved as text, the
+// platform's separators, no separator at the end but a root's (on Windows what GetFullPathNameW
+// makes of it, on POSIX the lexical normal form). Any other path comes back unchanged.
+std::filesystem::path full_path(const std::filesystem::path& path);
+
 }  // namespace kavrel::bundle::fsops

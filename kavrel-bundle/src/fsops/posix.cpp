@@ -452,6 +452,10 @@ std::string name_key(std::string_view component) {
     return std::string(component);
 }
 
+std::filesystem::path full_path(const std::filesystem::path& path) {
+    return path.lexically_normal();
+}
+
 std::uint32_t current_process_id() {
     return static_cast<std::uint32_t>(::getpid());
 }

@@ -371,6 +371,24 @@ std::string name_key(std::string_view component) {
     return utf8_from_wide(wide);
 }
 
+std::filesystem::path full_path(const std::filesystem::path& path) {
+    const std::wstring text = path.wstring();
+    DWORD size = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    while (size != 0) {
+        std::wstring full(size, L'\0');
+        const DWORD written = GetFullPathNameW(text.c_str(), size, full.data(), nullptr);
+        if (written < size) {
+            if (written == 0) {
+                break;
+            }
+            full.resize(written);
+            return full;
+        }
+        size = written;  // grown meanwhile (the working folder changed)
+    }
+    return path;
+}
+
 std::uint32_t current_process_id() {
     return GetCurrentProcessId();
 }

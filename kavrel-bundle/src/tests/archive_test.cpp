@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kavrel-bundle/src/tests/byte_fixture.hpp"
+#include "kavrel-bundle/src/tests/pe_fixture.hpp"
 #include "kavrel-bundle/src/tests/small_stack.hpp"
 
 namespace kavrel::bundle {
@@ -128,6 +129,76 @@ TEST(BundleTrailer, LocatesTheArchive) {
     ASSERT_TRUE(whole.has_value() && whole->has_value());
     EXPECT_EQ((*whole)->start, 0u);
     EXPECT_EQ((*whole)->end, archive.size());
+}
+
+// Signing a packed installer appends its certificate table after the trailer, with up to 7 zeros
+// of alignment in between: the trailer is found in front of the table, whatever the padding.
+TEST(SignedBundle, TheTrailerIsFoundInFrontOfTheCertificateTable) {
+    const Bytes archive = manifest_entry();
+    const auto trailer_bytes = make_trailer(archive, 0);
+    const Bytes trailer(trailer_bytes.begin(), trailer_bytes.end());
+    for (std::size_t extra = 0; extra < 8; ++extra) {
+        const Bytes program = testing::pe_program(std::string(extra, 'c'));
+        const Bytes packed = concat({program, archive, trailer});
+        const Bytes signed_file = testing::signed_copy(packed);
+        SCOPED_TRACE(signed_file.size() - packed.size());
+        const auto found = find_trailer(signed_file);
+        ASSERT_TRUE(found.has_value()) << found.error().message();
+        ASSERT_TRUE(found->has_value());
+        EXPECT_EQ((*found)->start, program.size());
+        EXPECT_EQ((*found)->end, program.size() + archive.size());
+        const auto read = read_bundle(signed_file);
+        ASSERT_TRUE(read.has_value() && read->has_value());
+        EXPECT_EQ((*read)->manifest.id, "example");
+        // The same file before signing is read as ever.
+        const auto unsigned_trailer = find_trailer(packed);
+        ASSERT_TRUE(unsigned_trailer.has_value() && unsigned_trailer->has_value());
+        EXPECT_EQ((*unsigned_trailer)->start, program.size());
+    }
+}
+
+TEST(SignedBundle, OnlyATableThatEndsTheFileIsSteppedOver) {
+    const Bytes archive = manifest_entry();
+    const auto trailer_bytes = make_trailer(archive, 0);
+    const Bytes trailer(trailer_bytes.begin(), trailer_bytes.end());
+    const Bytes packed = concat({testing::pe_program("code"), archive, trailer});
+    const Bytes signed_file = testing::signed_copy(packed);
+
+    // A bundle appended to a signed program: the table lies in the program bytes.
+    const Bytes signed_program = testing::signed_copy(testing::pe_program("code"));
+    const auto appended = find_trailer(concat({signed_program, archive, trailer}));
+    ASSERT_TRUE(appended.has_value() && appended->has_value());
+    EXPECT_EQ((*appended)->start, signed_program.size());
+
+    // A signed program without a bundle carries none.
+    const auto plain = read_bundle(signed_program);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_FALSE(plain->has_value());
+
+    // A file that is no PE is read from its end, where it has no trailer.
+    Bytes not_pe = signed_file;
+    not_pe[0] = 'X';
+    EXPECT_FALSE(find_trailer(not_pe).value().has_value());
+
+    // A changed archive byte of a signed file is the checksum's failure, so the trailer was found.
+    Bytes flipped = signed_file;
+    flipped[testing::pe_program("code").size() + 3] ^= 1;
+    EXPECT_EQ(read_bundle(flipped).error(), damaged("the bundle doesn't match its checksum"));
+}
+
+TEST(SignedBundle, ACutCertificateTableIsDamaged) {
+    const Bytes archive = manifest_entry();
+    const auto trailer = make_trailer(archive, 0);
+    const Bytes packed =
+        concat({testing::pe_program("code"), archive, Bytes(trailer.begin(), trailer.end())});
+    const Bytes signed_file = testing::signed_copy(packed);
+    const std::size_t table = (packed.size() + 7) / 8 * 8;
+    for (const std::size_t cut : {signed_file.size() - 1, table + 4, table, packed.size()}) {
+        SCOPED_TRACE(cut);
+        const Bytes file(signed_file.begin(), signed_file.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(find_trailer(file).error(), damaged("the signature is cut off"));
+        EXPECT_EQ(read_bundle(file).error(), damaged("the signature is cut off"));
+    }
 }
 
 TEST(BundleReader, DamagedBundlesGiveTheirReason) {

@@ -7,6 +7,7 @@
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
+#include "kavrel-bundle/src/tests/pe_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
 #include "kavrel-bundle/src/uninstall.hpp"
 
@@ -125,6 +126,83 @@ TEST_P(InstallTest, AFreshInstallWritesEverythingAndReportsEachStep) {
     expected.per_machine = false;
     EXPECT_EQ(*entry, expected);
     EXPECT_EQ(system.entries.at({false, "demo-app"}), expected);
+}
+
+// From a signed setup file, the program bytes carry a security entry pointing at the certificate
+// table behind the bundle. "Uninstall.exe" holds no such table, so its entry is cleared; a table
+// inside the program bytes (a bundle appended to a signed program) stays as it was.
+TEST_P(InstallTest, TheUninstallerCarriesNoSignatureEntryOfTheSetupFile) {
+    const Bundle bundle = test_bundle({{"app.exe", "exe"}});
+    const Bytes program = testing::pe_program("the program's code");
+    Bytes pointing_behind = program;
+    testing::put_le(pointing_behind, testing::kPeSecurityEntry, pointing_behind.size() + 4000, 4);
+    testing::put_le(pointing_behind, testing::kPeSecurityEntry + 4, 2048, 4);
+    const Bytes signed_program = testing::signed_copy(program);
+
+    struct Row {
+        const char* what;
+        const Bytes& program;
+        const Bytes& expected;
+    };
+    for (const Row& row :
+         {Row{"signed setup file", pointing_behind, program},
+          Row{"signed program", signed_program, signed_program}, Row{"unsigned", program, program}}) {
+        SCOPED_TRACE(row.what);
+        reports.clear();
+        ASSERT_TRUE(install(system, bundle, row.program, options(), nullptr));
+        const auto uninstaller = fsops::read_file(folder / "Uninstall.exe");
+        ASSERT_TRUE(uninstaller);
+        ASSERT_GT(uninstaller->size(), row.expected.size());
+        EXPECT_TRUE(std::equal(row.expected.begin(), row.expected.end(), uninstaller->begin()));
+        const auto carried = read_bundle(*uninstaller);
+        ASSERT_TRUE(carried && *carried);
+        EXPECT_EQ((*carried)->manifest, bundle.manifest);
+    }
+}
+
+// A folder given in another spelling is installed to, and registered, in its one full form.
+TEST_P(InstallTest, TheFolderIsTakenInItsFullFormEverywhere) {
+    const Bundle bundle = test_bundle({{"app.exe", "exe"}});
+    for (const std::string spelled :
+         {"programs/elsewhere/../Demo", "programs/./Demo", "programs//Demo/", "programs/Demo/."}) {
+        SCOPED_TRACE(spelled);
+        InstallOptions chosen = options();
+        chosen.folder = temp.path() / spelled;
+        chosen.per_machine = true;
+        const auto entry = run(bundle, chosen);
+        ASSERT_TRUE(entry) << entry.error().message();
+        EXPECT_EQ(entry->install_location, folder);
+        EXPECT_EQ(entry->exe, folder / "app.exe");
+        EXPECT_EQ(entry->uninstaller, folder / "Uninstall.exe");
+        EXPECT_EQ(system.entries.at({true, "demo-app"}).install_location, folder);
+        EXPECT_EQ(read_text(folder / "app.exe"), "exe");
+        EXPECT_FALSE(exists_here(temp / "programs/elsewhere"));
+    }
+}
+
+// Folders made for everyone inherit the programs folder's protection only from inside it, however
+// the folder is spelled; "programs/machine/../Demo" lies beside it.
+TEST(ProgramsProtection, OnlyAFolderInsideTheProgramsFolderInheritsIt) {
+    TempFolder temp;
+    RecordingSystem system{temp / "system"};
+    const fs::path programs = temp / "system/programs/machine";
+    const struct {
+        fs::path folder;
+        bool inherits;
+    } rows[] = {
+        {programs / "Demo", true},
+        {programs / "./Demo", true},
+        {programs / "Demo/", true},
+        {programs / "sub//Demo", true},
+        {programs / "../Demo", false},
+        {programs / "Demo/../../Demo", false},
+        {temp / "system/programs/machinery/Demo", false},
+        {temp / "system/programs/Machine/Demo", false},  // another folder on the host
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder.string());
+        EXPECT_EQ(inherits_programs_protection(system, row.folder), row.inherits);
+    }
 }
 
 TEST_P(InstallTest, SizesAndProgressFollowTheBytes) {

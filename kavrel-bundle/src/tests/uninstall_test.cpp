@@ -221,6 +221,20 @@ TEST_F(UninstallTest, RemoveDataKeepsAnUnrelatedDataFolder) {
     EXPECT_FALSE(exists_here(temp / "system/appdata/local/App"));
 }
 
+// Given in another spelling, the folder is the registered one: its scope's entry goes, and the
+// folder's files with it.
+TEST_F(UninstallTest, AFolderInAnotherSpellingIsTheRegisteredOne) {
+    lay_out({"app.exe", "sub/x.dll"});
+    UninstallEntry entry;
+    entry.id = manifest.id;
+    entry.install_location = folder;
+    entry.per_machine = true;
+    system.entries[{true, manifest.id}] = entry;
+    ASSERT_TRUE(uninstall(system, manifest, temp / "programs/other/../Demo/", false, nullptr));
+    EXPECT_FALSE(system.entries.contains({true, manifest.id}));
+    EXPECT_FALSE(exists_here(folder));
+}
+
 TEST_F(UninstallTest, InstalledPerMachineComparesTheFolderComponentWise) {
     EXPECT_FALSE(installed_per_machine(system, manifest, folder));
     UninstallEntry entry;

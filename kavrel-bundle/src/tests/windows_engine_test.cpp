@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "kavrel-bundle/src/fsops/faults.hpp"
@@ -14,8 +15,10 @@
 #include "kavrel-bundle/src/install.hpp"
 #include "kavrel-bundle/src/install_options.hpp"
 #include "kavrel-bundle/src/new_file_writers.hpp"
+#include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
 #include "kavrel-bundle/src/uninstall.hpp"
+#include "kavrel-bundle/src/win32_text.hpp"
 #include "kavrel-bundle/src/windows_system.hpp"
 
 namespace kavrel::bundle {
@@ -128,6 +131,67 @@ TEST_F(WindowsEngineTest, InstallUpdateAndUninstall) {
     EXPECT_FALSE(exists_here(start_menu_shortcut()));
     EXPECT_FALSE(exists_here(desktop_shortcut()));
     EXPECT_EQ(system.read_uninstall_entry(bundle.manifest.id), std::nullopt);
+}
+
+// However the folder is spelled, it is installed to and registered in its full form, and the
+// uninstall finds the registered installation under another spelling.
+TEST_F(WindowsEngineTest, TheFolderIsTakenInItsFullForm) {
+    const fs::path full = temp / L"Programs\\Kavrel D\u00e9mo";
+    for (const std::wstring spelled :
+         {L"Programs\\Other\\..\\Kavrel D\u00e9mo", L"Programs\\.\\Kavrel D\u00e9mo",
+          L"Programs/Kavrel D\u00e9mo/", L"PROGRAMS\\Kavrel D\u00e9mo\\"}) {
+        SCOPED_TRACE(utf8_from_wide(spelled));
+        InstallOptions chosen = options(false);
+        chosen.folder = temp.path().wstring() + L"\\" + spelled;
+        const auto installed = install(system, bundle, program, chosen, {});
+        ASSERT_TRUE(installed) << installed.error().message();
+        EXPECT_TRUE(same_path(installed->install_location, full));
+        const std::wstring location = installed->install_location.wstring();
+        EXPECT_EQ(location.find(L'/'), std::wstring::npos);
+        EXPECT_FALSE(location.ends_with(L'\\'));
+        EXPECT_EQ(system.read_uninstall_entry(bundle.manifest.id)->install_location,
+                  installed->install_location);
+        EXPECT_EQ(read_text(full / L"app.exe"), "MZ version 1");
+    }
+    ASSERT_TRUE(
+        uninstall(system, bundle.manifest, temp.path() / L"Programs\\.\\Kavrel D\u00e9mo\\", false, {}));
+    EXPECT_FALSE(exists_here(full));
+    EXPECT_EQ(system.read_uninstall_entry(bundle.manifest.id), std::nullopt);
+}
+
+// Folders made for everyone inherit the protection of Windows' own programs folder only from inside
+// it, however they are spelled, and whatever "ProgramW6432" and "ProgramFiles" say.
+TEST_F(WindowsEngineTest, OnlyAFolderInsideTheProgramsFolderInheritsItsProtection) {
+    const std::wstring programs =
+        windows_folder_sources()
+            .known_folder(KnownFolder::ProgramFiles)
+            .transform([](const std::u16string& text) { return std::wstring(text.begin(), text.end()); })
+            .value_or(L"");
+    ASSERT_FALSE(programs.empty());
+    const testing::ScopedEnv w6432(L"ProgramW6432", temp.path().wstring());
+    const testing::ScopedEnv program_files(L"ProgramFiles", temp.path().wstring());
+    std::wstring lower = programs;
+    CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    std::wstring forward = programs;
+    std::replace(forward.begin(), forward.end(), L'\\', L'/');
+    const struct {
+        std::wstring folder;
+        bool inherits;
+    } rows[] = {
+        {programs + L"\\Demo", true},
+        {programs + L"\\.\\Demo", true},
+        {programs + L"\\Demo\\", true},
+        {lower + L"\\Demo", true},
+        {forward + L"/Demo", true},
+        {programs + L"\\..\\Demo", false},
+        {programs + L"\\Demo\\..\\..\\Demo", false},
+        {programs + L"x\\Demo", false},
+        {temp.path().wstring() + L"\\Demo", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(utf8_from_wide(row.folder));
+        EXPECT_EQ(inherits_programs_protection(system, row.folder), row.inherits);
+    }
 }
 
 TEST_F(WindowsEngineTest, AnotherFileInUseStopsAPlainInstall) {

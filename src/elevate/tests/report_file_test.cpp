@@ -17,6 +17,14 @@ using testing::write_text;
 
 TEST(ReportFile, NameCarriesTheProcessIdAndTheNanoseconds) {
     EXPECT_EQ(report_file_name(4242, 1700000000123456789u), "kavrel-report-4242-1700000000123456789.txt");
+    EXPECT_TRUE(is_report_file_name(report_file_name(4242, 1700000000123456789u)));
+    EXPECT_TRUE(is_report_file_name("kavrel-report-0-0.txt"));
+    for (const char* name :
+         {"kavrel-report-1-1.txt.bak", "kavrel-report-1-1.cmd", "kavrel-report--1.txt",
+          "kavrel-report-1-.txt", "kavrel-report-1.txt", "kavrel-report-1-2-3.txt", "kavrel-report-1-x.txt",
+          "kavrel-report-1-1.txt:stream", "Kavrel-report-1-1.txt", "report.txt", ""}) {
+        EXPECT_FALSE(is_report_file_name(name)) << name;
+    }
 }
 
 TEST(ReportFile, IsCreatedEmptyAndNeverOverAnExistingFile) {
@@ -43,30 +51,40 @@ TEST(ReportFile, CreationFailsInAMissingFolder) {
 
 TEST(ReportWriter, AppendsOneLinePerRecord) {
     ScratchFolder scratch;
-    const auto path = scratch / "report.txt";
-    write_text(path, "progress 0.000 Getting ready\n");
+    const auto path = create_report_file(scratch.path(), 1, 1);
+    ASSERT_TRUE(path);
     {
-        auto writer = ReportWriter::open(path);
+        auto writer = ReportWriter::open(*path);
         ASSERT_TRUE(writer) << writer.error().display();
         writer->write_line("progress 0.500 Copying files");
         writer->write_line("error C:\\x couldn't be written:\r\nline two");
     }
-    EXPECT_EQ(read_text(path),
-              "progress 0.000 Getting ready\nprogress 0.500 Copying files\nerror C:\\x couldn't be written:  "
-              "line two\n");
+    EXPECT_EQ(read_text(*path), "progress 0.500 Copying files\nerror C:\\x couldn't be written:  line two\n");
 }
 
 TEST(ReportWriter, NeverCreatesTheFile) {
     ScratchFolder scratch;
-    const auto path = scratch / "report.txt";
+    const auto path = scratch / report_file_name(1, 1);
     EXPECT_FALSE(ReportWriter::open(path));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The parent leaves the file empty; one with text is someone else's, and a name of another form
+// is not a report file at all, even empty.
+TEST(ReportWriter, RefusesAFileWithTextAndANameOfAnotherForm) {
+    ScratchFolder scratch;
+    write_text(scratch / report_file_name(1, 1), "someone's lines\n");
+    write_text(scratch / "report.txt", "");
+    EXPECT_FALSE(ReportWriter::open(scratch / report_file_name(1, 1)));
+    EXPECT_FALSE(ReportWriter::open(scratch / "report.txt"));
+    EXPECT_EQ(read_text(scratch / report_file_name(1, 1)), "someone's lines\n");
+    EXPECT_EQ(read_text(scratch / "report.txt"), "");
+}
+
 TEST(ReportWriter, RefusesAFolder) {
     ScratchFolder scratch;
-    std::filesystem::create_directory(scratch / "report.txt");
-    EXPECT_FALSE(ReportWriter::open(scratch / "report.txt"));
+    std::filesystem::create_directory(scratch / report_file_name(1, 1));
+    EXPECT_FALSE(ReportWriter::open(scratch / report_file_name(1, 1)));
 }
 
 // A second name for a file elsewhere, put at the report's name before the administrator's child
@@ -74,10 +92,10 @@ TEST(ReportWriter, RefusesAFolder) {
 TEST(ReportWriter, RefusesAHardLink) {
     ScratchFolder scratch;
     const auto target = scratch / "precious.txt";
-    write_text(target, "keep");
-    std::filesystem::create_hard_link(target, scratch / "report.txt");
-    EXPECT_FALSE(ReportWriter::open(scratch / "report.txt"));
-    EXPECT_EQ(read_text(target), "keep");
+    write_text(target, "");
+    std::filesystem::create_hard_link(target, scratch / report_file_name(1, 1));
+    EXPECT_FALSE(ReportWriter::open(scratch / report_file_name(1, 1)));
+    EXPECT_EQ(read_text(target), "");
 }
 
 #ifndef _WIN32
@@ -85,17 +103,17 @@ TEST(ReportWriter, RefusesAHardLink) {
 TEST(ReportWriter, RefusesLinksAndSpecialFiles) {
     ScratchFolder scratch;
     const auto target = scratch / "precious.txt";
-    write_text(target, "keep");
+    write_text(target, "");
 
-    std::filesystem::create_symlink(target, scratch / "symlink.txt");
-    ASSERT_EQ(::mkfifo((scratch / "fifo.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink(target, scratch / report_file_name(1, 1));
+    ASSERT_EQ(::mkfifo((scratch / report_file_name(2, 2)).c_str(), 0600), 0);
 
-    for (const char* name : {"symlink.txt", "fifo.txt"}) {
+    for (const std::string& name : {report_file_name(1, 1), report_file_name(2, 2)}) {
         SCOPED_TRACE(name);
         auto writer = ReportWriter::open(scratch / name);
         EXPECT_FALSE(writer);
     }
-    EXPECT_EQ(read_text(target), "keep");
+    EXPECT_EQ(read_text(target), "");
 }
 
 TEST(ReportFile, CreationRefusesADanglingLinkAtTheName) {

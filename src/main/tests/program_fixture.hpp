@@ -19,6 +19,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "kavrel-bundle/src/win32_text.hpp"
 #include "kavrel-bundle/src/windows_system.hpp"
 #else
 #include <stdlib.h>
@@ -134,9 +135,14 @@ class ProgramTest : public ::testing::Test {
         environment.emplace("KAVREL_HOST_ROOT", path_to_utf8(root));
         environment.emplace("TMPDIR", path_to_utf8(temp));
 #endif
-        return kavrel::testing::run_program(
-            program, arguments,
-            RunOptions{.environment = environment, .file_size_limit = file_size_limit, .output = output});
+        // A window driven by the test seam runs as a user's ordinary process: an elevated one ignores
+        // the seam.
+        const bool driven = environment.contains("UI_TEST_SCRIPT");
+        return kavrel::testing::run_program(program, arguments,
+                                            RunOptions{.environment = environment,
+                                                       .file_size_limit = file_size_limit,
+                                                       .output = output,
+                                                       .unelevated = driven});
     }
 
     std::vector<std::string> temp_entries(std::string_view prefix) const {
@@ -169,15 +175,62 @@ class ProgramTest : public ::testing::Test {
     fs::path temp = scratch / "temp";
 };
 
-// The archive digest that the installer's trailer ends in, as the elevated grammar carries it.
+// The installer's digest as the elevated grammar carries it (zeros for a file without a bundle).
 inline std::string digest_of(const fs::path& installer) {
     const std::string whole = read_text(installer);
-    bundle::Sha256Digest digest{};
-    if (whole.size() >= digest.size()) {
-        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
-    }
-    return digest_to_hex(digest);
+    const bundle::ByteView bytes(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size());
+    return digest_to_hex(bundle_file_digest(bytes).value_or(bundle::Sha256Digest{}));
 }
+
+#ifdef _WIN32
+// The installer signed as a distributor signs a setup file, with a throw-away certificate: Debian's
+// openssl makes the key and the certificate and its osslsigncode signs. Wine runs them as the Unix
+// programs they are but can't wait for them, so the signed file is waited for by its name, which it
+// gets once whole. Nothing when they can't run here (a Windows without Wine).
+inline std::optional<fs::path> signed_installer(const fs::path& installer, const fs::path& folder) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr || !fs::exists(L"Z:\\usr\\bin\\osslsigncode")) {
+        return std::nullopt;
+    }
+    const auto unix_path = [&](const fs::path& path) {
+        char* name = unix_name(path.c_str());
+        std::string text = name != nullptr ? name : "";
+        ::HeapFree(::GetProcessHeap(), 0, name);
+        return text;
+    };
+    fs::create_directories(folder);
+    const fs::path out = folder / (installer.stem().wstring() + L"-signed.exe");
+    const std::string dir = unix_path(folder);
+    const std::string script = "cd '" + dir +
+                               "' && /usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -days 2 "
+                               "-subj /CN=Kavrel-test -keyout key.pem -out cert.pem >sign.log 2>&1 && "
+                               "/usr/bin/osslsigncode sign -certs cert.pem -key key.pem -n Demo -in '" +
+                               unix_path(installer) +
+                               "' -out signing.exe >>sign.log 2>&1 && mv signing.exe '" +
+                               path_to_utf8(out.filename()) + "' || touch failed";
+    std::wstring command = L"sh -c \"" + bundle::wide_from_utf8(script) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+        ADD_FAILURE() << "sh did not start: " << ::GetLastError();
+        return std::nullopt;
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    EXPECT_TRUE(eventually([&] { return fs::exists(out) || fs::exists(folder / "failed"); },
+                           std::chrono::seconds(120)));
+    EXPECT_FALSE(fs::exists(folder / "failed")) << read_text(folder / "sign.log");
+    if (!fs::exists(out)) {
+        return std::nullopt;
+    }
+    fs::permissions(out, fs::perms::all);
+    return out;
+}
+#endif
 
 // Whether the temporary copy's removal can run here: Wine's PowerShell is a stub that removes nothing.
 inline bool self_removal_works() {

@@ -2,6 +2,7 @@
 // own processes under a scratch host root, checked by standard output, exit status and the files.
 #include <gtest/gtest.h>
 
+#include "src/main/platform.hpp"
 #include "src/main/tests/program_fixture.hpp"
 
 #ifdef _WIN32
@@ -234,21 +235,63 @@ TEST_F(ElevatedProgramTest, AQuietUninstallForEveryoneGoesThroughTheChild) {
     }
 }
 
+// An elevated program ignores the test seam, whose script would drive its window (file dialogs
+// included) with an administrator's rights, and says so in one line; an ordinary one reads it.
+TEST_F(ProgramTest, AnElevatedProgramIgnoresTheTestSeam) {
+    const fs::path installer = make_installer("Demo-Setup");
+    const fs::path script = scratch / "script.txt";
+    write_text(script, "click Close\n");
+    fs::permissions(script, fs::perms::all);
+    std::map<std::string, std::string> environment = {{"UI_TEST_SCRIPT", path_to_utf8(script)},
+                                                      {"SDL_VIDEODRIVER", "no-such-video-driver"},
+                                                      {"TMP", path_to_utf8(temp)},
+                                                      {"TEMP", path_to_utf8(temp)},
+                                                      {"TMPDIR", path_to_utf8(temp)},
+                                                      {"KAVREL_HOST_ROOT", path_to_utf8(root)}};
+    // One line names the script (in the system's own spelling of its path).
+    const std::string line = "kavrel: running elevated, the test script ";
+#ifdef _WIN32
+    if (!kavrel::process_is_elevated()) {
+        GTEST_SKIP() << "the tests run unelevated, so nothing they start is elevated";
+    }
+#endif
+    // Elevated: the host's stand-in, or the test's own token under Wine; ordinary: neither.
+    const auto started = [&](bool elevated) {
+        auto variables = environment;
+        if (elevated) {
+            variables.emplace("KAVREL_HOST_ADMIN", "1");
+        }
+        return kavrel::testing::run_program(installer, {},
+                                            RunOptions{.environment = variables,
+                                                       .file_size_limit = std::nullopt,
+                                                       .output = kavrel::testing::Output::Pipe,
+                                                       .unelevated = !elevated});
+    };
+    const RunResult elevated = started(true);
+    const std::size_t found = elevated.out.find(line);
+    ASSERT_NE(found, std::string::npos) << elevated.out;
+    EXPECT_NE(elevated.out.find("script.txt is ignored", found), std::string::npos) << elevated.out;
+    EXPECT_EQ(elevated.out.find(line, found + 1), std::string::npos) << "said more than once";
+
+    const RunResult ordinary = started(false);
+    EXPECT_EQ(ordinary.out.find("is ignored"), std::string::npos) << ordinary.out;
+}
+
 // The elevated child runs as administrator: the environment must not choose what it installs.
 TEST_F(ProgramTest, AnElevatedChildInstallsItsOwnBundleWhateverKavrelBundleSays) {
     const fs::path installer = make_installer("Demo-Setup");
     const fs::path other = make_installer("Other-Setup", "publisher = \"Someone Else\"\n");
-    const fs::path report = temp / "kavrel-report-1-1.txt";
-    write_text(report, "");
-    fs::permissions(report, fs::perms::all);
-    const std::vector<std::string> arguments = {
-        "--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report", path_to_utf8(report)};
-
-    // Pointed at another bundle and given that bundle's digest: refused, nothing installed.
+    // Pointed at another bundle and given that bundle's digest: refused, nothing installed. Each
+    // run gets an empty report file, as its parent would make it.
+    int runs = 0;
     auto with_digest = [&](const fs::path& of) {
-        auto all = arguments;
-        all.insert(all.end(), {"--digest", digest_of(of)});
-        return all;
+        ++runs;
+        const fs::path report = temp / ("kavrel-report-1-" + std::to_string(runs) + ".txt");
+        write_text(report, "");
+        fs::permissions(report, fs::perms::all);
+        return std::vector<std::string>{
+            "--elevated",         "install",  "--dir",      path_to_utf8(machine_folder()), "--report",
+            path_to_utf8(report), "--digest", digest_of(of)};
     };
     RunResult child = run(installer, with_digest(other), {{"KAVREL_BUNDLE", path_to_utf8(other)}});
     EXPECT_EQ(child.status, 2);
@@ -315,6 +358,70 @@ TEST_F(ProgramTest, StartedFromAConsoleTheLinesGoToThatConsole) {
 // A DLL planted beside the downloaded installer, in the install folder or in the temporary folder
 // is never loaded: Wine is told to prefer such a copy over its own, as Windows would for a DLL that
 // is not one of its known DLLs.
+// A distributor signs the packed installer: the certificate table then follows the bundle. The
+// signed file updates, its elevated child checks the digest of the file it was started from, the
+// uninstaller it leaves works, and a signed file cut short is damaged.
+TEST_F(ProgramTest, ASignedInstallerStillCarriesItsBundle) {
+    const auto signed_file = signed_installer(make_installer("Demo-Setup"), scratch / "signing");
+    if (!signed_file) {
+        GTEST_SKIP() << "osslsigncode can't run here";
+    }
+    const RunResult update = run(*signed_file, {"--update"});
+    EXPECT_EQ(update.status, 0) << update.out;
+    EXPECT_TRUE(update.out.ends_with("done " + path_to_utf8(user_folder() / "bin" / "app.exe") + "\n"))
+        << update.out;
+    EXPECT_EQ(run(user_folder() / "Uninstall.exe", {"--quiet"}).status, 0);
+    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder() / "bin"); }));
+
+    const auto child = [&](const fs::path& program, const std::string& digest, const std::string& name) {
+        const fs::path report = temp / name;
+        write_text(report, "");
+        const RunResult result =
+            run(program, {"--elevated", "install", "--dir", path_to_utf8(machine_folder()), "--report",
+                          path_to_utf8(report), "--digest", digest});
+        return std::pair(result.status, read_text(report));
+    };
+    const auto [refused, refused_lines] =
+        child(*signed_file, digest_of(make_installer("Demo-Setup")), "kavrel-report-1-1.txt");
+    EXPECT_EQ(refused, 2) << "the unsigned file's digest passed for the signed one's";
+    EXPECT_FALSE(fs::exists(machine_folder()));
+    const auto [status, lines] = child(*signed_file, digest_of(*signed_file), "kavrel-report-1-2.txt");
+    EXPECT_EQ(status, 0) << lines;
+    EXPECT_TRUE(fs::exists(machine_folder() / "bin" / "app.exe"));
+
+    const std::string whole = read_text(*signed_file);
+    const fs::path cut = scratch / "cut.exe";
+    write_text(cut, whole.substr(0, whole.size() - 100));
+    const auto [cut_status, cut_lines] = child(cut, digest_of(*signed_file), "kavrel-report-1-3.txt");
+    EXPECT_EQ(cut_status, 1);
+    EXPECT_EQ(cut_lines, "error the setup file is damaged: the signature is cut off. Download it again.\n");
+}
+
+// The manifests Windows reads from both programs: run as their invoker, for Windows 10 and later,
+// with paths longer than MAX_PATH.
+TEST(ProgramManifest, BothProgramsRunAsInvokerWithLongPaths) {
+    for (const fs::path& program : {kProgram, kPack}) {
+        SCOPED_TRACE(path_to_utf8(program));
+        const HMODULE module = ::LoadLibraryExW(program.c_str(), nullptr,
+                                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr);
+        const HRSRC found =
+            ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+        ASSERT_NE(found, nullptr) << "no manifest";
+        const auto* bytes = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
+        const std::string manifest(bytes, ::SizeofResource(module, found));
+        ::FreeLibrary(module);
+        for (const std::string_view part :
+             {std::string_view("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+              std::string_view("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
+              std::string_view(
+                  "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                  "true</longPathAware>")}) {
+            EXPECT_NE(manifest.find(part), std::string::npos) << part;
+        }
+    }
+}
+
 TEST_F(ProgramTest, APlantedSystemDllNeverRuns) {
     const fs::path planted = KAVREL_TEST_PLANTED_DLL;
     const fs::path downloads = scratch / "downloads";

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
@@ -39,14 +45,25 @@ void write_program(const std::filesystem::path& path, const bundle::Bundle& bund
     write_text(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
-// The archive digest that a program file's trailer ends in, as the elevated grammar carries it.
+// The program file's digest as the elevated grammar carries it (zeros for a file without a bundle).
 std::string digest_of(const std::filesystem::path& program) {
     const std::string whole = read_text(program);
-    bundle::Sha256Digest digest{};
-    if (whole.size() >= digest.size()) {
-        std::copy(whole.end() - static_cast<std::ptrdiff_t>(digest.size()), whole.end(), digest.begin());
-    }
-    return digest_to_hex(digest);
+    const bundle::ByteView bytes(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size());
+    return digest_to_hex(bundle_file_digest(bytes).value_or(bundle::Sha256Digest{}));
+}
+
+// Registers Notes for everyone in `folder`: this user is no administrator, so an update goes
+// through the child.
+void register_for_everyone(FakeSystem& system, const std::filesystem::path& folder) {
+    bundle::UninstallEntry entry;
+    entry.id = "notes";
+    entry.name = "Notes";
+    entry.version = "1.0.0";
+    entry.install_location = folder;
+    entry.exe = folder / "Notes.exe";
+    entry.uninstaller = folder / "Uninstall.exe";
+    entry.per_machine = true;
+    ASSERT_TRUE(system.write_uninstall_entry(entry));
 }
 
 class StartupTest : public ::testing::Test {
@@ -259,17 +276,17 @@ TEST_F(StartupTest, AnElevatedChildWithoutAUsableBundleAnswersThroughTheReport) 
 // the administrator's child will append: the child refuses it as a file it can't open.
 TEST_F(StartupTest, AReportFileThatIsNotAPlainFileCountsAsOneThatCantBeOpened) {
     write_program(scratch / "setup.exe", notes_bundle());
-    write_text(scratch / "precious.txt", "keep");
-    std::filesystem::create_hard_link(scratch / "precious.txt", scratch / "hard.txt");
-    std::vector<std::filesystem::path> reports = {scratch / "hard.txt"};
+    write_text(scratch / "precious.txt", "");
+    std::filesystem::create_hard_link(scratch / "precious.txt", scratch / "kavrel-report-1-1.txt");
+    std::vector<std::filesystem::path> reports = {scratch / "kavrel-report-1-1.txt"};
 #ifndef _WIN32
-    std::filesystem::create_symlink(scratch / "precious.txt", scratch / "soft.txt");
-    reports.push_back(scratch / "soft.txt");
+    std::filesystem::create_symlink(scratch / "precious.txt", scratch / "kavrel-report-2-2.txt");
+    reports.push_back(scratch / "kavrel-report-2-2.txt");
     // A link on a folder above the report (where Windows would have a junction): the open reaches
     // a file elsewhere. Wine makes neither links nor junctions, so only the host tries this.
-    write_text(scratch / "elsewhere" / "report.txt", "");
+    write_text(scratch / "elsewhere" / "kavrel-report-3-3.txt", "");
     std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "linked");
-    reports.push_back(scratch / "linked" / "report.txt");
+    reports.push_back(scratch / "linked" / "kavrel-report-3-3.txt");
 #endif
     const auto folder = scratch / "apps" / "Notes";
     for (const auto& path : reports) {
@@ -279,11 +296,106 @@ TEST_F(StartupTest, AReportFileThatIsNotAPlainFileCountsAsOneThatCantBeOpened) {
                          bundle::path_to_utf8(path), "--digest", digest_of(scratch / "setup.exe")}),
                   2);
     }
-    EXPECT_EQ(read_text(scratch / "precious.txt"), "keep");
+    EXPECT_EQ(read_text(scratch / "precious.txt"), "");
 #ifndef _WIN32
-    EXPECT_EQ(read_text(scratch / "elsewhere" / "report.txt"), "");
+    EXPECT_EQ(read_text(scratch / "elsewhere" / "kavrel-report-3-3.txt"), "");
 #endif
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The report path comes from the command line of a process that runs as administrator: only a file
+// of the form its parent makes, on a local drive, and empty, is appended to. Anything else would
+// let the user's processes have a line added to a file of their choice, or have the child connect
+// to a pipe or a share whose server could act with its rights.
+TEST_F(StartupTest, TheElevatedChildAppendsOnlyToAnEmptyReportFileOfItsOwnForm) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto folder = scratch / "apps" / "Notes";
+    // An administrator's script, planted as the report: it must not gain a line.
+    const std::string script = "@echo off\r\necho backing up\r\n";
+    write_text(scratch / "kavrel-report-7-7.txt", script);
+    write_text(scratch / "backup.cmd", "");
+    write_text(scratch / "kavrel-report-1-1.txt.bak", "");
+    struct Case {
+        const char* what;
+        std::filesystem::path report;
+    };
+    std::vector<Case> cases = {
+        {"a file holding text", scratch / "kavrel-report-7-7.txt"},
+        {"a name of another form", scratch / "backup.cmd"},
+        {"a name of another form", scratch / "kavrel-report-1-1.txt.bak"},
+    };
+#ifdef _WIN32
+    // A pipe server waits for the child under a name of the right form, and a share leads to a file
+    // of that form; neither is ever opened.
+    const std::filesystem::path pipe_name = L"\\\\.\\pipe\\kavrel-report-8-8.txt";
+    const HANDLE pipe = ::CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX,
+                                           PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    cases.push_back({"a pipe", pipe_name});
+    write_text(scratch / "kavrel-report-9-9.txt", "");
+    const std::wstring local = (scratch / "kavrel-report-9-9.txt").wstring();
+    cases.push_back({"a share", L"\\\\localhost\\" + local.substr(0, 1) + L"$" + local.substr(2)});
+#else
+    ASSERT_EQ(::mkfifo((scratch / "kavrel-report-8-8.txt").c_str(), 0600), 0);
+    cases.push_back({"a pipe", scratch / "kavrel-report-8-8.txt"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + (": " + bundle::path_to_utf8(c.report)));
+        EXPECT_EQ(start(scratch / "setup.exe",
+                        {"--elevated", "install", "--dir", bundle::path_to_utf8(folder), "--report",
+                         bundle::path_to_utf8(c.report), "--digest", digest_of(scratch / "setup.exe")}),
+                  2);
+    }
+    EXPECT_EQ(read_text(scratch / "kavrel-report-7-7.txt"), script);
+    EXPECT_EQ(read_text(scratch / "backup.cmd"), "");
+    EXPECT_EQ(read_text(scratch / "kavrel-report-1-1.txt.bak"), "");
+#ifdef _WIN32
+    EXPECT_FALSE(::ConnectNamedPipe(pipe, nullptr));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PIPE_LISTENING)) << "a client connected";
+    ::CloseHandle(pipe);
+    EXPECT_EQ(read_text(scratch / "kavrel-report-9-9.txt"), "");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(system->read_uninstall_entry("notes"));
+}
+
+// An elevated uninstall deletes "Uninstall.exe" and the listed files of the folder it is given: a
+// folder that holds no installation, or another than the registered one, is refused untouched.
+TEST_F(StartupTest, AnElevatedUninstallRefusesAFolderThatIsNotTheAppsInstallation) {
+    write_program(scratch / "app" / "Uninstall.exe", bundle::uninstaller_bundle(notes_bundle()));
+    write_text(scratch / "app" / "Notes.exe", "the installed app");
+    write_text(scratch / "app" / ".kavrel" / "files", "Notes.exe");
+    write_text(scratch / "tools" / "Uninstall.exe", "an administrator's tool");
+    write_text(scratch / "listed" / "Uninstall.exe", "another tool");
+    write_text(scratch / "listed" / "tool.dll", "its library");
+    write_text(scratch / "listed" / ".kavrel" / "files", "tool.dll");
+    register_for_everyone(*system, scratch / "app");
+    const auto uninstall = [&](const std::filesystem::path& folder) {
+        const auto path = report();
+        const int status =
+            start(scratch / "app" / "Uninstall.exe",
+                  {"--elevated", "uninstall", "--dir", bundle::path_to_utf8(folder), "--report",
+                   bundle::path_to_utf8(path), "--digest", digest_of(scratch / "app" / "Uninstall.exe")});
+        const std::string lines = read_text(path);
+        std::filesystem::remove(path);
+        return std::pair(status, lines);
+    };
+    for (const auto& folder : {scratch / "tools", scratch / "listed"}) {
+        SCOPED_TRACE(folder.string());
+        const auto [status, lines] = uninstall(folder);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(lines, "error " + bundle::path_to_utf8(folder) + " holds no installation of Notes\n");
+        EXPECT_TRUE(system->read_uninstall_entry("notes"));
+    }
+    EXPECT_EQ(read_text(scratch / "tools" / "Uninstall.exe"), "an administrator's tool");
+    EXPECT_EQ(read_text(scratch / "listed" / "Uninstall.exe"), "another tool");
+    EXPECT_EQ(read_text(scratch / "listed" / "tool.dll"), "its library");
+
+    // The registered folder with its list is the app's own.
+    const auto [status, lines] = uninstall(scratch / "app");
+    EXPECT_EQ(status, 0) << lines;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "app" / "Notes.exe"));
+    EXPECT_FALSE(system->read_uninstall_entry("notes"));
 }
 
 TEST_F(StartupTest, AnUninstallerRefusesAnElevatedInstallRequest) {
@@ -436,19 +548,38 @@ TEST_F(StartupTest, AnElevatedHeadlessUpdateRefusesARelativeRegisteredFolder) {
     }
 }
 
+// Another process of the user swaps the setup file after the parent read it and before the child
+// does: the same bundle, trailer and all, behind other program bytes, which would become the
+// "Uninstall.exe" that Installed apps runs as administrator.
+TEST_F(StartupTest, AnElevatedChildRefusesAFileSwappedAfterItsParentReadIt) {
+    write_program(scratch / "setup.exe", notes_bundle());
+    const auto folder = scratch / "apps" / "Notes";
+    register_for_everyone(*system, folder);
+    system->elevation = [&](const std::filesystem::path&, const std::vector<std::string>& arguments) {
+        std::filesystem::rename(scratch / "setup.exe", scratch / "setup-read.exe");
+        const bundle::Bytes other(std::string_view("MZ another program").begin(),
+                                  std::string_view("MZ another program").end());
+        const bundle::Bytes swapped = bundle::write_bundle(other, notes_bundle());
+        write_text(scratch / "setup.exe",
+                   std::string_view(reinterpret_cast<const char*>(swapped.data()), swapped.size()));
+        StartupEnvironment child;
+        child.arguments = arguments;
+        child.own_program = scratch / "setup.exe";
+        child.system = system;
+        child.run_window = [](WindowStart) { return 0; };
+        return std::expected<std::uint32_t, bundle::SystemError>(
+            static_cast<std::uint32_t>(run_startup(child)));
+    };
+    EXPECT_EQ(start(scratch / "setup.exe", {"--update"}), 1);
+    EXPECT_EQ(out, Lines{"error " + std::string(kNotTheParentsBundle)});
+    EXPECT_FALSE(std::filesystem::exists(folder / "Uninstall.exe"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Notes.exe"));
+}
+
 TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
     write_program(scratch / "setup.exe", notes_bundle());
-    // Registered for everyone; this user is no administrator, so the update goes through the child.
     const auto folder = scratch / "apps" / "Notes";
-    bundle::UninstallEntry entry;
-    entry.id = "notes";
-    entry.name = "Notes";
-    entry.version = "1.0.0";
-    entry.install_location = folder;
-    entry.exe = folder / "Notes.exe";
-    entry.uninstaller = folder / "Uninstall.exe";
-    entry.per_machine = true;
-    ASSERT_TRUE(system->write_uninstall_entry(entry));
+    register_for_everyone(*system, folder);
     Lines child_arguments;
     system->elevation = [&](const std::filesystem::path&, const std::vector<std::string>& arguments) {
         child_arguments = arguments;

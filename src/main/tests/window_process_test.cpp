@@ -214,6 +214,33 @@ TEST_F(WindowProgramTest, ABuiltProgramInAFolderOnlyTheTestsCanEnterRunsFromItsR
                   "Kavrel installs apps");
 }
 
+#ifdef _WIN32
+// Signed as a distributor signs it, the installer opens on its Ready screen.
+TEST_F(WindowProgramTest, ASignedInstallerOpensReadyToInstall) {
+    const auto signed_file = signed_installer(make_installer("Demo-Setup"), scratch / "signing");
+    if (!signed_file) {
+        GTEST_SKIP() << "osslsigncode can't run here";
+    }
+    const WindowRun window = run_window(*signed_file, {}, {}, "Install Demo");
+    expect_window(window, "Demo Setup", "Install Demo");
+    EXPECT_NE(window.tree.find("static text \"A small app for the tests\""), std::string::npos)
+        << window.tree;
+}
+
+// The user's environment names the OpenGL library SDL is to load: OpenGL still comes from the
+// system folder, and the named DLL never runs.
+TEST_F(WindowProgramTest, TheEnvironmentChoosesNoOpenGlLibrary) {
+    const fs::path planted = scratch / "opengl-planted.dll";
+    fs::copy_file(KAVREL_TEST_PLANTED_DLL, planted);
+    const WindowRun window = run_window(
+        make_installer("Demo-Setup"), {},
+        {{"SDL_OPENGL_LIBRARY", path_to_utf8(planted)}, {"SDL_VIDEO_GL_DRIVER", path_to_utf8(planted)}},
+        "Install Demo");
+    expect_window(window, "Demo Setup", "Install Demo");
+    EXPECT_FALSE(fs::exists(fs::path(planted) += ".ran"));
+}
+#endif
+
 // A system where no window can open: the reason on standard error, status 1, nothing else.
 TEST_F(WindowProgramTest, AWindowThatCannotOpenEndsWithAFailure) {
 #ifdef _WIN32

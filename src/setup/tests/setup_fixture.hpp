@@ -213,12 +213,10 @@ class SetupTest : public ::testing::Test {
         return file;
     }
 
-    // The archive digest in the setup file's trailer, as start-up records it.
+    // The setup file's digest, as start-up records it.
     static bundle::Sha256Digest setup_file_digest() {
-        const auto bytes = bundle::fsops::read_file(setup_file()).value_or(bundle::Bytes(32));
-        bundle::Sha256Digest digest{};
-        std::copy(bytes.end() - static_cast<std::ptrdiff_t>(digest.size()), bytes.end(), digest.begin());
-        return digest;
+        const auto bytes = bundle::fsops::read_file(setup_file());
+        return bytes ? bundle_file_digest(*bytes).value_or(bundle::Sha256Digest{}) : bundle::Sha256Digest{};
     }
 
     // Opens the window with a new Setup for the mode; its elevated jobs run the setup file.
