@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ui/image/decode_image.hpp"
 #include "ui/svg/svg.hpp"
 #include "vemo_ui/src/components/icon/iconify_reader.hpp"
@@ -100,7 +102,9 @@ int main(int argc, char** argv) {
                      "usage: check_icons --rsvg <rsvg-convert> --stamp <file> <collection.json>...\n");
         return 2;
     }
-    const auto folder = std::filesystem::path(stamp).parent_path() / "check_icons.work";
+    // A folder of this run's own: two builds of one tree may check at the same time.
+    const auto folder =
+        std::filesystem::path(stamp).parent_path() / ("check_icons.work." + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     int checked = 0;
     int failed = 0;
