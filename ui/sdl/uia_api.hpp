@@ -115,13 +115,27 @@ IExpandCollapseProvider : public IUnknown {
 
 #pragma GCC diagnostic pop
 
+// Their interface ids (the same as above).
+inline constexpr GUID kIidInvokeProvider = {
+    0x54fcb24b, 0xe18e, 0x47a2, {0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2}};
+inline constexpr GUID kIidToggleProvider = {
+    0x56d00bd0, 0xc4f4, 0x433c, {0xa8, 0x36, 0x1a, 0x52, 0xa5, 0x7e, 0x08, 0x92}};
+inline constexpr GUID kIidSelectionProvider = {
+    0xfb8b03af, 0x3bdf, 0x48d4, {0xbd, 0x36, 0x1a, 0x65, 0x79, 0x3b, 0xe1, 0x68}};
+inline constexpr GUID kIidSelectionItemProvider = {
+    0x2acad808, 0xb2d4, 0x452d, {0xa4, 0x07, 0x91, 0xff, 0x1a, 0xd1, 0x67, 0xb2}};
+inline constexpr GUID kIidRangeValueProvider = {
+    0x36dc7aef, 0x33e6, 0x4691, {0xaf, 0xe1, 0x2b, 0xe7, 0x27, 0x4b, 0x3d, 0x33}};
+inline constexpr GUID kIidExpandCollapseProvider = {
+    0xd847d3a5, 0xcab0, 0x4a98, {0x8c, 0x32, 0xec, 0xb4, 0x5c, 0x59, 0xad, 0x24}};
+
 // The functions, from uiautomationcore.dll.
 struct Functions {
     LRESULT(WINAPI* return_raw_element_provider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
     HRESULT(WINAPI* host_provider_from_hwnd)(HWND, IRawElementProviderSimple**) = nullptr;
     HRESULT(WINAPI* raise_automation_event)(IRawElementProviderSimple*, EVENTID) = nullptr;
-    HRESULT(WINAPI* raise_property_changed_event)(IRawElementProviderSimple*, PROPERTYID, VARIANT,
-                                                  VARIANT) = nullptr;
+    HRESULT(WINAPI* raise_property_changed_event)
+    (IRawElementProviderSimple*, PROPERTYID, VARIANT, VARIANT) = nullptr;
     HRESULT(WINAPI* raise_structure_changed_event)(IRawElementProviderSimple*, int, int*, int) = nullptr;
     BOOL(WINAPI* clients_are_listening)() = nullptr;
     // Windows 10 1709 and later.

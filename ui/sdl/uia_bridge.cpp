@@ -32,7 +32,8 @@ std::wstring widen(std::string_view text) {
     if (text.empty()) {
         return {};
     }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
@@ -45,8 +46,9 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
 
 template <typename F>
 F library_function(HMODULE module, const char* name) {
-    return module == nullptr ? nullptr
-                             : reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    return module == nullptr
+               ? nullptr
+               : reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 VARIANT variant_bool(bool value) {
@@ -83,28 +85,43 @@ VARIANT variant_string(const std::wstring& value) {
 
 int control_type(const AccessibilityProperties& p) {
     switch (p.role) {
-        case AccessibilityRole::Button: return kButton;
-        case AccessibilityRole::Link: return kHyperlink;
-        case AccessibilityRole::CheckBox: return kCheckBox;
-        case AccessibilityRole::RadioButton: return kRadioButton;
+        case AccessibilityRole::Button:
+            return kButton;
+        case AccessibilityRole::Link:
+            return kHyperlink;
+        case AccessibilityRole::CheckBox:
+            return kCheckBox;
+        case AccessibilityRole::RadioButton:
+            return kRadioButton;
         case AccessibilityRole::RadioGroup:
         case AccessibilityRole::Group:
-        case AccessibilityRole::Region: return kGroup;
-        case AccessibilityRole::TextInput: return kEdit;
+        case AccessibilityRole::Region:
+            return kGroup;
+        case AccessibilityRole::TextInput:
+            return kEdit;
         case AccessibilityRole::StaticText:
         case AccessibilityRole::Heading:
         case AccessibilityRole::Status:
-        case AccessibilityRole::Alert: return kText;
-        case AccessibilityRole::Image: return kImage;
-        case AccessibilityRole::List: return kList;
-        case AccessibilityRole::ListItem: return kListItem;
-        case AccessibilityRole::ProgressIndicator: return kProgressBar;
+        case AccessibilityRole::Alert:
+            return kText;
+        case AccessibilityRole::Image:
+            return kImage;
+        case AccessibilityRole::List:
+            return kList;
+        case AccessibilityRole::ListItem:
+            return kListItem;
+        case AccessibilityRole::ProgressIndicator:
+            return kProgressBar;
         case AccessibilityRole::Window:
-        case AccessibilityRole::Dialog: return kWindow;
-        case AccessibilityRole::TitleBar: return kTitleBar;
-        case AccessibilityRole::Application: return kPane;
+        case AccessibilityRole::Dialog:
+            return kWindow;
+        case AccessibilityRole::TitleBar:
+            return kTitleBar;
+        case AccessibilityRole::Application:
+            return kPane;
         case AccessibilityRole::Generic:
-        case AccessibilityRole::Count: break;
+        case AccessibilityRole::Count:
+            break;
     }
     return kCustom;
 }
@@ -120,14 +137,19 @@ bool is_selected(const AccessibilityProperties& p) {
 }
 ToggleState toggle_state(const AccessibilityProperties& p) {
     switch (p.toggled.value_or(Toggled::False)) {
-        case Toggled::True: return ToggleState_On;
-        case Toggled::Mixed: return ToggleState_Indeterminate;
-        case Toggled::False: break;
+        case Toggled::True:
+            return ToggleState_On;
+        case Toggled::Mixed:
+            return ToggleState_Indeterminate;
+        case Toggled::False:
+            break;
     }
     return ToggleState_Off;
 }
 int live_setting(LiveSetting live) {
-    return live == LiveSetting::Polite ? kLivePolite : live == LiveSetting::Assertive ? kLiveAssertive : kLiveOff;
+    return live == LiveSetting::Polite      ? kLivePolite
+           : live == LiveSetting::Assertive ? kLiveAssertive
+                                            : kLiveOff;
 }
 
 #pragma GCC diagnostic push
@@ -160,17 +182,17 @@ class Element final : public IRawElementProviderSimple,
             *out = static_cast<IRawElementProviderFragment*>(this);
         } else if (riid == IID_IRawElementProviderFragmentRoot && key_ == 0) {
             *out = static_cast<IRawElementProviderFragmentRoot*>(this);
-        } else if (riid == __uuidof(IInvokeProvider)) {
+        } else if (riid == kIidInvokeProvider) {
             *out = static_cast<IInvokeProvider*>(this);
-        } else if (riid == __uuidof(IToggleProvider)) {
+        } else if (riid == kIidToggleProvider) {
             *out = static_cast<IToggleProvider*>(this);
-        } else if (riid == __uuidof(ISelectionProvider)) {
+        } else if (riid == kIidSelectionProvider) {
             *out = static_cast<ISelectionProvider*>(this);
-        } else if (riid == __uuidof(ISelectionItemProvider)) {
+        } else if (riid == kIidSelectionItemProvider) {
             *out = static_cast<ISelectionItemProvider*>(this);
-        } else if (riid == __uuidof(IRangeValueProvider)) {
+        } else if (riid == kIidRangeValueProvider) {
             *out = static_cast<IRangeValueProvider*>(this);
-        } else if (riid == __uuidof(IExpandCollapseProvider)) {
+        } else if (riid == kIidExpandCollapseProvider) {
             *out = static_cast<IExpandCollapseProvider*>(this);
         } else {
             return E_NOINTERFACE;
@@ -208,12 +230,13 @@ class Element final : public IRawElementProviderSimple,
             return key_ == 0 && snapshot ? S_OK : kElementNotAvailable;
         }
         const AccessibilityProperties& p = node->properties;
-        const bool has = (pattern == UIA_InvokePatternId && invokable(p)) ||
-                         (pattern == UIA_TogglePatternId && toggles(p)) ||
-                         (pattern == UIA_SelectionItemPatternId && p.role == AccessibilityRole::RadioButton) ||
-                         (pattern == UIA_SelectionPatternId && p.role == AccessibilityRole::RadioGroup) ||
-                         (pattern == UIA_RangeValuePatternId && p.role == AccessibilityRole::ProgressIndicator) ||
-                         (pattern == UIA_ExpandCollapsePatternId && p.expanded.has_value());
+        const bool has =
+            (pattern == UIA_InvokePatternId && invokable(p)) ||
+            (pattern == UIA_TogglePatternId && toggles(p)) ||
+            (pattern == UIA_SelectionItemPatternId && p.role == AccessibilityRole::RadioButton) ||
+            (pattern == UIA_SelectionPatternId && p.role == AccessibilityRole::RadioGroup) ||
+            (pattern == UIA_RangeValuePatternId && p.role == AccessibilityRole::ProgressIndicator) ||
+            (pattern == UIA_ExpandCollapsePatternId && p.expanded.has_value());
         if (has) {
             *out = static_cast<IRawElementProviderSimple*>(this);
             AddRef();
@@ -232,12 +255,23 @@ class Element final : public IRawElementProviderSimple,
         }
         if (key_ == 0) {
             switch (property) {
-                case UIA_ControlTypePropertyId: *out = variant_int(kWindow); break;
-                case UIA_NamePropertyId: *out = variant_string(snapshot->window_name); break;
-                case UIA_FrameworkIdPropertyId: *out = variant_string(kFrameworkId); break;
-                case UIA_ProviderDescriptionPropertyId: *out = variant_string(kProviderDescription); break;
-                case UIA_IsEnabledPropertyId: *out = variant_bool(true); break;
-                default: break;
+                case UIA_ControlTypePropertyId:
+                    *out = variant_int(kWindow);
+                    break;
+                case UIA_NamePropertyId:
+                    *out = variant_string(snapshot->window_name);
+                    break;
+                case UIA_FrameworkIdPropertyId:
+                    *out = variant_string(kFrameworkId);
+                    break;
+                case UIA_ProviderDescriptionPropertyId:
+                    *out = variant_string(kProviderDescription);
+                    break;
+                case UIA_IsEnabledPropertyId:
+                    *out = variant_bool(true);
+                    break;
+                default:
+                    break;
             }
             return S_OK;
         }
@@ -248,7 +282,9 @@ class Element final : public IRawElementProviderSimple,
         const AccessibilityProperties& p = node->properties;
         const bool generic = p.role == AccessibilityRole::Generic && !p.name;
         switch (property) {
-            case UIA_ControlTypePropertyId: *out = variant_int(control_type(p)); break;
+            case UIA_ControlTypePropertyId:
+                *out = variant_int(control_type(p));
+                break;
             case UIA_NamePropertyId:
                 if (p.name) {
                     *out = variant_string(widen(*p.name));
@@ -259,11 +295,21 @@ class Element final : public IRawElementProviderSimple,
                     *out = variant_string(widen(*p.description));
                 }
                 break;
-            case UIA_IsEnabledPropertyId: *out = variant_bool(!p.disabled); break;
-            case UIA_IsKeyboardFocusablePropertyId: *out = variant_bool(node->tab_stop.has_value()); break;
-            case UIA_HasKeyboardFocusPropertyId: *out = variant_bool(node->focused); break;
-            case UIA_IsRequiredForFormPropertyId: *out = variant_bool(p.required); break;
-            case UIA_IsDataValidForFormPropertyId: *out = variant_bool(!p.invalid); break;
+            case UIA_IsEnabledPropertyId:
+                *out = variant_bool(!p.disabled);
+                break;
+            case UIA_IsKeyboardFocusablePropertyId:
+                *out = variant_bool(node->tab_stop.has_value());
+                break;
+            case UIA_HasKeyboardFocusPropertyId:
+                *out = variant_bool(node->focused);
+                break;
+            case UIA_IsRequiredForFormPropertyId:
+                *out = variant_bool(p.required);
+                break;
+            case UIA_IsDataValidForFormPropertyId:
+                *out = variant_bool(!p.invalid);
+                break;
             case UIA_PositionInSetPropertyId:
                 if (p.position_in_set) {
                     *out = variant_int(static_cast<int>(*p.position_in_set));
@@ -279,23 +325,33 @@ class Element final : public IRawElementProviderSimple,
                     *out = variant_string(node->automation_id);
                 }
                 break;
-            case UIA_FrameworkIdPropertyId: *out = variant_string(kFrameworkId); break;
-            case UIA_ProviderDescriptionPropertyId: *out = variant_string(kProviderDescription); break;
-            case UIA_HeadingLevelPropertyId:
-                *out = variant_int(p.role == AccessibilityRole::Heading ? kHeadingLevelNone + 1 : kHeadingLevelNone);
+            case UIA_FrameworkIdPropertyId:
+                *out = variant_string(kFrameworkId);
                 break;
-            case UIA_IsDialogPropertyId: *out = variant_bool(p.role == AccessibilityRole::Dialog); break;
+            case UIA_ProviderDescriptionPropertyId:
+                *out = variant_string(kProviderDescription);
+                break;
+            case UIA_HeadingLevelPropertyId:
+                *out = variant_int(p.role == AccessibilityRole::Heading ? kHeadingLevelNone + 1
+                                                                        : kHeadingLevelNone);
+                break;
+            case UIA_IsDialogPropertyId:
+                *out = variant_bool(p.role == AccessibilityRole::Dialog);
+                break;
             case UIA_LiveSettingPropertyId:
                 *out = variant_int(p.role == AccessibilityRole::Alert && p.live == LiveSetting::Off
                                        ? kLiveAssertive
                                        : live_setting(p.live));
                 break;
             case UIA_IsControlElementPropertyId:
-            case UIA_IsContentElementPropertyId: *out = variant_bool(!generic); break;
+            case UIA_IsContentElementPropertyId:
+                *out = variant_bool(!generic);
+                break;
             case UIA_IsOffscreenPropertyId:
                 *out = variant_bool(node->bounds.size.width <= 0 || node->bounds.size.height <= 0);
                 break;
-            default: break;
+            default:
+                break;
         }
         return S_OK;
     }
@@ -313,7 +369,8 @@ class Element final : public IRawElementProviderSimple,
     }
 
     // --- IRawElementProviderFragment ------------------------------------------------------------------
-    HRESULT STDMETHODCALLTYPE Navigate(enum NavigateDirection direction, IRawElementProviderFragment** out) override {
+    HRESULT STDMETHODCALLTYPE Navigate(enum NavigateDirection direction,
+                                       IRawElementProviderFragment** out) override {
         if (out == nullptr) {
             return E_POINTER;
         }
@@ -386,7 +443,8 @@ class Element final : public IRawElementProviderSimple,
         if (lookup(bridge_->snapshot()) == nullptr) {
             return kElementNotAvailable;
         }
-        const int id[] = {kAppendRuntimeId, static_cast<int>(key_ & 0xffffffffu), static_cast<int>(key_ >> 32)};
+        const int id[] = {kAppendRuntimeId, static_cast<int>(key_ & 0xffffffffu),
+                          static_cast<int>(key_ >> 32)};
         *out = SafeArrayCreateVector(VT_I4, 0, 3);
         if (*out == nullptr) {
             return E_OUTOFMEMORY;
@@ -446,13 +504,15 @@ class Element final : public IRawElementProviderSimple,
         if (root == nullptr) {
             return kElementNotAvailable;
         }
-        const HRESULT result = root->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(out));
+        const HRESULT result =
+            root->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(out));
         root->Release();
         return result;
     }
 
     // --- IRawElementProviderFragmentRoot ----------------------------------------------------------------
-    HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** out) override {
+    HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y,
+                                                       IRawElementProviderFragment** out) override {
         if (out == nullptr) {
             return E_POINTER;
         }
@@ -502,9 +562,13 @@ class Element final : public IRawElementProviderSimple,
     }
 
     // --- Patterns ----------------------------------------------------------------------------------------
-    HRESULT STDMETHODCALLTYPE Invoke() override { return click_if([](const AccessibilityProperties&) { return true; }); }
+    HRESULT STDMETHODCALLTYPE Invoke() override {
+        return click_if([](const AccessibilityProperties&) { return true; });
+    }
 
-    HRESULT STDMETHODCALLTYPE Toggle() override { return click_if([](const AccessibilityProperties&) { return true; }); }
+    HRESULT STDMETHODCALLTYPE Toggle() override {
+        return click_if([](const AccessibilityProperties&) { return true; });
+    }
     HRESULT STDMETHODCALLTYPE get_ToggleState(ToggleState* out) override {
         return read(out, [](const SnapshotNode& n) { return toggle_state(n.properties); });
     }
@@ -707,8 +771,9 @@ std::shared_ptr<const Snapshot> make_snapshot(const AccessibilityTree& tree, POI
         // parent's and its place there; an id that appears twice is told apart the same way.
         const std::uint64_t parent_key = from.parent ? snapshot->nodes[*from.parent].key : 0;
         const std::size_t place = from.parent ? places[i] : top_place++;
-        std::uint64_t key = from.element ? static_cast<std::uint64_t>(from.element->hash())
-                                         : mix(mix(parent_key, place + 1), static_cast<std::uint64_t>(from.properties.role));
+        std::uint64_t key =
+            from.element ? static_cast<std::uint64_t>(from.element->hash())
+                         : mix(mix(parent_key, place + 1), static_cast<std::uint64_t>(from.properties.role));
         while (key == 0 || snapshot->by_key.contains(key)) {
             key = mix(key, place + 1);
         }
@@ -746,8 +811,8 @@ const Functions& system_functions() {
     static const Functions functions = [] {
         Functions f;
         const HMODULE module = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        f.return_raw_element_provider = library_function<decltype(f.return_raw_element_provider)>(
-            module, "UiaReturnRawElementProvider");
+        f.return_raw_element_provider =
+            library_function<decltype(f.return_raw_element_provider)>(module, "UiaReturnRawElementProvider");
         f.host_provider_from_hwnd =
             library_function<decltype(f.host_provider_from_hwnd)>(module, "UiaHostProviderFromHwnd");
         f.raise_automation_event =
@@ -873,7 +938,8 @@ void Bridge::publish(std::shared_ptr<const Snapshot> next, bool raise) {
         }
         before = std::exchange(snapshot_, next);
     }
-    if (raise && before && functions_->clients_are_listening != nullptr && functions_->clients_are_listening()) {
+    if (raise && before && functions_->clients_are_listening != nullptr &&
+        functions_->clients_are_listening()) {
         raise_changes(*before, *next);
     }
 }
@@ -894,7 +960,8 @@ void Bridge::raise_changes(const Snapshot& before, const Snapshot& after) {
             element->Release();
         }
     };
-    auto property_changed = [&](std::uint64_t key, PROPERTYID property, VARIANT old_value, VARIANT new_value) {
+    auto property_changed = [&](std::uint64_t key, PROPERTYID property, VARIANT old_value,
+                                VARIANT new_value) {
         if (f.raise_property_changed_event != nullptr) {
             with_element(key, [&](IRawElementProviderSimple* e) {
                 f.raise_property_changed_event(e, property, old_value, new_value);
@@ -911,7 +978,8 @@ void Bridge::raise_changes(const Snapshot& before, const Snapshot& after) {
     }
     if (!same_nodes && f.raise_structure_changed_event != nullptr) {
         with_element(0, [&](IRawElementProviderSimple* e) {
-            f.raise_structure_changed_event(e, static_cast<int>(StructureChange::ChildrenInvalidated), nullptr, 0);
+            f.raise_structure_changed_event(e, static_cast<int>(StructureChange::ChildrenInvalidated),
+                                            nullptr, 0);
         });
     }
 
@@ -932,18 +1000,20 @@ void Bridge::raise_changes(const Snapshot& before, const Snapshot& after) {
         const bool live = p.live != LiveSetting::Off || p.role == AccessibilityRole::Alert;
         if (live && p.name && !p.name->empty() && (old == nullptr || old->properties.name != p.name)) {
             if (f.raise_automation_event != nullptr) {
-                with_element(node.key,
-                             [&](IRawElementProviderSimple* e) { f.raise_automation_event(e, kLiveRegionChangedEvent); });
+                with_element(node.key, [&](IRawElementProviderSimple* e) {
+                    f.raise_automation_event(e, kLiveRegionChangedEvent);
+                });
             }
-            if ((p.live == LiveSetting::Assertive || (p.role == AccessibilityRole::Alert && p.live == LiveSetting::Off)) &&
+            if ((p.live == LiveSetting::Assertive ||
+                 (p.role == AccessibilityRole::Alert && p.live == LiveSetting::Off)) &&
                 f.raise_notification_event != nullptr) {
                 const std::wstring text = widen(*p.name);
                 BSTR display = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
                 BSTR activity = SysAllocString(L"kavrel-announcement");
                 with_element(node.key, [&](IRawElementProviderSimple* e) {
                     f.raise_notification_event(e, static_cast<int>(NotificationKind::Other),
-                                               static_cast<int>(NotificationProcessing::ImportantMostRecent), display,
-                                               activity);
+                                               static_cast<int>(NotificationProcessing::ImportantMostRecent),
+                                               display, activity);
                 });
                 SysFreeString(display);
                 SysFreeString(activity);
@@ -980,12 +1050,14 @@ void Bridge::raise_changes(const Snapshot& before, const Snapshot& after) {
                              variant_string(widen(p.name.value_or(""))));
         }
         if (q.disabled != p.disabled) {
-            property_changed(node.key, UIA_IsEnabledPropertyId, variant_bool(!q.disabled), variant_bool(!p.disabled));
+            property_changed(node.key, UIA_IsEnabledPropertyId, variant_bool(!q.disabled),
+                             variant_bool(!p.disabled));
         }
         if (q.expanded && p.expanded && q.expanded != p.expanded) {
-            property_changed(node.key, UIA_ExpandCollapseExpandCollapseStatePropertyId,
-                             variant_int(*q.expanded ? ExpandCollapseState_Expanded : ExpandCollapseState_Collapsed),
-                             variant_int(*p.expanded ? ExpandCollapseState_Expanded : ExpandCollapseState_Collapsed));
+            property_changed(
+                node.key, UIA_ExpandCollapseExpandCollapseStatePropertyId,
+                variant_int(*q.expanded ? ExpandCollapseState_Expanded : ExpandCollapseState_Collapsed),
+                variant_int(*p.expanded ? ExpandCollapseState_Expanded : ExpandCollapseState_Collapsed));
         }
     }
     std::erase_if(raised_values_, [&](const auto& entry) { return !after.by_key.contains(entry.first); });
@@ -1063,11 +1135,13 @@ class UiaAccessibilityBridge final : public AccessibilityBridge {
 
 }  // namespace
 
-std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window* window, const PlatformWindow& platform_window,
+std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window* window,
+                                                          const PlatformWindow& platform_window,
                                                           PlatformWindowEvents& events, Clock& clock) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS) {
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_WINDOWS) {
         return nullptr;
     }
     return std::make_unique<UiaAccessibilityBridge>(

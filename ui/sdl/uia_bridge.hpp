@@ -25,8 +25,8 @@ namespace ui::uia {
 struct SnapshotNode {
     std::uint64_t key = 0;  // from the element's global id: the same control keeps it across frames
     AccessibilityProperties properties;
-    Bounds bounds;       // window coordinates (logical)
-    UiaRect screen{};    // screen pixels
+    Bounds bounds;     // window coordinates (logical)
+    UiaRect screen{};  // screen pixels
     bool focused = false;
     std::optional<std::uint64_t> tab_stop;
     std::wstring automation_id;
@@ -61,8 +61,8 @@ struct Action {
 class Bridge : public std::enable_shared_from_this<Bridge> {
   public:
     // Subclasses the window's procedure; nothing else happens until WM_GETOBJECT.
-    static std::shared_ptr<Bridge> attach(HWND hwnd, const PlatformWindow& window, PlatformWindowEvents& events,
-                                          Clock& clock);
+    static std::shared_ptr<Bridge> attach(HWND hwnd, const PlatformWindow& window,
+                                          PlatformWindowEvents& events, Clock& clock);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;

@@ -3,6 +3,8 @@
 //
 //   DEPTH CONTROL_TYPE "NAME" ENABLED LEFT,TOP,WIDTH,HEIGHT
 //
+// with "unsupported" for the bounds where the system's core does not give them.
+//
 //   kavrel_uia_client HWND walk
 //
 // The functions are looked up in uiautomationcore.dll (the toolchain has no import library).
@@ -12,6 +14,9 @@
 #include <ole2.h>
 #include <uiautomationclient.h>
 #include <uiautomationcore.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cmath>
 #include <cstdio>
@@ -86,9 +91,11 @@ std::string line_for(HUIANODE node, int depth) {
         enabled = v.boolVal != VARIANT_FALSE ? 1 : 0;
     }
     VariantClear(&v);
-    std::string bounds = "?";
-    if (SUCCEEDED(g_api.get_property_value(node, UIA_BoundingRectanglePropertyId, &v)) &&
-        v.vt == (VT_ARRAY | VT_R8) && v.parray != nullptr && v.parray->rgsabound[0].cElements == 4) {
+    // Wine 8.0's core does not implement the bounds of a node (E_NOTIMPL).
+    const HRESULT got_bounds = g_api.get_property_value(node, UIA_BoundingRectanglePropertyId, &v);
+    std::string bounds = got_bounds == E_NOTIMPL ? "unsupported" : "?";
+    if (SUCCEEDED(got_bounds) && v.vt == (VT_ARRAY | VT_R8) && v.parray != nullptr &&
+        v.parray->rgsabound[0].cElements == 4) {
         double r[4] = {};
         for (LONG i = 0; i < 4; ++i) {
             SafeArrayGetElement(v.parray, &i, &r[i]);
@@ -108,7 +115,12 @@ HUIANODE navigate(HUIANODE node, NavigateDirection direction) {
     UiaCacheRequest request{&any, 1, cached, 1, nullptr, 0, 1};
     SAFEARRAY* data = nullptr;
     BSTR structure = nullptr;
-    if (FAILED(g_api.navigate(node, direction, &any, &request, &data, &structure)) || data == nullptr) {
+    const HRESULT result = g_api.navigate(node, direction, &any, &request, &data, &structure);
+    if (FAILED(result) || data == nullptr) {
+        if (FAILED(result)) {
+            std::fprintf(stderr, "UiaNavigate(%d): 0x%08lx\n", static_cast<int>(direction),
+                         static_cast<unsigned long>(result));
+        }
         SysFreeString(structure);
         return nullptr;
     }
@@ -116,11 +128,12 @@ HUIANODE navigate(HUIANODE node, NavigateDirection direction) {
     LONG at[2] = {0, 0};
     VARIANT v;
     VariantInit(&v);
-    if (SUCCEEDED(SafeArrayGetElement(data, at, &v)) && v.vt == VT_UNKNOWN && v.punkVal != nullptr) {
-        if (g_api.node_from_variant == nullptr || FAILED(g_api.node_from_variant(&v, &found))) {
-            v.punkVal->AddRef();
-            found = reinterpret_cast<HUIANODE>(v.punkVal);
-        }
+    // The node's column holds it as the API's own variant (Wine: its handle as an integer).
+    const HRESULT got = SafeArrayGetElement(data, at, &v);
+    if (FAILED(got) || g_api.node_from_variant == nullptr || FAILED(g_api.node_from_variant(&v, &found))) {
+        std::fprintf(stderr, "the navigated node: 0x%08lx, type %d\n", static_cast<unsigned long>(got),
+                     static_cast<int>(v.vt));
+        found = nullptr;
     }
     VariantClear(&v);
     SafeArrayDestroy(data);
@@ -145,6 +158,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: kavrel_uia_client HWND walk\n", stderr);
         return 2;
     }
+    _setmode(_fileno(stdout), _O_BINARY);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const HMODULE module = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
@@ -152,14 +166,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_api = {find<NodeFromHandleFn>(module, "UiaNodeFromHandle"), find<NavigateFn>(module, "UiaNavigate"),
-             find<GetPropertyValueFn>(module, "UiaGetPropertyValue"), find<NodeReleaseFn>(module, "UiaNodeRelease"),
+             find<GetPropertyValueFn>(module, "UiaGetPropertyValue"),
+             find<NodeReleaseFn>(module, "UiaNodeRelease"),
              find<NodeFromVariantFn>(module, "UiaHUiaNodeFromVariant")};
-    if (g_api.node_from_handle == nullptr || g_api.navigate == nullptr || g_api.get_property_value == nullptr ||
-        g_api.node_release == nullptr) {
+    if (g_api.node_from_handle == nullptr || g_api.navigate == nullptr ||
+        g_api.get_property_value == nullptr || g_api.node_release == nullptr) {
         std::fputs("uiautomationcore.dll lacks the node API\n", stderr);
         return 1;
     }
-    const HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[1], nullptr, 10)));
+    const HWND hwnd =
+        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[1], nullptr, 10)));
     HUIANODE root = nullptr;
     const HRESULT result = g_api.node_from_handle(hwnd, &root);
     if (FAILED(result) || root == nullptr) {

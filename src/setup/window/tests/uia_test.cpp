@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "src/setup/window/open_window.hpp"
@@ -31,11 +32,15 @@ namespace uia = ui::uia;
 
 // --- Recording the raised events ---------------------------------------------------------------------
 
+// What the recorder files property changes and notifications under (their events' ids).
+constexpr int kPropertyChanged = 20004;
+constexpr int kNotification = 20035;
+
 struct Raised {
     int event = 0;  // an event id, or the property changed event with `property`
     int property = 0;
-    std::string name;  // the element's Name
-    int live = -1;     // its LiveSetting
+    std::string name;   // the element's Name
+    int live = -1;      // its LiveSetting
     std::wstring text;  // a notification's text; a property's new value as text
 };
 
@@ -50,7 +55,8 @@ std::string narrow(const wchar_t* text, std::size_t length) {
     if (length == 0) {
         return {};
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr, nullptr);
     return out;
@@ -92,7 +98,7 @@ HRESULT WINAPI record_event(IRawElementProviderSimple* e, EVENTID id) {
     return S_OK;
 }
 HRESULT WINAPI record_property(IRawElementProviderSimple* e, PROPERTYID id, VARIANT, VARIANT value) {
-    Raised r = raised_on(e, UIA_AutomationPropertyChangedEventId);
+    Raised r = raised_on(e, kPropertyChanged);
     r.property = id;
     VARIANT text;
     VariantInit(&text);
@@ -104,14 +110,14 @@ HRESULT WINAPI record_property(IRawElementProviderSimple* e, PROPERTYID id, VARI
     return S_OK;
 }
 HRESULT WINAPI record_structure(IRawElementProviderSimple* e, int, int*, int) {
-    g_recorder->raised.push_back(raised_on(e, UIA_StructureChangedEventId));
+    g_recorder->raised.push_back(raised_on(e, uia::kStructureChangedEvent));
     return S_OK;
 }
 BOOL WINAPI record_listening() {
     return g_recorder->listening ? TRUE : FALSE;
 }
 HRESULT WINAPI record_notification(IRawElementProviderSimple* e, int, int, BSTR text, BSTR) {
-    Raised r = raised_on(e, UIA_NotificationEventId);
+    Raised r = raised_on(e, kNotification);
     r.text.assign(text, SysStringLen(text));
     g_recorder->raised.push_back(std::move(r));
     return S_OK;
@@ -134,6 +140,15 @@ struct Com {
     Com(const Com&) = delete;
     Com& operator=(const Com&) = delete;
     Com(Com&& o) noexcept : p(std::exchange(o.p, nullptr)) {}
+    Com& operator=(Com&& o) noexcept {
+        if (this != &o) {
+            if (p != nullptr) {
+                p->Release();
+            }
+            p = std::exchange(o.p, nullptr);
+        }
+        return *this;
+    }
     ~Com() {
         if (p != nullptr) {
             p->Release();
@@ -165,20 +180,29 @@ Com<IRawElementProviderFragment> navigate(IRawElementProviderFragment* from, Nav
 int expected_control_type(ui::AccessibilityRole role) {
     using R = ui::AccessibilityRole;
     switch (role) {
-        case R::Button: return 50000;
-        case R::CheckBox: return 50002;
-        case R::RadioButton: return 50013;
+        case R::Button:
+            return 50000;
+        case R::CheckBox:
+            return 50002;
+        case R::RadioButton:
+            return 50013;
         case R::RadioGroup:
         case R::Group:
-        case R::Region: return 50026;
+        case R::Region:
+            return 50026;
         case R::StaticText:
         case R::Heading:
         case R::Status:
-        case R::Alert: return 50020;
-        case R::Image: return 50006;
-        case R::ProgressIndicator: return 50012;
-        case R::TitleBar: return 50037;
-        default: return 50025;
+        case R::Alert:
+            return 50020;
+        case R::Image:
+            return 50006;
+        case R::ProgressIndicator:
+            return 50012;
+        case R::TitleBar:
+            return 50037;
+        default:
+            return 50025;
     }
 }
 
@@ -213,7 +237,7 @@ class UiaTest : public ::testing::Test {
             cx.notify();
         });
         settle();
-        hwnd = static_cast<HWND>(native_window().native_handle().value);
+        hwnd = reinterpret_cast<HWND>(native_window().native_handle().value);
     }
 
     void TearDown() override {
@@ -232,16 +256,21 @@ class UiaTest : public ::testing::Test {
 
     // Past the entrance, until nothing more is to be drawn.
     void settle() {
-        ASSERT_TRUE(ui::testing::pump_until(*platform, [&] { return platform->window(id)->frames_drawn() > 0; }));
+        ASSERT_TRUE(
+            ui::testing::pump_until(*platform, [&] { return platform->window(id)->frames_drawn() > 0; }));
         clock->advance(std::chrono::milliseconds(400));
         ASSERT_TRUE(ui::testing::pump_until(*platform, [&] { return platform->is_idle(); }));
     }
-    // Until a frame has been drawn after what the test just did, and the window is idle again.
-    void next_frame() {
+    // Until a frame has been drawn after what the test just did, and (unless something on the
+    // screen keeps moving, as Working's current step does) the window is idle again.
+    void next_frame(bool settles = true) {
         const auto frames = native_window().frames_drawn();
         window().refresh();
-        ASSERT_TRUE(ui::testing::pump_until(*platform, [&] { return native_window().frames_drawn() > frames; }));
-        ASSERT_TRUE(ui::testing::pump_until(*platform, [&] { return platform->is_idle(); }));
+        ASSERT_TRUE(
+            ui::testing::pump_until(*platform, [&] { return native_window().frames_drawn() > frames; }));
+        if (settles) {
+            ASSERT_TRUE(ui::testing::pump_until(*platform, [&] { return platform->is_idle(); }));
+        }
     }
 
     Com<IRawElementProviderFragment> root() {
@@ -285,16 +314,17 @@ class UiaTest : public ::testing::Test {
                 found.push_back(r);
             }
         }
-        std::erase_if(recorder.raised, [&](const Raised& r) { return r.event == event && r.property == property; });
+        std::erase_if(recorder.raised,
+                      [&](const Raised& r) { return r.event == event && r.property == property; });
         return found;
     }
 
-    void update(const std::function<void(SetupState&)>& change) {
+    void update(const std::function<void(SetupState&)>& change, bool settles = true) {
         (void)handle->root_view(*app).value().update(*app, [&](SetupState& s, ui::Context<SetupState>& cx) {
             change(s);
             cx.notify();
         });
-        next_frame();
+        next_frame(settles);
     }
 
     Recorder recorder;
@@ -331,19 +361,22 @@ TEST_F(UiaTest, TheFragmentsAreTheFrameworksTreeInOrder) {
                 const ui::AccessibilityNode& node = nodes[expected[index]];
                 const auto e = simple(child.p);
                 const std::string name = node.properties.name.value_or("");
-                SCOPED_TRACE(std::string(ui::accessibility_role_name(node.properties.role)) + " \"" + name + "\"");
+                SCOPED_TRACE(std::string(ui::accessibility_role_name(node.properties.role)) + " \"" + name +
+                             "\"");
                 ++visited;
                 EXPECT_EQ(int_property(e.p, UIA_ControlTypePropertyId),
                           expected_control_type(node.properties.role));
                 EXPECT_EQ(string_property(e.p, UIA_NamePropertyId), name);
-                EXPECT_EQ(string_property(e.p, UIA_HelpTextPropertyId), node.properties.description.value_or(""));
+                EXPECT_EQ(string_property(e.p, UIA_HelpTextPropertyId),
+                          node.properties.description.value_or(""));
                 EXPECT_EQ(int_property(e.p, UIA_IsEnabledPropertyId), node.properties.disabled ? 0 : 1);
                 EXPECT_EQ(int_property(e.p, UIA_PositionInSetPropertyId),
-                          node.properties.position_in_set ? static_cast<int>(*node.properties.position_in_set) : -1);
+                          node.properties.position_in_set ? static_cast<int>(*node.properties.position_in_set)
+                                                          : -1);
                 UiaRect rect{};
                 ASSERT_EQ(child->get_BoundingRectangle(&rect), S_OK);
-                EXPECT_DOUBLE_EQ(rect.left, origin.x + node.bounds.origin.x);
-                EXPECT_DOUBLE_EQ(rect.top, origin.y + node.bounds.origin.y);
+                EXPECT_DOUBLE_EQ(rect.left, static_cast<double>(origin.x) + node.bounds.origin.x);
+                EXPECT_DOUBLE_EQ(rect.top, static_cast<double>(origin.y) + node.bounds.origin.y);
                 EXPECT_DOUBLE_EQ(rect.width, node.bounds.size.width);
                 EXPECT_DOUBLE_EQ(rect.height, node.bounds.size.height);
                 // Back up to where the walk came from.
@@ -353,7 +386,8 @@ TEST_F(UiaTest, TheFragmentsAreTheFrameworksTreeInOrder) {
                 const auto from = simple(parent);
                 EXPECT_EQ(int_property(up_simple.p, UIA_ControlTypePropertyId),
                           int_property(from.p, UIA_ControlTypePropertyId));
-                EXPECT_EQ(string_property(up_simple.p, UIA_NamePropertyId), string_property(from.p, UIA_NamePropertyId));
+                EXPECT_EQ(string_property(up_simple.p, UIA_NamePropertyId),
+                          string_property(from.p, UIA_NamePropertyId));
                 walk(child.p, node.children);
             }
             EXPECT_EQ(index, expected.size());
@@ -396,7 +430,7 @@ TEST_F(UiaTest, PatternsActAsTheControlsOwnInput) {
     const auto everyone = find("Everyone on this PC", 50013);
     ASSERT_TRUE(just_you && everyone);
     auto selection_item = [](IRawElementProviderFragment* f) {
-        return query<uia::ISelectionItemProvider>(f, __uuidof(uia::ISelectionItemProvider));
+        return query<uia::ISelectionItemProvider>(f, uia::kIidSelectionItemProvider);
     };
     auto is_selected = [&](IRawElementProviderFragment* f) {
         BOOL selected = FALSE;
@@ -410,7 +444,7 @@ TEST_F(UiaTest, PatternsActAsTheControlsOwnInput) {
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(string_property(container, UIA_NamePropertyId), "Install for");
     {
-        const auto selection = query<uia::ISelectionProvider>(container, __uuidof(uia::ISelectionProvider));
+        const auto selection = query<uia::ISelectionProvider>(container, uia::kIidSelectionProvider);
         ASSERT_TRUE(selection);
         SAFEARRAY* chosen = nullptr;
         ASSERT_EQ(selection->GetSelection(&chosen), S_OK);
@@ -429,15 +463,16 @@ TEST_F(UiaTest, PatternsActAsTheControlsOwnInput) {
     next_frame();
     EXPECT_TRUE(is_selected(everyone.p));
     EXPECT_FALSE(is_selected(just_you.p));
-    const auto selected = take(UIA_AutomationPropertyChangedEventId, UIA_SelectionItemIsSelectedPropertyId);
+    const auto selected = take(kPropertyChanged, UIA_SelectionItemIsSelectedPropertyId);
     ASSERT_EQ(selected.size(), 2u);
-    EXPECT_EQ(selected[0].name + "=" + narrow(selected[0].text.data(), selected[0].text.size()), "Just for you=False");
+    EXPECT_EQ(selected[0].name + "=" + narrow(selected[0].text.data(), selected[0].text.size()),
+              "Just for you=0");
     EXPECT_EQ(selected[1].name + "=" + narrow(selected[1].text.data(), selected[1].text.size()),
-              "Everyone on this PC=True");
+              "Everyone on this PC=-1");
 
     const auto desktop = find("Add a desktop shortcut", 50002);
     ASSERT_TRUE(desktop);
-    const auto toggle = query<uia::IToggleProvider>(desktop.p, __uuidof(uia::IToggleProvider));
+    const auto toggle = query<uia::IToggleProvider>(desktop.p, uia::kIidToggleProvider);
     ASSERT_TRUE(toggle);
     uia::ToggleState state = uia::ToggleState_Indeterminate;
     ASSERT_EQ(toggle->get_ToggleState(&state), S_OK);
@@ -446,7 +481,7 @@ TEST_F(UiaTest, PatternsActAsTheControlsOwnInput) {
     next_frame();
     ASSERT_EQ(toggle->get_ToggleState(&state), S_OK);
     EXPECT_EQ(state, uia::ToggleState_On);
-    const auto toggled = take(UIA_AutomationPropertyChangedEventId, UIA_ToggleToggleStatePropertyId);
+    const auto toggled = take(kPropertyChanged, UIA_ToggleToggleStatePropertyId);
     ASSERT_EQ(toggled.size(), 1u);
     EXPECT_EQ(toggled[0].name, "Add a desktop shortcut");
     EXPECT_EQ(toggled[0].text, L"1");
@@ -465,11 +500,12 @@ TEST_F(UiaTest, FocusIdentityAndElementsThatLeft) {
     ASSERT_EQ(cancel->SetFocus(), S_OK);
     next_frame();
     EXPECT_EQ(int_property(simple(cancel.p).p, UIA_HasKeyboardFocusPropertyId), 1);
-    const auto focus = take(UIA_AutomationFocusChangedEventId);
+    const auto focus = take(uia::kFocusChangedEvent);
     ASSERT_EQ(focus.size(), 1u);
     EXPECT_EQ(focus[0].name, "Cancel");
     IRawElementProviderFragment* focused = nullptr;
-    const auto top = query<IRawElementProviderFragmentRoot>(recorder.root, IID_IRawElementProviderFragmentRoot);
+    const auto top =
+        query<IRawElementProviderFragmentRoot>(recorder.root, IID_IRawElementProviderFragmentRoot);
     ASSERT_EQ(top->GetFocus(&focused), S_OK);
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(string_property(simple(focused).p, UIA_NamePropertyId), "Cancel");
@@ -497,38 +533,42 @@ TEST_F(UiaTest, FocusIdentityAndElementsThatLeft) {
     // elements are gone; its progress bar reads out its value, read-only.
     const auto folder = find("Change the folder", 50000);
     ASSERT_TRUE(folder);
-    update([](SetupState& s) {
-        s.screen = Screen::Working;
-        s.step = 1;
-        s.progress = 0.25f;
-    });
-    EXPECT_EQ(take(UIA_StructureChangedEventId).size(), 1u);
+    update(
+        [](SetupState& s) {
+            s.screen = Screen::Working;
+            s.step = 1;
+            s.progress = 0.25f;
+        },
+        false);
+    EXPECT_EQ(take(uia::kStructureChangedEvent).size(), 1u);
     VARIANT v;
     VariantInit(&v);
     EXPECT_EQ(simple(folder.p)->GetPropertyValue(UIA_NamePropertyId, &v), uia::kElementNotAvailable);
     UiaRect rect{};
     EXPECT_EQ(folder->get_BoundingRectangle(&rect), uia::kElementNotAvailable);
     IRawElementProviderFragment* nowhere = nullptr;
-    EXPECT_EQ(folder->Navigate(NavigateDirection_Parent, &nowhere), S_OK) << "the root is always there";
+    EXPECT_EQ(folder->Navigate(NavigateDirection_Parent, &nowhere), uia::kElementNotAvailable);
     if (nowhere != nullptr) {
         nowhere->Release();
     }
-    EXPECT_EQ(query<uia::IInvokeProvider>(folder.p, __uuidof(uia::IInvokeProvider))->Invoke(),
+    EXPECT_EQ(query<uia::IInvokeProvider>(folder.p, uia::kIidInvokeProvider)->Invoke(),
               uia::kElementNotAvailable);
 
     const ui::AccessibilityNode* bar = tree().find(ui::AccessibilityRole::ProgressIndicator);
     ASSERT_NE(bar, nullptr);
     Com<IRawElementProviderFragment> progress;
     // Found by its bounds: the bar has no name of its own.
-    const auto at = query<IRawElementProviderFragmentRoot>(recorder.root, IID_IRawElementProviderFragmentRoot);
+    const auto at =
+        query<IRawElementProviderFragmentRoot>(recorder.root, IID_IRawElementProviderFragmentRoot);
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
     IRawElementProviderFragment* hit = nullptr;
-    ASSERT_EQ(at->ElementProviderFromPoint(origin.x + bar->bounds.center().x, origin.y + bar->bounds.center().y, &hit),
+    ASSERT_EQ(at->ElementProviderFromPoint(static_cast<double>(origin.x) + bar->bounds.center().x,
+                                           static_cast<double>(origin.y) + bar->bounds.center().y, &hit),
               S_OK);
     progress.p = hit;
     ASSERT_TRUE(progress);
-    const auto range = query<uia::IRangeValueProvider>(progress.p, __uuidof(uia::IRangeValueProvider));
+    const auto range = query<uia::IRangeValueProvider>(progress.p, uia::kIidRangeValueProvider);
     ASSERT_TRUE(range);
     double value = -1, maximum = -1;
     BOOL read_only = FALSE;
@@ -541,13 +581,13 @@ TEST_F(UiaTest, FocusIdentityAndElementsThatLeft) {
     EXPECT_EQ(range->SetValue(0.5), uia::kInvalidOperation);
 
     // A moving bar tells its value at most four times a second.
-    (void)take(UIA_AutomationPropertyChangedEventId, UIA_RangeValueValuePropertyId);
-    update([](SetupState& s) { s.progress = 0.3f; });
-    update([](SetupState& s) { s.progress = 0.35f; });
-    EXPECT_EQ(take(UIA_AutomationPropertyChangedEventId, UIA_RangeValueValuePropertyId).size(), 1u);
+    (void)take(kPropertyChanged, UIA_RangeValueValuePropertyId);
+    update([](SetupState& s) { s.progress = 0.3f; }, false);
+    update([](SetupState& s) { s.progress = 0.35f; }, false);
+    EXPECT_EQ(take(kPropertyChanged, UIA_RangeValueValuePropertyId).size(), 1u);
     clock->advance(std::chrono::milliseconds(300));
-    update([](SetupState& s) { s.progress = 0.4f; });
-    EXPECT_EQ(take(UIA_AutomationPropertyChangedEventId, UIA_RangeValueValuePropertyId).size(), 1u);
+    update([](SetupState& s) { s.progress = 0.4f; }, false);
+    EXPECT_EQ(take(kPropertyChanged, UIA_RangeValueValuePropertyId).size(), 1u);
 
     // Closed: every element answers "not available".
     const auto cancel_simple = simple(again.p);
@@ -563,26 +603,26 @@ TEST_F(UiaTest, AnnouncementsRaiseLiveRegionChangedWithTheirPoliteness) {
     namespace announce = vemo_ui::components::announce;
     announce::announce("Copying files", announce::Politeness::Polite, *app);
     next_frame();
-    auto live = take(UIA_LiveRegionChangedEventId);
+    auto live = take(uia::kLiveRegionChangedEvent);
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live[0].name, "Copying files");
     EXPECT_EQ(live[0].live, uia::kLivePolite);
-    EXPECT_TRUE(take(UIA_NotificationEventId).empty());
+    EXPECT_TRUE(take(kNotification).empty());
 
     announce::announce("Something went wrong", announce::Politeness::Assertive, *app);
     next_frame();
-    live = take(UIA_LiveRegionChangedEventId);
+    live = take(uia::kLiveRegionChangedEvent);
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live[0].name, "Something went wrong");
     EXPECT_EQ(live[0].live, uia::kLiveAssertive);
-    const auto notified = take(UIA_NotificationEventId);
+    const auto notified = take(kNotification);
     ASSERT_EQ(notified.size(), 1u);
     EXPECT_EQ(notified[0].text, L"Something went wrong");
 
     recorder.listening = false;
     announce::announce("Done", announce::Politeness::Polite, *app);
     next_frame();
-    EXPECT_TRUE(take(UIA_LiveRegionChangedEventId).empty());
+    EXPECT_TRUE(take(uia::kLiveRegionChangedEvent).empty());
 }
 
 // --- From another process ----------------------------------------------------------------------------
@@ -595,8 +635,9 @@ std::string expected_client_listing(const ui::AccessibilityTree& tree, POINT ori
         const ui::AccessibilityNode& node = tree.node(index);
         out << depth << ' ' << expected_control_type(node.properties.role) << " \""
             << node.properties.name.value_or("") << "\" " << (node.properties.disabled ? 0 : 1) << ' '
-            << std::lround(origin.x + node.bounds.origin.x) << ',' << std::lround(origin.y + node.bounds.origin.y)
-            << ',' << std::lround(node.bounds.size.width) << ',' << std::lround(node.bounds.size.height) << '\n';
+            << std::lround(static_cast<double>(origin.x) + node.bounds.origin.x) << ','
+            << std::lround(static_cast<double>(origin.y) + node.bounds.origin.y) << ','
+            << std::lround(node.bounds.size.width) << ',' << std::lround(node.bounds.size.height) << '\n';
         for (const std::size_t child : node.children) {
             line(child, depth + 1);
         }
@@ -617,8 +658,8 @@ class UiaClientTest : public UiaTest {
     std::optional<std::string> run_client(const std::string& arguments) {
         const std::filesystem::path output = scratch.path() / "client.txt";
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return std::nullopt;
         }
@@ -632,8 +673,8 @@ class UiaClientTest : public UiaTest {
                                std::to_wstring(reinterpret_cast<std::uintptr_t>(hwnd)) + L" " +
                                std::wstring(arguments.begin(), arguments.end());
         PROCESS_INFORMATION process{};
-        const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                            &startup, &process);
+        const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            nullptr, &startup, &process);
         CloseHandle(file);
         if (started == 0) {
             ADD_FAILURE() << "the client did not start: " << GetLastError();
@@ -665,20 +706,39 @@ class UiaClientTest : public UiaTest {
 };
 
 // Another process reads the Ready screen's tree through UI Automation's node API, as a screen
-// reader would: the same structure, control types, names, enabled states and bounds.
+// reader would: the same structure, control types, names, enabled states and bounds (where the
+// system's core gives bounds: Wine 8.0's does not).
 TEST_F(UiaClientTest, AnotherProcessReadsTheReadyScreen) {
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
     const auto listing = run_client("walk");
     ASSERT_TRUE(listing);
-    const std::string expected = "0 50032 \"Notes Setup\" 1\n" + expected_client_listing(tree(), origin);
-    // The root's bounds are the window's (the system's part of the node): the test skips them.
-    std::string seen = *listing;
-    const auto root_end = seen.find('\n');
-    ASSERT_NE(root_end, std::string::npos) << seen;
-    const std::string root_line = seen.substr(0, root_end);
-    EXPECT_EQ(root_line.substr(0, root_line.rfind(' ')), "0 50032 \"Notes Setup\" 1") << seen;
-    EXPECT_EQ(seen.substr(root_end + 1), expected.substr(expected.find('\n') + 1));
+    std::vector<std::string> seen;
+    std::istringstream lines(*listing);
+    for (std::string line; std::getline(lines, line);) {
+        seen.push_back(line);
+    }
+    std::vector<std::string> expected{"0 50032 \"Notes Setup\" 1"};
+    std::istringstream expected_lines(expected_client_listing(tree(), origin));
+    for (std::string line; std::getline(expected_lines, line);) {
+        expected.push_back(line);
+    }
+    ASSERT_EQ(seen.size(), expected.size()) << *listing;
+    // The root's bounds are the window's, the system's part of the node: not compared.
+    seen[0] = seen[0].substr(0, seen[0].rfind(' '));
+    const bool bounds = !seen.back().ends_with(" unsupported");
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        if (!bounds) {
+            ASSERT_TRUE(seen[i].ends_with(" unsupported")) << seen[i];
+            seen[i] = seen[i].substr(0, seen[i].rfind(' '));
+            expected[i] = expected[i].substr(0, expected[i].rfind(' '));
+        }
+        EXPECT_EQ(seen[i], expected[i]) << i;
+    }
+    EXPECT_EQ(seen[0], expected[0]);
+    if (!bounds) {
+        std::cout << "The system's UI Automation core gives no bounds of a node: they were not compared.\n";
+    }
 }
 
 }  // namespace
