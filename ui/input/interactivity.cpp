@@ -90,7 +90,8 @@ void Interactivity::prepaint(Bounds bounds, const Style& style, LayoutId layout,
     };
     if (accessibility) {
         window.with_accessibility_node(*accessibility, bounds, focus && focus.is_focused(window), global_id,
-                                       focus.is_tab_stop() ? std::optional(focus.id()) : std::nullopt, inside);
+                                       focus.is_tab_stop() ? std::optional(focus.id()) : std::nullopt,
+                                       inside);
         return;
     }
     inside();

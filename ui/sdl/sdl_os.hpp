@@ -63,7 +63,8 @@ class AccessibilityBridge {
     // After each frame drawn. UI thread.
     virtual void frame_drawn() = 0;
 };
-std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window* window, const PlatformWindow& platform_window,
+std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window* window,
+                                                          const PlatformWindow& platform_window,
                                                           PlatformWindowEvents& events, Clock& clock);
 // Whether the process has a standard error it can write to: a Windows GUI program started by a
 // double-click has none (no console, file or pipe).

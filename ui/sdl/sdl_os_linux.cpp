@@ -278,8 +278,8 @@ PathPromptAnswer pick_folder(const PathPromptOptions& options) {
     return std::optional<Paths>(std::move(paths));
 }
 
-std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window*, const PlatformWindow&, PlatformWindowEvents&,
-                                                          Clock&) {
+std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window*, const PlatformWindow&,
+                                                          PlatformWindowEvents&, Clock&) {
     return nullptr;
 }
 

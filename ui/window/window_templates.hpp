@@ -140,7 +140,8 @@ decltype(auto) Window::with_accessibility_node(const AccessibilityProperties& pr
     }
     if (element || tab_stop) {
         next_frame_.accessibility.set_element(
-            node, std::move(element), tab_stop ? std::optional<std::uint64_t>(tab_stop->value) : std::nullopt);
+            node, std::move(element),
+            tab_stop ? std::optional<std::uint64_t>(tab_stop->value) : std::nullopt);
     }
     struct Pop {
         AccessibilityTree& tree;
