@@ -66,6 +66,10 @@ class AccessibilityBridge {
 std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window* window,
                                                           const PlatformWindow& platform_window,
                                                           PlatformWindowEvents& events, Clock& clock);
+#ifdef _WIN32
+// UTF-8 as the system's UTF-16.
+std::wstring widen(std::string_view text);
+#endif
 // Whether the process has a standard error it can write to: a Windows GUI program started by a
 // double-click has none (no console, file or pipe).
 bool has_standard_error();

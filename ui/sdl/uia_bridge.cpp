@@ -3,11 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 
-#include "ui/core/utf8.hpp"
 #include "ui/elements/element_id.hpp"
 #include "ui/sdl/sdl_os.hpp"
 
@@ -26,17 +26,6 @@ std::atomic<const Functions*> g_functions{nullptr};
 UINT action_message() {
     static const UINT message = RegisterWindowMessageW(L"kavrel-uia-action");
     return message;
-}
-
-std::wstring widen(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
 }
 
 std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
@@ -83,47 +72,15 @@ VARIANT variant_string(const std::wstring& value) {
     return v;
 }
 
+// Each role's control type, in the roles' order.
+constexpr std::array<int, static_cast<std::size_t>(AccessibilityRole::Count)> kControlTypes = {
+    kCustom,    kPane,     kWindow,      kGroup,       kGroup, kWindow, kButton,
+    kHyperlink, kCheckBox, kRadioButton, kGroup,       kEdit,  kText,   kImage,
+    kText,      kList,     kListItem,    kProgressBar, kText,  kText,   kTitleBar,
+};
+
 int control_type(const AccessibilityProperties& p) {
-    switch (p.role) {
-        case AccessibilityRole::Button:
-            return kButton;
-        case AccessibilityRole::Link:
-            return kHyperlink;
-        case AccessibilityRole::CheckBox:
-            return kCheckBox;
-        case AccessibilityRole::RadioButton:
-            return kRadioButton;
-        case AccessibilityRole::RadioGroup:
-        case AccessibilityRole::Group:
-        case AccessibilityRole::Region:
-            return kGroup;
-        case AccessibilityRole::TextInput:
-            return kEdit;
-        case AccessibilityRole::StaticText:
-        case AccessibilityRole::Heading:
-        case AccessibilityRole::Status:
-        case AccessibilityRole::Alert:
-            return kText;
-        case AccessibilityRole::Image:
-            return kImage;
-        case AccessibilityRole::List:
-            return kList;
-        case AccessibilityRole::ListItem:
-            return kListItem;
-        case AccessibilityRole::ProgressIndicator:
-            return kProgressBar;
-        case AccessibilityRole::Window:
-        case AccessibilityRole::Dialog:
-            return kWindow;
-        case AccessibilityRole::TitleBar:
-            return kTitleBar;
-        case AccessibilityRole::Application:
-            return kPane;
-        case AccessibilityRole::Generic:
-        case AccessibilityRole::Count:
-            break;
-    }
-    return kCustom;
+    return kControlTypes[static_cast<std::size_t>(p.role)];
 }
 
 bool invokable(const AccessibilityProperties& p) {
@@ -287,12 +244,12 @@ class Element final : public IRawElementProviderSimple,
                 break;
             case UIA_NamePropertyId:
                 if (p.name) {
-                    *out = variant_string(widen(*p.name));
+                    *out = variant_string(sdl_os::widen(*p.name));
                 }
                 break;
             case UIA_HelpTextPropertyId:
                 if (p.description) {
-                    *out = variant_string(widen(*p.description));
+                    *out = variant_string(sdl_os::widen(*p.description));
                 }
                 break;
             case UIA_IsEnabledPropertyId:
@@ -788,7 +745,7 @@ std::shared_ptr<const Snapshot> make_snapshot(const AccessibilityTree& tree, POI
         to.focused = from.focused;
         to.tab_stop = from.tab_stop;
         if (from.element && !from.element->empty()) {
-            to.automation_id = widen(from.element->last().to_string());
+            to.automation_id = sdl_os::widen(from.element->last().to_string());
         }
         to.parent = from.parent;
         to.children = from.children;
@@ -1007,7 +964,7 @@ void Bridge::raise_changes(const Snapshot& before, const Snapshot& after) {
             if ((p.live == LiveSetting::Assertive ||
                  (p.role == AccessibilityRole::Alert && p.live == LiveSetting::Off)) &&
                 f.raise_notification_event != nullptr) {
-                const std::wstring text = widen(*p.name);
+                const std::wstring text = sdl_os::widen(*p.name);
                 BSTR display = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
                 BSTR activity = SysAllocString(L"kavrel-announcement");
                 with_element(node.key, [&](IRawElementProviderSimple* e) {
@@ -1046,8 +1003,8 @@ void Bridge::raise_changes(const Snapshot& before, const Snapshot& after) {
                              variant_bool(is_selected(p)));
         }
         if (q.name != p.name && !live) {
-            property_changed(node.key, UIA_NamePropertyId, variant_string(widen(q.name.value_or(""))),
-                             variant_string(widen(p.name.value_or(""))));
+            property_changed(node.key, UIA_NamePropertyId, variant_string(sdl_os::widen(q.name.value_or(""))),
+                             variant_string(sdl_os::widen(p.name.value_or(""))));
         }
         if (q.disabled != p.disabled) {
             property_changed(node.key, UIA_IsEnabledPropertyId, variant_bool(!q.disabled),
