@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include "ui/core/geometry.hpp"
 
 namespace ui {
+
+class GlobalElementId;
 
 enum class AccessibilityRole : std::uint8_t {
     Generic,
@@ -72,6 +75,10 @@ struct AccessibilityNode {
     AccessibilityProperties properties;
     Bounds bounds;  // window coordinates
     bool focused = false;
+    // The element that declared the node (none when it has no id), and its focus id when Tab
+    // reaches it: what a bridge identifies the node by across frames and focuses it through.
+    std::shared_ptr<const GlobalElementId> element;
+    std::optional<std::uint64_t> tab_stop;
     std::optional<std::size_t> parent;
     std::vector<std::size_t> children;
 };
@@ -90,6 +97,11 @@ class AccessibilityTree {
             stack_.push_back(*node);
     }
     void mark_focused(std::size_t node) { nodes_[node].focused = true; }
+    void set_element(std::size_t node, std::shared_ptr<const GlobalElementId> element,
+                     std::optional<std::uint64_t> tab_stop) {
+        nodes_[node].element = std::move(element);
+        nodes_[node].tab_stop = tab_stop;
+    }
 
     const std::vector<AccessibilityNode>& nodes() const { return nodes_; }
     // The nodes without a parent, in the order added.

@@ -89,7 +89,9 @@ void Interactivity::prepaint(Bounds bounds, const Style& style, LayoutId layout,
                                      [&] { window.with_element_offset(scroll_handle->offset(), children); });
     };
     if (accessibility) {
-        window.with_accessibility_node(*accessibility, bounds, focus && focus.is_focused(window), inside);
+        window.with_accessibility_node(*accessibility, bounds, focus && focus.is_focused(window), global_id,
+                                       focus.is_tab_stop() ? std::optional(focus.id()) : std::nullopt,
+                                       inside);
         return;
     }
     inside();

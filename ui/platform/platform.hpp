@@ -123,6 +123,9 @@ class PlatformWindowEvents {
     // seam can refuse an id that names more than one.
     virtual std::vector<Bounds> all_element_bounds(const ElementId& id) const;
     virtual const AccessibilityTree& accessibility_tree() const;
+    // For an assistive-technology bridge: moves the focus to the last frame's tab stop with the
+    // focus id (an AccessibilityNode's tab_stop); false when the frame has none.
+    virtual bool focus_tab_stop(std::uint64_t focus);
 
   protected:
     ~PlatformWindowEvents() = default;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +55,21 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
                                                 std::span<const std::uint8_t> bytes);
 // Shows the folder chooser and waits for the answer: call it on a thread of its own.
 PathPromptAnswer pick_folder(const PathPromptOptions& options);
+// The system's accessibility bridge for one window (Windows: UI Automation, ui/sdl/uia_bridge.hpp);
+// none elsewhere. It goes before the window does.
+class AccessibilityBridge {
+  public:
+    virtual ~AccessibilityBridge() = default;
+    // After each frame drawn. UI thread.
+    virtual void frame_drawn() = 0;
+};
+std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window* window,
+                                                          const PlatformWindow& platform_window,
+                                                          PlatformWindowEvents& events, Clock& clock);
+#ifdef _WIN32
+// UTF-8 as the system's UTF-16.
+std::wstring widen(std::string_view text);
+#endif
 // Whether the process has a standard error it can write to: a Windows GUI program started by a
 // double-click has none (no console, file or pipe).
 bool has_standard_error();

@@ -278,4 +278,9 @@ PathPromptAnswer pick_folder(const PathPromptOptions& options) {
     return std::optional<Paths>(std::move(paths));
 }
 
+std::unique_ptr<AccessibilityBridge> accessibility_bridge(SDL_Window*, const PlatformWindow&,
+                                                          PlatformWindowEvents&, Clock&) {
+    return nullptr;
+}
+
 }  // namespace ui::sdl_os

@@ -34,17 +34,6 @@ HWND hwnd_of(SDL_Window* window) {
     return info.info.win.window;
 }
 
-std::wstring widen(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 // A function of a system library, loaded once from the system folder; null when either is missing.
 template <typename F>
 F system_function(const wchar_t* library, const char* name) {
@@ -90,6 +79,17 @@ struct ComRelease {
 };
 
 }  // namespace
+
+std::wstring widen(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
 
 DesktopPreferences desktop_preferences() {
     DesktopPreferences preferences;

@@ -69,6 +69,7 @@ std::expected<std::unique_ptr<SdlWindow>, PlatformError> SdlWindow::open(SdlPlat
             PlatformError::Kind::Failed, std::string("the window could not be created: ") + SDL_GetError()});
     }
     window->sdl_id_ = SDL_GetWindowID(window->window_);
+    window->accessibility_ = sdl_os::accessibility_bridge(window->window_, *window, events, platform.clock());
     if (options.min_size) {
         SDL_SetWindowMinimumSize(window->window_,
                                  static_cast<int>(std::lround(options.min_size->width * scale)),
@@ -101,6 +102,7 @@ std::expected<std::unique_ptr<SdlWindow>, PlatformError> SdlWindow::open(SdlPlat
 }
 
 SdlWindow::~SdlWindow() {
+    accessibility_.reset();
     platform_.window_gone(sdl_id_);
     if (context_ != nullptr) {
         SDL_GL_MakeCurrent(window_, context_);
@@ -341,6 +343,9 @@ void SdlWindow::draw(const Scene& scene) {
     SDL_GL_SwapWindow(window_);
     ++frames_drawn_;
     ++platform_.frames_drawn_;
+    if (accessibility_) {
+        accessibility_->frame_drawn();
+    }
 }
 
 void SdlWindow::display_changed() {

@@ -16,6 +16,9 @@ union SDL_Event;
 namespace ui {
 
 class SdlPlatform;
+namespace sdl_os {
+class AccessibilityBridge;
+}
 
 class SdlWindow final : public PlatformWindow {
   public:
@@ -99,6 +102,7 @@ class SdlWindow final : public PlatformWindow {
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
     std::unique_ptr<GlRenderer> renderer_;
+    std::unique_ptr<sdl_os::AccessibilityBridge> accessibility_;
     std::uint32_t sdl_id_ = 0;
     bool frame_requested_ = true;
     std::int64_t last_frame_at_ = 0;

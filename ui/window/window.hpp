@@ -187,6 +187,11 @@ class Window final : private PlatformWindowEvents {
     template <class F>
     decltype(auto) with_accessibility_node(const AccessibilityProperties& properties, Bounds bounds,
                                            bool focused, F&& f);
+    // The same for an element with an id and, when Tab reaches it, its focus id.
+    template <class F>
+    decltype(auto) with_accessibility_node(const AccessibilityProperties& properties, Bounds bounds,
+                                           bool focused, std::shared_ptr<const GlobalElementId> element,
+                                           std::optional<FocusId> tab_stop, F&& f);
     // Content drawn after everything else, in ascending priority (equal priorities in the order
     // declared), keeping its declaring element as its parent for dispatch, focus and
     // accessibility. Returns a ticket for paint_deferred_here.
@@ -299,6 +304,7 @@ class Window final : private PlatformWindowEvents {
     // --- Queries (tests, and input aimed at elements) ---------------------------------------------
     const Scene& last_scene() const { return rendered_frame_.scene; }
     const AccessibilityTree& accessibility_tree() const override { return rendered_frame_.accessibility; }
+    bool focus_tab_stop(std::uint64_t focus) override;
     // Where the last frame drew the element whose global id ends with `id` (the first such).
     std::optional<Bounds> element_bounds(const ElementId& id) const override;
     std::optional<Bounds> element_bounds(const GlobalElementId& id) const;

@@ -166,6 +166,18 @@ void Window::focus_previous() {
     }
 }
 
+bool Window::focus_tab_stop(std::uint64_t focus_id) {
+    for (const detail::TabStop& stop : rendered_frame_.tab_stops) {
+        if (stop.id.value == focus_id) {
+            if (auto handle = stop.handle.upgrade()) {
+                focus(*handle);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void Window::request_reveal_focused(float margin) {
     reveal_requested_ = true;
     reveal_margin_ = std::isfinite(margin) ? std::max(0.0f, margin) : 0.0f;

@@ -24,6 +24,10 @@ const AccessibilityTree& PlatformWindowEvents::accessibility_tree() const {
     return empty;
 }
 
+bool PlatformWindowEvents::focus_tab_stop(std::uint64_t) {
+    return false;
+}
+
 // --- Hitboxes ---------------------------------------------------------------------------------------
 
 bool Hitbox::contains(Point window_point) const {

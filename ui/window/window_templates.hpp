@@ -127,9 +127,21 @@ decltype(auto) Window::with_absolute_element_offset(Point offset, F&& f) {
 template <class F>
 decltype(auto) Window::with_accessibility_node(const AccessibilityProperties& properties, Bounds bounds,
                                                bool focused, F&& f) {
+    return with_accessibility_node(properties, bounds, focused, nullptr, std::nullopt, std::forward<F>(f));
+}
+
+template <class F>
+decltype(auto) Window::with_accessibility_node(const AccessibilityProperties& properties, Bounds bounds,
+                                               bool focused, std::shared_ptr<const GlobalElementId> element,
+                                               std::optional<FocusId> tab_stop, F&& f) {
     const std::size_t node = next_frame_.accessibility.push(properties, bounds);
     if (focused) {
         next_frame_.accessibility.mark_focused(node);
+    }
+    if (element || tab_stop) {
+        next_frame_.accessibility.set_element(
+            node, std::move(element),
+            tab_stop ? std::optional<std::uint64_t>(tab_stop->value) : std::nullopt);
     }
     struct Pop {
         AccessibilityTree& tree;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/elements/element_id.hpp"
 #include "ui/testing/element_harness.hpp"
 
 namespace ui {
@@ -19,6 +20,7 @@ AccessibilityProperties props(AccessibilityRole role, std::string name) {
 TEST(Accessibility, ASmallFormHasTheRolesNamesStatesAndBoundsItDeclares) {
     bool accepted = false;
     FocusHandle install = FocusHandle::create();
+    install.tab_stop(true);
     ElementHarness t([&](Window&, App&) -> AnyElement {
         AccessibilityProperties checkbox = props(AccessibilityRole::CheckBox, "Create a desktop shortcut");
         checkbox.toggled = accepted ? Toggled::True : Toggled::False;
@@ -104,6 +106,46 @@ TEST(Accessibility, ASmallFormHasTheRolesNamesStatesAndBoundsItDeclares) {
     EXPECT_EQ(after.find(AccessibilityRole::CheckBox)->properties.toggled, Toggled::True);
     EXPECT_FALSE(after.find(AccessibilityRole::Button, "Install")->properties.disabled);
     EXPECT_TRUE(after.find(AccessibilityRole::Button, "Install")->focused);
+}
+
+// What a bridge keeps a control's identity by across frames, and focuses it through: the element's
+// global id and, for a tab stop, its focus id; a node without an id has neither.
+TEST(Accessibility, NodesCarryTheirElementAndTabStop) {
+    FocusHandle name = FocusHandle::create();
+    name.tab_stop(true);
+    FocusHandle hidden = FocusHandle::create();  // focusable, but Tab never reaches it
+    ElementHarness t([&](Window&, App&) -> AnyElement {
+        return div()
+            .flex_col()
+            .w(px(200))
+            .child(div().id("name").h(px(20)).track_focus(name).accessibility(
+                props(AccessibilityRole::TextInput, "Name")))
+            .child(div().id("note").h(px(20)).track_focus(hidden).accessibility(
+                props(AccessibilityRole::StaticText, "Note")))
+            .child(div().h(px(20)).accessibility(props(AccessibilityRole::StaticText, "Plain")));
+    });
+    const AccessibilityNode* field = t.window().accessibility_tree().find(AccessibilityRole::TextInput);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->element, nullptr);
+    EXPECT_EQ(field->element->last(), ElementId("name"));
+    EXPECT_EQ(field->tab_stop, name.id().value);
+    const std::size_t hash = field->element->hash();
+    const AccessibilityNode* note =
+        t.window().accessibility_tree().find(AccessibilityRole::StaticText, "Note");
+    ASSERT_NE(note->element, nullptr);
+    EXPECT_EQ(note->tab_stop, std::nullopt);
+    const AccessibilityNode* plain =
+        t.window().accessibility_tree().find(AccessibilityRole::StaticText, "Plain");
+    EXPECT_EQ(plain->element, nullptr);
+    EXPECT_EQ(plain->tab_stop, std::nullopt);
+
+    // The next frame's node is a new one with the same identity; focusing by the id focuses it.
+    EXPECT_TRUE(t.window().focus_tab_stop(name.id().value));
+    EXPECT_FALSE(t.window().focus_tab_stop(hidden.id().value));
+    t.draw();
+    const AccessibilityNode* again = t.window().accessibility_tree().find(AccessibilityRole::TextInput);
+    EXPECT_EQ(again->element->hash(), hash);
+    EXPECT_TRUE(again->focused);
 }
 
 }  // namespace
