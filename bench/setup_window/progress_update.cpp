@@ -18,11 +18,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/setup_window/notes_install.hpp"
 #include "bench/support/allocation_count.hpp"
 #include "bench/support/options.hpp"
 #include "bench/support/timing.hpp"
-#include "kavrel-bundle/src/archive.hpp"
-#include "src/main/launch_mode.hpp"
 #include "src/setup/setup.hpp"
 #include "src/setup/window/open_window.hpp"
 #include "src/tests/fake_system.hpp"
@@ -40,21 +39,6 @@ double thread_cpu_ms() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-kavrel::LaunchMode notes_install() {
-    kavrel::bundle::Bundle made;
-    made.manifest.id = "notes";
-    made.manifest.name = "Notes";
-    made.manifest.version = "1.2.0";
-    made.manifest.exe = "Notes.exe";
-    made.manifest.kana = "のーつ";
-    made.manifest.publisher = "Example Makers";
-    made.manifest.tagline = "Quick notes that stay out of your way";
-    made.files.push_back(
-        kavrel::bundle::AppFile{"Notes.exe", kavrel::bundle::SharedBytes(kavrel::bundle::Bytes{'M', 'Z'})});
-    return kavrel::LaunchMode::Install{std::make_shared<const kavrel::bundle::Bundle>(std::move(made)),
-                                       kavrel::bundle::SharedBytes(kavrel::bundle::Bytes{'M', 'Z'})};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +52,7 @@ int main(int argc, char** argv) {
         nullptr, std::make_unique<ui::FreeTypeTextSystem>(ui::make_no_system_fonts()));
     ui::HeadlessPlatform* platform = owned.get();
     ui::App app(std::move(owned));
-    auto opened = kavrel::setup::open_window(app, notes_install(), "violet", system);
+    auto opened = kavrel::setup::open_window(app, kavrel::bench::notes_install(), "violet", system);
     if (!opened) {
         std::fprintf(stderr, "bench_setup_progress: %s\n", opened.error().message.c_str());
         return 1;
