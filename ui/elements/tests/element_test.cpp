@@ -42,6 +42,37 @@ TEST(Element, ADivPaintsItsShadowsThenItsBackgroundAndBorder) {
     EXPECT_EQ(shadow.element_bounds, quad.bounds);
 }
 
+// An opaque fill over an inset ring or a border would hide them (an outlined button with no edge).
+TEST(Element, InsetShadowsPaintOverTheBackgroundAndTheBorderOverThem) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div()
+            .size(px(40))
+            .bg(white())
+            .border(1)
+            .border_color(rgb(0xced4da))
+            .shadow({BoxShadow{black(), {0, 0}, 0, 1, true}, BoxShadow{black().opacity(0.2f), {0, 2}, 4, 0},
+                     BoxShadow{rgb(0x228be6), {0, 0}, 0, 2, true}});
+    });
+    const Scene& scene = t.scene();
+    const std::vector<PrimitiveRef>& order = scene.paint_order();
+    ASSERT_EQ(order.size(), 5u);
+    const std::array expected{PrimitiveKind::Shadow, PrimitiveKind::Quad, PrimitiveKind::Shadow,
+                              PrimitiveKind::Shadow, PrimitiveKind::Quad};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(order[i].kind, expected[i]) << i;
+    }
+    ASSERT_EQ(scene.shadows().size(), 3u);
+    EXPECT_FALSE(scene.shadows()[0].inset);
+    EXPECT_EQ(scene.shadows()[1].color, black());  // the insets keep their own order
+    EXPECT_EQ(scene.shadows()[2].color, rgb(0x228be6));
+    ASSERT_EQ(scene.quads().size(), 2u);
+    EXPECT_EQ(scene.quads()[0].background, white());
+    EXPECT_TRUE(scene.quads()[0].border_widths.is_zero());
+    EXPECT_TRUE(scene.quads()[1].background.is_transparent());
+    EXPECT_EQ(scene.quads()[1].border_widths, Edges::all(1));
+    EXPECT_EQ(scene.quads()[1].border_color, rgb(0xced4da));
+}
+
 TEST(Element, ChildrenAreClippedToThePaddingBoxWhenTheOverflowIsHidden) {
     ElementHarness t([](Window&, App&) -> AnyElement {
         return div().size(px(50)).border(5).overflow_hidden().child(
