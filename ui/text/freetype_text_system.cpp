@@ -478,10 +478,8 @@ std::optional<Bounds> FreeTypeTextSystem::glyph_raster_bounds(const GlyphSpriteK
         return std::nullopt;
     }
     const float scale = key.scale_factor;
-    // The bitmap sits relative to the pen's device pixel; the pen itself lies subpixel_x quarters
-    // right of that pixel.
-    const float left = static_cast<float>(bitmap->left) - static_cast<float>(key.subpixel_x % 4) / 4;
-    return Bounds{{left / scale, -static_cast<float>(bitmap->top) / scale},
+    // FreeType places the shifted bitmap relative to the pen's whole device pixel already.
+    return Bounds{{static_cast<float>(bitmap->left) / scale, -static_cast<float>(bitmap->top) / scale},
                   {static_cast<float>(bitmap->width) / scale, static_cast<float>(bitmap->height) / scale}};
 }
 

@@ -30,7 +30,7 @@ constexpr float kScale = 1.5f;
 const ContentMask kAll{Bounds{{0, 0}, kSize}};
 
 // Lays out one line and paints its glyphs as the framework's text element does: each glyph's
-// sprite at its pen position plus its raster bounds, with the pen's quarter-pixel offset.
+// sprite at its snapped pen plus its raster bounds.
 void paint_text(Scene& scene, FreeTypeTextSystem& text, Point origin, std::string_view line, Font font,
                 float size, Hsla color) {
     const FontId id = text.resolve_font(font);
@@ -38,16 +38,14 @@ void paint_text(Scene& scene, FreeTypeTextSystem& text, Point origin, std::strin
     const LineLayout layout = text.layout_line(line, size, std::span(&run, 1));
     for (const ShapedRun& shaped : layout.runs) {
         for (const ShapedGlyph& glyph : shaped.glyphs) {
-            const Point pen{origin.x + glyph.position.x, origin.y + layout.ascent + glyph.position.y};
-            const float device_x = pen.x * kScale;
-            const auto subpixel = static_cast<std::uint8_t>(
-                static_cast<int>(std::floor((device_x - std::floor(device_x)) * 4)) % 4);
-            const GlyphSpriteKey key{shaped.font, glyph.id, size, kScale, subpixel};
+            const GlyphPen pen = snap_glyph_pen(
+                {origin.x + glyph.position.x, origin.y + layout.ascent + glyph.position.y}, kScale);
+            const GlyphSpriteKey key{shaped.font, glyph.id, size, kScale, pen.subpixel_x};
             const auto bounds = text.glyph_raster_bounds(key);
             if (!bounds) {
                 continue;
             }
-            scene.insert(MonochromeSprite{0, bounds->offset(pen), kAll, color, key});
+            scene.insert(MonochromeSprite{0, bounds->offset(pen.pen), kAll, color, key});
         }
     }
 }
