@@ -177,7 +177,7 @@ void Window::run_phases() {
     phase_ = kLayout;
     const LayoutId root = rendered_.request_layout(*this, app_);
     if (root.is_valid()) {
-        layout_.compute_layout(root, viewport, direction);
+        layout_.compute_layout(root, viewport, direction, scale_factor());
     }
     // 2. Prepaint: bounds, hitboxes, scrolling and the accessibility tree; deferred content last.
     phase_ = kPrepaint;

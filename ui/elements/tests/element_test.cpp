@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +72,33 @@ TEST(Element, InsetShadowsPaintOverTheBackgroundAndTheBorderOverThem) {
     EXPECT_TRUE(scene.quads()[1].background.is_transparent());
     EXPECT_EQ(scene.quads()[1].border_widths, Edges::all(1));
     EXPECT_EQ(scene.quads()[1].border_color, rgb(0xced4da));
+}
+
+// A centred box lands on a half pixel; a parent that snaps its children puts it, and what it
+// holds, on whole device pixels at every scale.
+TEST(Element, AParentThatSnapsItsChildrenPlacesThemOnWholeDevicePixels) {
+    for (const bool snaps : {false, true}) {
+        for (const float scale : {1.0f, 1.5f}) {
+            SCOPED_TRACE(std::to_string(scale) + (snaps ? " snapping" : ""));
+            ElementHarness t([snaps](Window&, App&) -> AnyElement {
+                Div centring = div().size(px(101)).flex().items_center().justify_center();
+                if (snaps) {
+                    centring.snap_children_to_pixels();
+                }
+                return std::move(centring).child(
+                    div().id("panel").size(px(40)).child(div().id("inner").m_t(px(3)).size(px(2))));
+            });
+            t.native().set_scale_factor(scale);
+            t.draw();
+            const Bounds panel = *t.window().element_bounds(ElementId("panel"));
+            const Bounds inner = *t.window().element_bounds(ElementId("inner"));
+            const float device = panel.origin.x * scale;
+            EXPECT_EQ(device == std::round(device), snaps) << device;
+            EXPECT_EQ(panel.origin.y * scale == std::round(panel.origin.y * scale), snaps);
+            EXPECT_NEAR(inner.origin.y - panel.origin.y, 3, 1e-4f);  // everything inside moves with it
+            EXPECT_NEAR(panel.origin.x, 30.5f, 0.5f);
+        }
+    }
 }
 
 TEST(Element, ChildrenAreClippedToThePaddingBoxWhenTheOverflowIsHidden) {

@@ -172,6 +172,49 @@ TEST(RendererScreenshot, PrimitivesAtAFractionalScale) {
     std::cout << result.report << "\n";
 }
 
+// A 1 px separator and a 1 px border placed between pixels, at whole and fractional scales: each
+// line covers whole device rows (or columns) at full strength, as wide wherever it lies.
+TEST(RendererScreenshot, HairlinesLandOnWholeDevicePixels) {
+    constexpr Size kBox{120, 80};
+    const ContentMask all{{{0, 0}, kBox}};
+    for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Scene scene;
+        scene.set_scale_factor(scale);
+        scene.insert(Quad{0, {{0, 0}, kBox}, all, white(), {}, {}, {}});
+        scene.insert(Quad{0, {{10, 20.5f}, {100, 1}}, all, black(), {}, {}, {}});
+        scene.insert(Quad{0, {{10.5f, 40.3f}, {80.2f, 30.6f}}, all, white(), black(), Edges::all(1), {}});
+        const auto frame = testing::draw_offscreen(scene, kBox, scale);
+        if (!frame) {
+            GTEST_SKIP() << frame.error();
+        }
+        const auto value = [&](std::uint32_t x, std::uint32_t y) {
+            return frame->bgra[(std::size_t{y} * frame->width + x) * 4 + 1];
+        };
+        // Dark pixels along a line of the frame, with none half way.
+        const auto dark_run = [&](auto at, std::uint32_t from, std::uint32_t to) {
+            int dark = 0;
+            for (std::uint32_t i = from; i < to; ++i) {
+                const std::uint8_t v = at(i);
+                EXPECT_TRUE(v <= 2 || v >= 253) << "a pixel at half strength: " << int(v) << " at " << i;
+                dark += v <= 2 ? 1 : 0;
+            }
+            return dark;
+        };
+        const int width = static_cast<int>(std::max(1.0f, std::floor(scale)));
+        const auto device = [&](float logical) { return static_cast<std::uint32_t>(logical * scale); };
+        EXPECT_EQ(dark_run([&](std::uint32_t y) { return value(device(50), y); }, device(15), device(30)),
+                  width)
+            << "the separator";
+        EXPECT_EQ(dark_run([&](std::uint32_t y) { return value(device(50), y); }, device(35), device(50)),
+                  width)
+            << "the border's top edge";
+        EXPECT_EQ(dark_run([&](std::uint32_t x) { return value(x, device(55)); }, device(5), device(20)),
+                  width)
+            << "the border's left edge";
+    }
+}
+
 // Red on the left to blue on the right, twice as wide as high, with a light middle row.
 std::shared_ptr<const RenderImage> wide_image() {
     auto image = std::make_shared<RenderImage>();
