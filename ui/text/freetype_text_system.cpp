@@ -483,6 +483,14 @@ std::optional<Bounds> FreeTypeTextSystem::glyph_raster_bounds(const GlyphSpriteK
                   {static_cast<float>(bitmap->width) / scale, static_cast<float>(bitmap->height) / scale}};
 }
 
+bool FreeTypeTextSystem::has_glyph(const Font& font, char32_t character) {
+    const FontId id = resolve_font(font);
+    if (id.value == 0 || !same_family(face(id).family, font.family)) {
+        return false;  // resolved to another family: the asked one is not there
+    }
+    return FT_Get_Char_Index(face(id).ft, character) != 0;
+}
+
 std::string FreeTypeTextSystem::family_of(FontId font) const {
     return font.value == 0 ? "" : face(font).family;
 }

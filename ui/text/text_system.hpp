@@ -116,6 +116,14 @@ class TextSystem {
     // Where a glyph's pixels lie relative to its snapped pen (`GlyphPen::pen`, logical pixels), the
     // bitmap's quarter-pixel shift included; none for a glyph without pixels (a space).
     virtual std::optional<Bounds> glyph_raster_bounds(const GlyphSpriteKey& key) = 0;
+    // Whether a face of `font`'s very family (not a fallback) draws `character`, so that a caller
+    // can draw something else where it would be a missing-glyph box. A system without faces of its
+    // own draws every character alike.
+    virtual bool has_glyph(const Font& font, char32_t character) {
+        (void)font;
+        (void)character;
+        return true;
+    }
 };
 
 }  // namespace ui
