@@ -328,6 +328,10 @@ void Window::set_window_control_area(WindowControlArea area, const Hitbox& hitbo
     next_frame_.control_areas.push_back({hitbox.id, area});
 }
 
+void Window::set_hitbox_pressable(const Hitbox& hitbox) {
+    next_frame_.pressable_hitboxes.push_back(hitbox.id);
+}
+
 void Window::record_element_bounds(std::shared_ptr<const GlobalElementId> id, Bounds bounds) {
     next_frame_.element_bounds.emplace_back(std::move(id), bounds);
 }
