@@ -236,6 +236,27 @@ float device_width(float logical, float scale) {
     return logical > 0 ? std::max(1.0f, std::floor(logical * scale + 0.01f)) / scale : logical;
 }
 
+// A box's edges on the nearest whole device pixels, where its layer only moves it.
+Bounds snapped_box(const Bounds& box, const Transform2D& world, float scale) {
+    const auto edge = [&](float at, float shift) { return std::round((at + shift) * scale) / scale - shift; };
+    return Bounds::from_corners({edge(box.left(), world.tx), edge(box.top(), world.ty)},
+                                {edge(box.right(), world.tx), edge(box.bottom(), world.ty)});
+}
+
+// A hard shadow (no blur: a ring, an outline) as crisp as a border: its element's box on whole
+// device pixels and the shadow's box that many whole pixels (at least one) inside or outside it,
+// so that a ring is as wide wherever it lies.
+std::pair<Bounds, Bounds> snapped_hard_shadow(const Shadow& sh, const Transform2D& world, float scale) {
+    const Bounds element = snapped_box(sh.element_bounds, world, scale);
+    const auto step = [&](float d) { return d >= 0 ? device_width(d, scale) : -device_width(-d, scale); };
+    const Bounds shadow =
+        Bounds::from_corners({element.left() + step(sh.bounds.left() - sh.element_bounds.left()),
+                              element.top() + step(sh.bounds.top() - sh.element_bounds.top())},
+                             {element.right() - step(sh.element_bounds.right() - sh.bounds.right()),
+                              element.bottom() - step(sh.element_bounds.bottom() - sh.bounds.bottom())});
+    return {shadow, element};
+}
+
 // A quad's edges and border widths on whole device pixels, where its layer only moves it: a 1 px
 // line at a half pixel (a centred panel's edge) would spread over two rows at half strength.
 // Edges round to the nearest pixel, so that boxes that touch still do; a quad thinner than two
@@ -326,13 +347,18 @@ void GlRenderer::draw(const Scene& scene, std::uint32_t device_width, std::uint3
             }
             case PrimitiveKind::Shadow: {
                 use(s.shadow, layer);
+                const bool snap = is_translation(layer.world);
                 for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
                     const Shadow& sh = scene.shadows()[i];
-                    push(s.instances, sh.bounds);
+                    // An unblurred shadow is a hard edge (a ring, an outline): crisp like a border.
+                    const auto [bounds, element] = snap && sh.blur_radius <= 0
+                                                       ? snapped_hard_shadow(sh, layer.world, scale)
+                                                       : std::pair{sh.bounds, sh.element_bounds};
+                    push(s.instances, bounds);
                     push(s.instances, sh.clip.bounds);
                     push(s.instances, to_rgba(sh.color));
-                    push(s.instances, sh.corner_radii.clamped_to(sh.bounds.size));
-                    push(s.instances, sh.element_bounds);
+                    push(s.instances, sh.corner_radii.clamped_to(bounds.size));
+                    push(s.instances, element);
                     push(s.instances, sh.element_corner_radii.clamped_to(sh.element_bounds.size));
                     push(s.instances, std::max(0.0f, sh.blur_radius), sh.inset ? 1.0f : 0.0f, 0, 0);
                 }

@@ -172,7 +172,7 @@ TEST(RendererScreenshot, PrimitivesAtAFractionalScale) {
     std::cout << result.report << "\n";
 }
 
-// A 1 px separator and a 1 px border placed between pixels, at whole and fractional scales: each
+// A 1 px separator, a 1 px border and a 1 px ring placed between pixels, at whole and fractional scales: each
 // line covers whole device rows (or columns) at full strength, as wide wherever it lies.
 TEST(RendererScreenshot, HairlinesLandOnWholeDevicePixels) {
     constexpr Size kBox{120, 80};
@@ -184,6 +184,9 @@ TEST(RendererScreenshot, HairlinesLandOnWholeDevicePixels) {
         scene.insert(Quad{0, {{0, 0}, kBox}, all, white(), {}, {}, {}});
         scene.insert(Quad{0, {{10, 20.5f}, {100, 1}}, all, black(), {}, {}, {}});
         scene.insert(Quad{0, {{10.5f, 40.3f}, {80.2f, 30.6f}}, all, white(), black(), Edges::all(1), {}});
+        // A ring: an inset shadow of spread 1 and no blur, as an outlined button draws its edge.
+        const Bounds ringed{{95.3f, 40.3f}, {20.3f, 30.6f}};
+        scene.insert(Shadow{0, ringed.inset(1, 1, 1, 1), {}, all, black(), 0, true, ringed, {}});
         const auto frame = testing::draw_offscreen(scene, kBox, scale);
         if (!frame) {
             GTEST_SKIP() << frame.error();
@@ -212,6 +215,9 @@ TEST(RendererScreenshot, HairlinesLandOnWholeDevicePixels) {
         EXPECT_EQ(dark_run([&](std::uint32_t x) { return value(x, device(55)); }, device(5), device(20)),
                   width)
             << "the border's left edge";
+        EXPECT_EQ(dark_run([&](std::uint32_t x) { return value(x, device(55)); }, device(92), device(105)),
+                  width)
+            << "the ring's left edge";
     }
 }
 
