@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::uint32_t kFluentIconsBuild = 22000;
 constexpr float kCaptionGlyphSize = 10;
+// The caption font's symbols fill their 10 px em; the icons draw theirs in about the middle 14 of
+// their 24 units, so their box is that much larger for the same symbol size.
+constexpr float kCaptionIconSize = 16;
 constexpr ui::Hsla kCloseHover = ui::hsla(5.0f / 360.0f, 0.75f, 0.44f, 1.0f);
 constexpr ui::Hsla kClosePressed = ui::hsla(5.0f / 360.0f, 0.75f, 0.44f, 0.9f);
 
@@ -79,7 +82,7 @@ ui::AnyElement glyph_button(WindowControl control, const WindowControlLook& look
     if (!app.text_system().has_glyph(ui::Font{family, ui::FontWeight::normal()},
                                      ui::utf8::decode(look.glyph, 0).code_point)) {
         return std::move(button).child(
-            ui::svg(icon::lookup_icon_svg(app, look.icon)).size(ui::px(kCaptionGlyphSize)));
+            ui::svg(icon::lookup_icon_svg(app, look.icon)).size(ui::px(kCaptionIconSize)));
     }
     return std::move(button).child(ui::text(std::string(look.glyph)));
 }

@@ -115,7 +115,7 @@ std::vector<const ui::MonochromeSprite*> svg_sprites(const ui::Window& window) {
 }
 
 // Off Windows the caption font is missing: the icons' symbols stand in, in the same buttons and
-// areas, at the glyph's size and in the colour the glyph would have had, hover included.
+// areas, as large as the glyphs and in the colour the glyph would have had, hover included.
 TEST_F(ControlsTest, WithoutTheCaptionFontTheButtonsDrawTheIcons) {
     open(Controls({WindowControl::Minimize, WindowControl::Close}), std::make_unique<CaptionFontText>(false));
     EXPECT_FALSE(glyph_color(window(), kMinimizeGlyph)) << "no missing-glyph box";
@@ -124,7 +124,7 @@ TEST_F(ControlsTest, WithoutTheCaptionFontTheButtonsDrawTheIcons) {
     ASSERT_EQ(icons.size(), 2u);
     const ui::Bounds close = bounds("Close");
     EXPECT_EQ(close.size, (ui::Size{46, 40}));
-    EXPECT_EQ(icons[1]->bounds.size, (ui::Size{10, 10}));
+    EXPECT_EQ(icons[1]->bounds.size, (ui::Size{16, 16}));
     EXPECT_EQ(center(icons[1]->bounds), center(close));
     EXPECT_EQ(icons[1]->color, theme().text());
     EXPECT_NE(std::get<ui::SvgSpriteKey>(icons[0]->key).svg, std::get<ui::SvgSpriteKey>(icons[1]->key).svg);
