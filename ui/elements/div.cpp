@@ -46,6 +46,30 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     });
 }
 
+// As CSS paints a box: outer shadows, the background, inset shadows over it, then the border over
+// those, so that the fill hides no inset ring and a ring hides no border.
+void Div::paint_box(Bounds bounds, Corners radii, Edges border, Window& window) const {
+    const std::span<const BoxShadow> shadows = style_.box_shadows;
+    bool any_inset = false;
+    for (const BoxShadow& shadow : shadows) {
+        if (!shadow.inset) {
+            window.paint_shadows(bounds, radii, std::span(&shadow, 1));
+        }
+        any_inset = any_inset || shadow.inset;
+    }
+    if (!any_inset) {
+        window.paint_quad(bounds, style_.background, border, style_.border_color, radii);
+        return;
+    }
+    window.paint_quad(bounds, style_.background, {}, {}, radii);
+    for (const BoxShadow& shadow : shadows) {
+        if (shadow.inset) {
+            window.paint_shadows(bounds, radii, std::span(&shadow, 1));
+        }
+    }
+    window.paint_quad(bounds, Hsla{}, border, style_.border_color, radii);
+}
+
 void Div::paint(Bounds bounds, Window& window, App& app) {
     if (style_.display == BoxDisplay::None) {
         return;
@@ -53,11 +77,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     const auto body = [&] {
         interactivity_.paint(bounds, style_, window, [&] {
             const Corners radii = style_.corner_radii();
-            if (!style_.box_shadows.empty()) {
-                window.paint_shadows(bounds, radii, style_.box_shadows);
-            }
-            window.paint_quad(bounds, style_.background, style_.border_widths(), style_.border_color, radii);
             const Edges border = style_.border_widths();
+            paint_box(bounds, radii, border, window);
             const std::optional<ContentMask> clip =
                 style_.clips() ? std::optional(ContentMask{
                                      bounds.inset(border.top, border.right, border.bottom, border.left)})

@@ -68,6 +68,8 @@ class Div final : public Element, public Styled<Div>, public Interactive<Div> {
     const Style& computed_style() const { return style_; }
 
   private:
+    void paint_box(Bounds bounds, Corners radii, Edges border, Window& window) const;
+
     // What all three phases read first (the id, listeners, children, layout node, computed style),
     // the base style that only layout reads last: a frame walks thousands of divs in each phase.
     Interactivity interactivity_;

@@ -66,6 +66,12 @@ void Interactivity::prepaint(Bounds bounds, const Style& style, LayoutId layout,
         if (window_control_area) {
             window.set_window_control_area(*window_control_area, *hitbox);
         }
+        if (listeners_ != nullptr) {
+            const Listeners& l = *listeners_;
+            if (!l.click.empty() || !l.aux_click.empty() || !l.mouse_down.empty() || !l.mouse_up.empty()) {
+                window.set_hitbox_pressable(*hitbox);
+            }
+        }
     }
     if (focus) {
         window.reveal_if_requested(focus.id(), bounds);

@@ -1,6 +1,7 @@
 #include "ui/layout/layout_engine.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "ui/core/contract.hpp"
@@ -40,7 +41,8 @@ void LayoutEngine::begin_pass() {
 }
 
 // Flattened: this runs for every node of every frame, and a call to add_node costs it a few percent.
-[[gnu::flatten]] LayoutId LayoutEngine::request_layout(const Style& style, std::span<const LayoutId> children) {
+[[gnu::flatten]] LayoutId LayoutEngine::request_layout(const Style& style,
+                                                       std::span<const LayoutId> children) {
     const std::uint32_t index = requested_;
     // The last pass's node at this place (see begin_pass).
     if (index < nodes_.size() && keep(index, style, children, nullptr)) {
@@ -150,7 +152,7 @@ bool LayoutEngine::keep(std::uint32_t index, const Style& style, std::span<const
     return true;
 }
 
-void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direction) {
+void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direction, float scale_factor) {
     expect(root.value < requested_, "compute_layout: no such layout node");
     Node& node = nodes_[root.value];
     const LayoutStyle& style = node.style;
@@ -188,7 +190,12 @@ void LayoutEngine::compute_layout(LayoutId root, Size available, Direction direc
         const std::uint32_t parent = stack.back();
         stack.pop_back();
         for (const std::uint32_t child : children(nodes_[parent])) {
-            nodes_[child].absolute = nodes_[parent].absolute + nodes_[child].location;
+            Point at = nodes_[parent].absolute + nodes_[child].location;
+            if (nodes_[parent].style.snap_children_to_pixels) [[unlikely]] {
+                at = {std::round(at.x * scale_factor) / scale_factor,
+                      std::round(at.y * scale_factor) / scale_factor};
+            }
+            nodes_[child].absolute = at;
             stack.push_back(child);
         }
     }

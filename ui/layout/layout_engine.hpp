@@ -115,19 +115,19 @@ struct LayoutStyle {
     X(BoxDisplay, display)                                                                                   \
     X(Position, position)                                                                                    \
     X(Direction, direction)                                                                                  \
-    X(FlexDirection, flex_direction) X(FlexWrap, flex_wrap) X(float, flex_grow) X(float, flex_shrink)        \
-        X(Length, flex_basis) X(AlignItems, align_items) X(AlignSelf, align_self)                            \
-            X(AlignContent, align_content) X(JustifyContent, justify_content) X(Length, width)               \
-                X(Length, height) X(Length, min_width) X(Length, min_height) X(Length, max_width)            \
-                    X(Length, max_height) X(Length, padding_top) X(Length, padding_right)                    \
-                        X(Length, padding_bottom) X(Length, padding_left) X(Length, margin_top)              \
-                            X(Length, margin_right) X(Length, margin_bottom) X(Length, margin_left)          \
-                                X(std::optional<Length>, margin_inline_start)                                \
-                                    X(std::optional<Length>, margin_inline_end) X(float, border_top)         \
-                                        X(float, border_right) X(float, border_bottom) X(float, border_left) \
-                                            X(Length, top) X(Length, right) X(Length, bottom)                \
-                                                X(Length, left) X(Length, column_gap) X(Length, row_gap)     \
-                                                    X(Overflow, overflow_x) X(Overflow, overflow_y)
+    X(FlexDirection, flex_direction)                                                                         \
+    X(FlexWrap, flex_wrap) X(float, flex_grow) X(float, flex_shrink) X(Length, flex_basis)                   \
+        X(AlignItems, align_items) X(AlignSelf, align_self) X(AlignContent, align_content)                   \
+            X(JustifyContent, justify_content) X(Length, width) X(Length, height) X(Length, min_width)       \
+                X(Length, min_height) X(Length, max_width) X(Length, max_height) X(Length, padding_top)      \
+                    X(Length, padding_right) X(Length, padding_bottom) X(Length, padding_left)               \
+                        X(Length, margin_top) X(Length, margin_right) X(Length, margin_bottom)               \
+                            X(Length, margin_left) X(std::optional<Length>, margin_inline_start)             \
+                                X(std::optional<Length>, margin_inline_end) X(float, border_top)             \
+                                    X(float, border_right) X(float, border_bottom) X(float, border_left)     \
+                                        X(Length, top) X(Length, right) X(Length, bottom) X(Length, left)    \
+                                            X(Length, column_gap) X(Length, row_gap) X(Overflow, overflow_x) \
+                                                X(Overflow, overflow_y) X(bool, snap_children_to_pixels)
 #define UI_LAYOUT_STYLE_FIELD(type, name) type name{};
     UI_LAYOUT_STYLE_FIELDS(UI_LAYOUT_STYLE_FIELD)
 #undef UI_LAYOUT_STYLE_FIELD
@@ -157,8 +157,10 @@ class LayoutEngine {
 
     // Lays out the tree under `root` in a viewport of `available` pixels: the root takes the
     // width of the viewport unless its style sets one, and the height of its content unless its
-    // style sets one. Percentages of the root refer to the viewport.
-    void compute_layout(LayoutId root, Size available, Direction direction = Direction::LeftToRight);
+    // style sets one. Percentages of the root refer to the viewport. The children of a node that
+    // snaps them are placed on whole pixels of `scale_factor`.
+    void compute_layout(LayoutId root, Size available, Direction direction = Direction::LeftToRight,
+                        float scale_factor = 1);
 
     // The node's border box from the viewport's origin (the root sits at its margins).
     Bounds bounds(LayoutId id) const;
@@ -258,7 +260,7 @@ class LayoutEngine {
     std::uint32_t requested_ = 0;
     std::vector<std::uint32_t> child_ids_;
     std::vector<std::uint32_t> last_child_ids_;  // the last pass's, for begin_pass's comparisons
-    std::vector<std::uint64_t> measure_keys_;     // this pass's measured nodes' keys
+    std::vector<std::uint64_t> measure_keys_;    // this pass's measured nodes' keys
     std::vector<std::uint64_t> last_measure_keys_;
     std::unique_ptr<layout::FlexScratch> scratch_;
     std::vector<std::uint32_t> walk_;

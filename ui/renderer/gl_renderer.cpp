@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/renderer/gl_renderer_state.hpp"
@@ -230,6 +231,52 @@ bool is_translation(const Transform2D& t) {
     return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1;
 }
 
+// Whole device pixels, at least one, for a hairline's or a border's width (as wide at every place).
+float device_width(float logical, float scale) {
+    return logical > 0 ? std::max(1.0f, std::floor(logical * scale + 0.01f)) / scale : logical;
+}
+
+// A box's edges on the nearest whole device pixels, where its layer only moves it.
+Bounds snapped_box(const Bounds& box, const Transform2D& world, float scale) {
+    const auto edge = [&](float at, float shift) { return std::round((at + shift) * scale) / scale - shift; };
+    return Bounds::from_corners({edge(box.left(), world.tx), edge(box.top(), world.ty)},
+                                {edge(box.right(), world.tx), edge(box.bottom(), world.ty)});
+}
+
+// A hard shadow (no blur: a ring, an outline) as crisp as a border: its element's box on whole
+// device pixels and the shadow's box that many whole pixels (at least one) inside or outside it,
+// so that a ring is as wide wherever it lies.
+std::pair<Bounds, Bounds> snapped_hard_shadow(const Shadow& sh, const Transform2D& world, float scale) {
+    const Bounds element = snapped_box(sh.element_bounds, world, scale);
+    const auto step = [&](float d) { return d >= 0 ? device_width(d, scale) : -device_width(-d, scale); };
+    const Bounds shadow =
+        Bounds::from_corners({element.left() + step(sh.bounds.left() - sh.element_bounds.left()),
+                              element.top() + step(sh.bounds.top() - sh.element_bounds.top())},
+                             {element.right() - step(sh.element_bounds.right() - sh.bounds.right()),
+                              element.bottom() - step(sh.element_bounds.bottom() - sh.bounds.bottom())});
+    return {shadow, element};
+}
+
+// A quad's edges and border widths on whole device pixels, where its layer only moves it: a 1 px
+// line at a half pixel (a centred panel's edge) would spread over two rows at half strength.
+// Edges round to the nearest pixel, so that boxes that touch still do; a quad thinner than two
+// device pixels keeps one width wherever it lies.
+std::pair<Bounds, Edges> snapped_quad(const Quad& q, const Transform2D& world, float scale) {
+    const auto edge = [&](float at, float shift) { return std::round((at + shift) * scale) / scale - shift; };
+    const auto span = [&](float from, float length, float shift) {
+        const float start = edge(from, shift);
+        const float end =
+            length * scale < 2 ? start + device_width(length, scale) : edge(from + length, shift);
+        return std::pair{start, end};
+    };
+    const auto [left, right] = span(q.bounds.left(), q.bounds.size.width, world.tx);
+    const auto [top, bottom] = span(q.bounds.top(), q.bounds.size.height, world.ty);
+    const auto width = [&](float w) { return device_width(w, scale); };
+    return {Bounds::from_corners({left, top}, {right, bottom}),
+            Edges{width(q.border_widths.top), width(q.border_widths.right), width(q.border_widths.bottom),
+                  width(q.border_widths.left)}};
+}
+
 }  // namespace
 
 void GlRenderer::draw(const Scene& scene, std::uint32_t device_width, std::uint32_t device_height,
@@ -283,27 +330,35 @@ void GlRenderer::draw(const Scene& scene, std::uint32_t device_width, std::uint3
         switch (batch.kind) {
             case PrimitiveKind::Quad: {
                 use(s.quad, layer);
+                const bool snap = is_translation(layer.world);
                 for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
                     const Quad& q = scene.quads()[i];
-                    push(s.instances, q.bounds);
+                    const auto [bounds, borders] =
+                        snap ? snapped_quad(q, layer.world, scale) : std::pair{q.bounds, q.border_widths};
+                    push(s.instances, bounds);
                     push(s.instances, q.clip.bounds);
                     push(s.instances, to_rgba(q.background));
                     push(s.instances, to_rgba(q.border_color));
-                    push(s.instances, q.border_widths);
-                    push(s.instances, q.corner_radii.clamped_to(q.bounds.size));
+                    push(s.instances, borders);
+                    push(s.instances, q.corner_radii.clamped_to(bounds.size));
                 }
                 s.flush(s.quad, stats_);
                 break;
             }
             case PrimitiveKind::Shadow: {
                 use(s.shadow, layer);
+                const bool snap = is_translation(layer.world);
                 for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
                     const Shadow& sh = scene.shadows()[i];
-                    push(s.instances, sh.bounds);
+                    // An unblurred shadow is a hard edge (a ring, an outline): crisp like a border.
+                    const auto [bounds, element] = snap && sh.blur_radius <= 0
+                                                       ? snapped_hard_shadow(sh, layer.world, scale)
+                                                       : std::pair{sh.bounds, sh.element_bounds};
+                    push(s.instances, bounds);
                     push(s.instances, sh.clip.bounds);
                     push(s.instances, to_rgba(sh.color));
-                    push(s.instances, sh.corner_radii.clamped_to(sh.bounds.size));
-                    push(s.instances, sh.element_bounds);
+                    push(s.instances, sh.corner_radii.clamped_to(bounds.size));
+                    push(s.instances, element);
                     push(s.instances, sh.element_corner_radii.clamped_to(sh.element_bounds.size));
                     push(s.instances, std::max(0.0f, sh.blur_radius), sh.inset ? 1.0f : 0.0f, 0, 0);
                 }

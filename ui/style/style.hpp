@@ -109,6 +109,7 @@ enum class TextOverflow : std::uint8_t { Clip, Ellipsis };
     X(Overflow, overflow_x, Overflow::Visible)                  \
     X(Overflow, overflow_y, Overflow::Visible)                  \
     X(bool, restrict_scroll_to_axis, false)                     \
+    X(bool, snap_children_to_pixels, false)                     \
     X(Hsla, background, transparent_black())                    \
     X(Hsla, border_color, transparent_black())                  \
     X(float, radius_top_left, 0.0f)                             \

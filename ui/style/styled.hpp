@@ -134,6 +134,9 @@ class Styled {
     UI_STYLE_BUILDER(overflow_y_scroll, (), s.overflow_y = Overflow::Scroll)
     // Wheel scrolling only on the axis the wheel event names.
     UI_STYLE_BUILDER(restrict_scroll_to_axis, (), s.restrict_scroll_to_axis = true)
+    // Its children's origins on whole device pixels, and with them everything inside: for boxes it
+    // places at a fraction (centred), whose hairlines and text would otherwise fall between pixels.
+    UI_STYLE_BUILDER(snap_children_to_pixels, (), s.snap_children_to_pixels = true)
 
     // --- Look
     // ---------------------------------------------------------------------------------------------------

@@ -478,11 +478,17 @@ std::optional<Bounds> FreeTypeTextSystem::glyph_raster_bounds(const GlyphSpriteK
         return std::nullopt;
     }
     const float scale = key.scale_factor;
-    // The bitmap sits relative to the pen's device pixel; the pen itself lies subpixel_x quarters
-    // right of that pixel.
-    const float left = static_cast<float>(bitmap->left) - static_cast<float>(key.subpixel_x % 4) / 4;
-    return Bounds{{left / scale, -static_cast<float>(bitmap->top) / scale},
+    // FreeType places the shifted bitmap relative to the pen's whole device pixel already.
+    return Bounds{{static_cast<float>(bitmap->left) / scale, -static_cast<float>(bitmap->top) / scale},
                   {static_cast<float>(bitmap->width) / scale, static_cast<float>(bitmap->height) / scale}};
+}
+
+bool FreeTypeTextSystem::has_glyph(const Font& font, char32_t character) {
+    const FontId id = resolve_font(font);
+    if (id.value == 0 || !same_family(face(id).family, font.family)) {
+        return false;  // resolved to another family: the asked one is not there
+    }
+    return FT_Get_Char_Index(face(id).ft, character) != 0;
 }
 
 std::string FreeTypeTextSystem::family_of(FontId font) const {

@@ -53,6 +53,7 @@ class FreeTypeTextSystem final : public TextSystem, public GlyphRasterizer {
     LineMetrics metrics(FontId font, float font_size) override;
     LineLayout layout_line(std::string_view text, float font_size, std::span<const FontRun> runs) override;
     std::optional<Bounds> glyph_raster_bounds(const GlyphSpriteKey& key) override;
+    bool has_glyph(const Font& font, char32_t character) override;
 
     // --- Beyond the seam ------------------------------------------------------------------------
     // Reads font files and adds their faces, as add_fonts does for bytes.

@@ -8,6 +8,8 @@
 // Implementations: FixedTextSystem (fixed_text_system.hpp: deterministic metrics for tests) and the
 // FreeType/HarfBuzz one of the SDL platform.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -77,6 +79,22 @@ struct LineLayout {
     std::size_t closest_index_for_x(float x) const;
 };
 
+// Where a glyph is drawn from its shaped pen position (logical pixels): the pen snaps to whole
+// device pixels vertically and to the nearest quarter of one horizontally. The glyph's bitmap is
+// rasterised `subpixel_x` quarters right of `pen`, which lies on a whole device pixel, so that the
+// glyph's origin ends within an eighth of a device pixel of where it was shaped.
+struct GlyphPen {
+    Point pen;
+    std::uint8_t subpixel_x = 0;
+};
+
+inline GlyphPen snap_glyph_pen(Point origin, float scale) {
+    const float quarters = std::round(origin.x * scale * 4);
+    const float whole = std::floor(quarters / 4);
+    return {{whole / scale, std::round(origin.y * scale) / scale},
+            static_cast<std::uint8_t>(std::clamp(quarters - whole * 4, 0.0f, 3.0f))};
+}
+
 class TextSystem {
   public:
     virtual ~TextSystem() = default;
@@ -95,9 +113,17 @@ class TextSystem {
     // Shapes one line: `runs` cover the text's bytes in order. Characters a face lacks come from
     // fallback faces.
     virtual LineLayout layout_line(std::string_view text, float font_size, std::span<const FontRun> runs) = 0;
-    // Where a glyph's pixels lie relative to its pen position (logical pixels), or none for a
-    // glyph without pixels (a space).
+    // Where a glyph's pixels lie relative to its snapped pen (`GlyphPen::pen`, logical pixels), the
+    // bitmap's quarter-pixel shift included; none for a glyph without pixels (a space).
     virtual std::optional<Bounds> glyph_raster_bounds(const GlyphSpriteKey& key) = 0;
+    // Whether a face of `font`'s very family (not a fallback) draws `character`, so that a caller
+    // can draw something else where it would be a missing-glyph box. A system without faces of its
+    // own draws every character alike.
+    virtual bool has_glyph(const Font& font, char32_t character) {
+        (void)font;
+        (void)character;
+        return true;
+    }
 };
 
 }  // namespace ui

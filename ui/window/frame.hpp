@@ -79,6 +79,9 @@ struct Frame {
     std::vector<Hitbox> hitboxes;
     std::vector<HitboxCursor> cursors;
     std::vector<HitboxControlArea> control_areas;
+    // Hitboxes that take presses themselves (click or mouse listeners): a title bar's area under
+    // them is not the platform's to answer.
+    std::vector<HitboxId> pressable_hitboxes;
     std::vector<MouseListenerEntry> mouse_listeners;
     DispatchTree dispatch_tree;
     std::vector<TabStop> tab_stops;
@@ -105,6 +108,7 @@ struct Frame {
         hitboxes.clear();
         cursors.clear();
         control_areas.clear();
+        pressable_hitboxes.clear();
         mouse_listeners.clear();
         dispatch_tree.clear();
         tab_stops.clear();

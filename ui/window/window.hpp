@@ -181,6 +181,9 @@ class Window final : private PlatformWindowEvents {
     void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
     // Marks `hitbox` as an area of a client-drawn title bar for the platform's hit test.
     void set_window_control_area(WindowControlArea area, const Hitbox& hitbox);
+    // Marks `hitbox` as one that handles presses (clicks, mouse buttons) itself: a control area of
+    // an element under it stops there.
+    void set_hitbox_pressable(const Hitbox& hitbox);
     // Records where an element with an id was drawn (queries and input by element).
     void record_element_bounds(std::shared_ptr<const GlobalElementId> id, Bounds bounds);
     // Accessibility: `f()` with a node for the element as the current parent.

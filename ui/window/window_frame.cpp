@@ -177,7 +177,7 @@ void Window::run_phases() {
     phase_ = kLayout;
     const LayoutId root = rendered_.request_layout(*this, app_);
     if (root.is_valid()) {
-        layout_.compute_layout(root, viewport, direction);
+        layout_.compute_layout(root, viewport, direction, scale_factor());
     }
     // 2. Prepaint: bounds, hitboxes, scrolling and the accessibility tree; deferred content last.
     phase_ = kPrepaint;
@@ -326,6 +326,10 @@ void Window::set_cursor_style(CursorStyle style, const Hitbox& hitbox) {
 
 void Window::set_window_control_area(WindowControlArea area, const Hitbox& hitbox) {
     next_frame_.control_areas.push_back({hitbox.id, area});
+}
+
+void Window::set_hitbox_pressable(const Hitbox& hitbox) {
+    next_frame_.pressable_hitboxes.push_back(hitbox.id);
 }
 
 void Window::record_element_bounds(std::shared_ptr<const GlobalElementId> id, Bounds bounds) {
@@ -492,17 +496,13 @@ void Window::paint_shadows(Bounds bounds, Corners corner_radii, std::span<const 
 void Window::paint_glyph(Point origin, FontId font, std::uint32_t glyph_id, float font_size, Hsla color) {
     expect_phase(kPaint, "paint_glyph");
     const float scale = scale_factor();
-    // The pen snaps to device pixels vertically and to quarters of one horizontally.
-    const float device_x = origin.x * scale;
-    const float whole = std::floor(device_x);
-    const auto quarter = static_cast<std::uint8_t>(std::min(3.0f, std::floor((device_x - whole) * 4)));
-    GlyphSpriteKey key{font, glyph_id, font_size, scale, quarter};
+    const GlyphPen pen = snap_glyph_pen(origin, scale);
+    GlyphSpriteKey key{font, glyph_id, font_size, scale, pen.subpixel_x};
     const auto raster = app_.text_system().glyph_raster_bounds(key);
     if (!raster) {
         return;
     }
-    const Point pen{whole / scale, std::round(origin.y * scale) / scale};
-    const Bounds bounds = raster->offset(pen);
+    const Bounds bounds = raster->offset(pen.pen);
     if (lies_outside_content_mask(bounds, masks_.back())) {
         return;  // clipped whole, as in paint_quad
     }

@@ -179,7 +179,11 @@ std::optional<Window::ControlAreaHit> Window::control_area_hit(Point position) c
                                       element != nullptr ? std::optional(*element) : std::nullopt};
             }
         }
-        if (hitbox.behavior != HitboxBehavior::Normal) {
+        // Over an element that takes presses (a button in the bar) or blocks them, the press is
+        // the element's: the platform must not move the window for it.
+        if (hitbox.behavior != HitboxBehavior::Normal ||
+            std::ranges::find(rendered_frame_.pressable_hitboxes, hitbox.id) !=
+                rendered_frame_.pressable_hitboxes.end()) {
             return std::nullopt;
         }
     }

@@ -216,7 +216,8 @@ ui::AnyElement content_area(Screen screen, std::vector<ui::AnyElement> elements)
                           .overflow_y_scroll()
                           .gap(ui::rems(kContentGapRem))
                           .p_x(ui::rems(2))
-                          .p_y(ui::rems(kContentPaddingYRem));
+                          .p_t(ui::rems(kContentPaddingTopRem))
+                          .p_b(ui::rems(kContentPaddingBottomRem));
     for (ui::AnyElement& element : elements) {
         content.child(ui::div().flex_col().flex_shrink_0().child(std::move(element)));
     }

@@ -19,12 +19,14 @@ namespace kavrel::setup::view {
 // The product's kana, shown where no bundle names an app.
 inline constexpr std::string_view kProductKana = "かれぶ";
 
-// The content area's gap between elements and its top and bottom padding, in rem. The gap is a
-// quarter rem tighter than the frame was drawn with at first: the fullest screen (the install
-// choices with a tagline, the scope cards, the folder card and the shortcut row) needs 356 px at
-// 1.25 rem in an area of 346 px, and fits at 1 rem with 2 px to spare.
-inline constexpr float kContentGapRem = 1.0f;
-inline constexpr float kContentPaddingYRem = 1.5f;
+// The content area's gap between elements and its top and bottom padding, in rem. The area is
+// 346 px high, and the tallest screen (Done after an install that added both shortcuts: the
+// icon 44, the heading 52 and a card of three rows 184) needs 360 px at a 1 rem gap and 1.5 rem
+// above and below. With a 0.75 rem gap and 1 rem below it (the footer's border closes the area)
+// it needs 344 px; the fullest Ready screen keeps room to spare too.
+inline constexpr float kContentGapRem = 0.75f;
+inline constexpr float kContentPaddingTopRem = 1.5f;
+inline constexpr float kContentPaddingBottomRem = 1.0f;
 
 // The content area's element id: the screen's, so that its entrance plays again at each change.
 const char* screen_id(Screen screen);

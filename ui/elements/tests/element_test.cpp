@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,64 @@ TEST(Element, ADivPaintsItsShadowsThenItsBackgroundAndBorder) {
     EXPECT_EQ(shadow.bounds, (Bounds{{9, 3}, {102, 102}}));  // moved by the offset, grown by the spread
     EXPECT_EQ(shadow.blur_radius, 6);
     EXPECT_EQ(shadow.element_bounds, quad.bounds);
+}
+
+// An opaque fill over an inset ring or a border would hide them (an outlined button with no edge).
+TEST(Element, InsetShadowsPaintOverTheBackgroundAndTheBorderOverThem) {
+    ElementHarness t([](Window&, App&) -> AnyElement {
+        return div()
+            .size(px(40))
+            .bg(white())
+            .border(1)
+            .border_color(rgb(0xced4da))
+            .shadow({BoxShadow{black(), {0, 0}, 0, 1, true}, BoxShadow{black().opacity(0.2f), {0, 2}, 4, 0},
+                     BoxShadow{rgb(0x228be6), {0, 0}, 0, 2, true}});
+    });
+    const Scene& scene = t.scene();
+    const std::vector<PrimitiveRef>& order = scene.paint_order();
+    ASSERT_EQ(order.size(), 5u);
+    const std::array expected{PrimitiveKind::Shadow, PrimitiveKind::Quad, PrimitiveKind::Shadow,
+                              PrimitiveKind::Shadow, PrimitiveKind::Quad};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(order[i].kind, expected[i]) << i;
+    }
+    ASSERT_EQ(scene.shadows().size(), 3u);
+    EXPECT_FALSE(scene.shadows()[0].inset);
+    EXPECT_EQ(scene.shadows()[1].color, black());  // the insets keep their own order
+    EXPECT_EQ(scene.shadows()[2].color, rgb(0x228be6));
+    ASSERT_EQ(scene.quads().size(), 2u);
+    EXPECT_EQ(scene.quads()[0].background, white());
+    EXPECT_TRUE(scene.quads()[0].border_widths.is_zero());
+    EXPECT_TRUE(scene.quads()[1].background.is_transparent());
+    EXPECT_EQ(scene.quads()[1].border_widths, Edges::all(1));
+    EXPECT_EQ(scene.quads()[1].border_color, rgb(0xced4da));
+}
+
+// A centred box lands on a half pixel; a parent that snaps its children puts it, and what it
+// holds, on whole device pixels at every scale.
+TEST(Element, AParentThatSnapsItsChildrenPlacesThemOnWholeDevicePixels) {
+    for (const bool snaps : {false, true}) {
+        for (const float scale : {1.0f, 1.5f}) {
+            SCOPED_TRACE(std::to_string(scale) + (snaps ? " snapping" : ""));
+            ElementHarness t([snaps](Window&, App&) -> AnyElement {
+                Div centring = div().size(px(101)).flex().items_center().justify_center();
+                if (snaps) {
+                    centring.snap_children_to_pixels();
+                }
+                return std::move(centring).child(
+                    div().id("panel").size(px(40)).child(div().id("inner").m_t(px(3)).size(px(2))));
+            });
+            t.native().set_scale_factor(scale);
+            t.draw();
+            const Bounds panel = *t.window().element_bounds(ElementId("panel"));
+            const Bounds inner = *t.window().element_bounds(ElementId("inner"));
+            const float device = panel.origin.x * scale;
+            EXPECT_EQ(device == std::round(device), snaps) << device;
+            EXPECT_EQ(panel.origin.y * scale == std::round(panel.origin.y * scale), snaps);
+            EXPECT_NEAR(inner.origin.y - panel.origin.y, 3, 1e-4f);  // everything inside moves with it
+            EXPECT_NEAR(panel.origin.x, 30.5f, 0.5f);
+        }
+    }
 }
 
 TEST(Element, ChildrenAreClippedToThePaddingBoxWhenTheOverflowIsHidden) {

@@ -30,7 +30,7 @@ constexpr float kScale = 1.5f;
 const ContentMask kAll{Bounds{{0, 0}, kSize}};
 
 // Lays out one line and paints its glyphs as the framework's text element does: each glyph's
-// sprite at its pen position plus its raster bounds, with the pen's quarter-pixel offset.
+// sprite at its snapped pen plus its raster bounds.
 void paint_text(Scene& scene, FreeTypeTextSystem& text, Point origin, std::string_view line, Font font,
                 float size, Hsla color) {
     const FontId id = text.resolve_font(font);
@@ -38,16 +38,14 @@ void paint_text(Scene& scene, FreeTypeTextSystem& text, Point origin, std::strin
     const LineLayout layout = text.layout_line(line, size, std::span(&run, 1));
     for (const ShapedRun& shaped : layout.runs) {
         for (const ShapedGlyph& glyph : shaped.glyphs) {
-            const Point pen{origin.x + glyph.position.x, origin.y + layout.ascent + glyph.position.y};
-            const float device_x = pen.x * kScale;
-            const auto subpixel = static_cast<std::uint8_t>(
-                static_cast<int>(std::floor((device_x - std::floor(device_x)) * 4)) % 4);
-            const GlyphSpriteKey key{shaped.font, glyph.id, size, kScale, subpixel};
+            const GlyphPen pen = snap_glyph_pen(
+                {origin.x + glyph.position.x, origin.y + layout.ascent + glyph.position.y}, kScale);
+            const GlyphSpriteKey key{shaped.font, glyph.id, size, kScale, pen.subpixel_x};
             const auto bounds = text.glyph_raster_bounds(key);
             if (!bounds) {
                 continue;
             }
-            scene.insert(MonochromeSprite{0, bounds->offset(pen), kAll, color, key});
+            scene.insert(MonochromeSprite{0, bounds->offset(pen.pen), kAll, color, key});
         }
     }
 }
@@ -172,6 +170,55 @@ TEST(RendererScreenshot, PrimitivesAtAFractionalScale) {
         *frame, std::filesystem::path(UI_REVIEWED_DIR) / "primitives.png", UI_SCREENSHOT_OUTPUT_DIR);
     EXPECT_TRUE(result.matched) << result.report;
     std::cout << result.report << "\n";
+}
+
+// A 1 px separator, a 1 px border and a 1 px ring placed between pixels, at whole and fractional scales: each
+// line covers whole device rows (or columns) at full strength, as wide wherever it lies.
+TEST(RendererScreenshot, HairlinesLandOnWholeDevicePixels) {
+    constexpr Size kBox{120, 80};
+    const ContentMask all{{{0, 0}, kBox}};
+    for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Scene scene;
+        scene.set_scale_factor(scale);
+        scene.insert(Quad{0, {{0, 0}, kBox}, all, white(), {}, {}, {}});
+        scene.insert(Quad{0, {{10, 20.5f}, {100, 1}}, all, black(), {}, {}, {}});
+        scene.insert(Quad{0, {{10.5f, 40.3f}, {80.2f, 30.6f}}, all, white(), black(), Edges::all(1), {}});
+        // A ring: an inset shadow of spread 1 and no blur, as an outlined button draws its edge.
+        const Bounds ringed{{95.3f, 40.3f}, {20.3f, 30.6f}};
+        scene.insert(Shadow{0, ringed.inset(1, 1, 1, 1), {}, all, black(), 0, true, ringed, {}});
+        const auto frame = testing::draw_offscreen(scene, kBox, scale);
+        if (!frame) {
+            GTEST_SKIP() << frame.error();
+        }
+        const auto value = [&](std::uint32_t x, std::uint32_t y) {
+            return frame->bgra[(std::size_t{y} * frame->width + x) * 4 + 1];
+        };
+        // Dark pixels along a line of the frame, with none half way.
+        const auto dark_run = [&](auto at, std::uint32_t from, std::uint32_t to) {
+            int dark = 0;
+            for (std::uint32_t i = from; i < to; ++i) {
+                const std::uint8_t v = at(i);
+                EXPECT_TRUE(v <= 2 || v >= 253) << "a pixel at half strength: " << int(v) << " at " << i;
+                dark += v <= 2 ? 1 : 0;
+            }
+            return dark;
+        };
+        const int width = static_cast<int>(std::max(1.0f, std::floor(scale)));
+        const auto device = [&](float logical) { return static_cast<std::uint32_t>(logical * scale); };
+        EXPECT_EQ(dark_run([&](std::uint32_t y) { return value(device(50), y); }, device(15), device(30)),
+                  width)
+            << "the separator";
+        EXPECT_EQ(dark_run([&](std::uint32_t y) { return value(device(50), y); }, device(35), device(50)),
+                  width)
+            << "the border's top edge";
+        EXPECT_EQ(dark_run([&](std::uint32_t x) { return value(x, device(55)); }, device(5), device(20)),
+                  width)
+            << "the border's left edge";
+        EXPECT_EQ(dark_run([&](std::uint32_t x) { return value(x, device(55)); }, device(92), device(105)),
+                  width)
+            << "the ring's left edge";
+    }
 }
 
 // Red on the left to blue on the right, twice as wide as high, with a light middle row.

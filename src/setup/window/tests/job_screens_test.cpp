@@ -297,9 +297,8 @@ TEST_F(JobScreensTest, DoneAfterAnInstallListsWhatTheOptionsAdded) {
     }
 }
 
-// The tallest screen: the content scrolls rather than run under the footer; what it needs is
-// recorded here.
-TEST_F(JobScreensTest, DoneWithBothRowsIsTheTallestScreenAndStaysAboveTheFooter) {
+// The tallest screen fits its area whole: nothing to scroll, and the card ends above the footer.
+TEST_F(JobScreensTest, DoneWithBothRowsIsTheTallestScreenAndFitsAboveTheFooter) {
     open(install_mode());
     working(3, 0.95f);
     finish_install(true, true);
@@ -308,10 +307,11 @@ TEST_F(JobScreensTest, DoneWithBothRowsIsTheTallestScreenAndStaysAboveTheFooter)
     const ui::Bounds footer = *window().element_bounds("footer");
     EXPECT_EQ(content.size.height, 346);
     EXPECT_EQ(content.origin.y + content.size.height, footer.origin.y);
-    // The icon 44, the heading 52, the card of three rows 184, two gaps of 16 and the padding of
-    // 24 above and below: 360 in the area's 346, so the last 14 px of padding scroll.
-    EXPECT_EQ(window().element_bounds("heading")->origin.y, 130 + 24 + 44 + 16);
-    EXPECT_LE(card_row.origin.y + card_row.size.height, footer.origin.y - 8);
+    // The icon 44, the heading 52, the card of three rows 184, two gaps of 12, 24 above and 16
+    // below: 344 in the area's 346.
+    EXPECT_EQ(window().element_bounds("heading")->origin.y, 130 + 24 + 44 + 12);
+    // The card's own border under the row, then the area's padding: all above the footer.
+    EXPECT_LE(card_row.origin.y + card_row.size.height + 1 + 16, footer.origin.y);
 }
 
 TEST_F(JobScreensTest, TheUninstallsDoneSaysWhetherTheDataWentToo) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -207,6 +210,45 @@ constexpr ui::testing::ScreenshotTolerance kCaptionFocus{.channel = ui::testing:
 
 class SetupScreenshot : public ::testing::TestWithParam<bool> {};
 
+// The largest difference of one channel between two pixels of a frame drawn at scale 1.
+int pixel_difference(const ui::ImageFrame& frame, ui::Point a, ui::Point b) {
+    const auto at = [&](ui::Point p) {
+        return (static_cast<std::size_t>(p.y) * frame.width + static_cast<std::size_t>(p.x)) * 4;
+    };
+    int most = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+        most = std::max(most, std::abs(frame.bgra[at(a) + c] - frame.bgra[at(b) + c]));
+    }
+    return most;
+}
+
+// What once went wrong on every screen: the outline of the footer's "Cancel" or "Close" button
+// (painted under its own fill, so the page's colour) and the caption buttons' symbols
+// (missing-glyph boxes, hollow in the middle; the faint colour of an inactive window is enough).
+void probe_drawing(const ui::ImageFrame& frame, const ui::Window& window) {
+    if (const auto close = window.element_bounds(ui::ElementId("close"))) {
+        // The outline's column: the renderer puts the button's edge on the nearest whole pixel.
+        const float x = std::round(close->origin.x);
+        const float y = std::floor(close->origin.y + close->size.height / 2);
+        EXPECT_GE(pixel_difference(frame, {x, y}, {x - 3, y}), 6)
+            << "the outline at the footer button's left edge";
+    }
+    for (const char* control : {"Minimize", "Close"}) {
+        const auto button = window.element_bounds(ui::ElementId(control));
+        ASSERT_TRUE(button.has_value()) << control;
+        const ui::Point middle{std::floor(button->origin.x + button->size.width / 2),
+                               std::floor(button->origin.y + button->size.height / 2)};
+        const ui::Point bare{button->origin.x + 2, button->origin.y + 2};
+        int ink = 0;
+        for (const float dx : {-1.0f, 0.0f, 1.0f}) {
+            for (const float dy : {-1.0f, 0.0f, 1.0f}) {
+                ink = std::max(ink, pixel_difference(frame, {middle.x + dx, middle.y + dy}, bare));
+            }
+        }
+        EXPECT_GE(ink, 30) << control << ": its symbol crosses the middle of the button";
+    }
+}
+
 // Opens each shot's window, lets it settle and compares its last frame with the reviewed PNG.
 void take_shots(const std::vector<Shot>& all, bool dark) {
     for (const Shot& shot : all) {
@@ -266,6 +308,7 @@ void take_shots(const std::vector<Shot>& all, bool dark) {
                                                             UI_SCREENSHOT_OUTPUT_DIR, kCaptionFocus);
         EXPECT_TRUE(result.matched) << result.report;
         std::cout << file << ": " << result.report << "\n";
+        probe_drawing(*platform.window(id)->last_frame(), *app.find_window(id));
     }
 }
 

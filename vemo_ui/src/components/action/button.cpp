@@ -270,7 +270,8 @@ ui::AnyElement render_button(Button b, ui::Window& window, ui::App& app) {
             box.flex_1();
         }
         if (b.label_width && !std::isnan(*b.label_width)) {
-            box.min_w(ui::px(*b.label_width)).flex_none().text_align(ui::TextAlign::Center);
+            // The text is a content-sized child: centring it takes the box's own alignment.
+            box.min_w(ui::px(*b.label_width)).flex_none().justify_center().text_align(ui::TextAlign::Center);
         }
         label = std::move(box).child(ui::text(b.label));
     }

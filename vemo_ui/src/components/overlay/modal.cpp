@@ -131,8 +131,14 @@ std::vector<ui::AnyElement> standard_layers(const LayerInputs& in, ui::AnyElemen
             layers.emplace_back(std::move(overlay));
         }
     }
-    ui::Div centring =
-        ui::div().absolute().inset(ui::px(0)).flex().items_center().justify_center().content_center();
+    ui::Div centring = ui::div()
+                           .absolute()
+                           .inset(ui::px(0))
+                           .flex()
+                           .items_center()
+                           .justify_center()
+                           .content_center()
+                           .snap_children_to_pixels();
     pad_by_insets(centring, in.insets);
     layers.emplace_back(centring.child(std::move(content)));
     return layers;
@@ -160,6 +166,7 @@ std::vector<ui::AnyElement> scrolling_layers(const LayerInputs& in, ui::AnyEleme
                       .items_center()
                       .justify_center()
                       .content_center()
+                      .snap_children_to_pixels()
                       .p_y(ui::rems(2))
                       .p_x(ui::rems(1))
                       .child(std::move(content)));

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "ui/core/utf8.hpp"
 #include "ui/elements/elements.hpp"
 #include "ui/runtime/app.hpp"
 #include "ui/window/window.hpp"
 #include "vemo_ui/src/components/icon/icon.hpp"
+#include "vemo_ui/src/components/icon/registry.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::window {
@@ -13,6 +15,10 @@ namespace vemo_ui::components::window {
 namespace {
 
 constexpr std::uint32_t kFluentIconsBuild = 22000;
+constexpr float kCaptionGlyphSize = 10;
+// The caption font's symbols fill their 10 px em; the icons draw theirs in about the middle 14 of
+// their 24 units, so their box is that much larger for the same symbol size.
+constexpr float kCaptionIconSize = 16;
 constexpr ui::Hsla kCloseHover = ui::hsla(5.0f / 360.0f, 0.75f, 0.44f, 1.0f);
 constexpr ui::Hsla kClosePressed = ui::hsla(5.0f / 360.0f, 0.75f, 0.44f, 0.9f);
 
@@ -44,6 +50,7 @@ ui::AnyElement glyph_button(WindowControl control, const WindowControlLook& look
     if (!enabled) {
         glyph = theme.text_faint().opacity(0.5f);
     }
+    const std::string& family = caption_glyph_font(app.platform());
     ui::Div button = ui::div()
                          .id(ui::ElementId(look.label))
                          .accessibility(button_node(look.label))
@@ -54,8 +61,8 @@ ui::AnyElement glyph_button(WindowControl control, const WindowControlLook& look
                          .h_full()
                          .items_center()
                          .justify_center()
-                         .font_family(caption_glyph_font(app.platform()))
-                         .text_size(ui::px(10))
+                         .font_family(family)
+                         .text_size(ui::px(kCaptionGlyphSize))
                          .text_color(glyph);
     if (enabled) {
         const ui::Hsla text = theme.text();
@@ -69,6 +76,13 @@ ui::AnyElement glyph_button(WindowControl control, const WindowControlLook& look
         if (!inert) {
             button.window_control_area(area_of(control));
         }
+    }
+    // Off Windows (under Wine too) the caption font is absent: the same symbol from the icons, at
+    // the glyph's size, in the colour the button gives its text.
+    if (!app.text_system().has_glyph(ui::Font{family, ui::FontWeight::normal()},
+                                     ui::utf8::decode(look.glyph, 0).code_point)) {
+        return std::move(button).child(
+            ui::svg(icon::lookup_icon_svg(app, look.icon)).size(ui::px(kCaptionIconSize)));
     }
     return std::move(button).child(ui::text(std::string(look.glyph)));
 }

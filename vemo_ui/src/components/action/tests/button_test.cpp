@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <variant>
+
 #include "vemo_ui/router/src/tests/fake_router.hpp"
 #include "vemo_ui/src/components/action/tests/button_test_support.hpp"
 #include "vemo_ui/src/components/providers/providers.hpp"
@@ -320,6 +323,23 @@ TEST(ButtonLink, ALinkWithoutARouterIsNotActive) {
             button("b", "Docs").with_link(vemo_router::LinkTarget{vemo_router::LinkTarget::Href{"guide"}}));
     });
     EXPECT_FALSE(w.node(ui::AccessibilityRole::Link, "Docs")->properties.selected);
+}
+
+// The label box is wider than its text: the text sits in its middle, not at its start.
+TEST(ButtonLayout, ALabelWidthCentresTheLabel) {
+    ButtonWindow w([] { return ui::AnyElement(button("b", "OK").with_label_width(120)); });
+    const ui::Bounds box = w.bounds("b");
+    float left = box.right();
+    float right = box.left();
+    for (const ui::MonochromeSprite& sprite : w.h.scene().monochrome_sprites()) {
+        if (std::holds_alternative<ui::GlyphSpriteKey>(sprite.key)) {
+            left = std::min(left, sprite.bounds.left());
+            right = std::max(right, sprite.bounds.right());
+        }
+    }
+    ASSERT_LT(left, right) << "the label drew";
+    EXPECT_GE(box.size.width, 120);
+    EXPECT_NEAR((left + right) / 2, box.left() + box.size.width / 2, 1);
 }
 
 TEST(ButtonInput, BadNumbersDrawAndUnknownIconsDrawNothing) {

@@ -87,11 +87,10 @@ inline std::string accessibility_dump(ui::testing::ElementHarness& t, const char
     return dump;
 }
 
-// Draws the last frame offscreen and compares it with `reviewed_dir`/`file`. An error says why no
-// window could draw it (no SDL video or OpenGL 3.3): the caller skips.
-inline std::expected<void, std::string> compare_with_reviewed(ui::testing::ElementHarness& t,
-                                                              const std::filesystem::path& reviewed_dir,
-                                                              const char* file) {
+// Draws the last frame offscreen and compares it with `reviewed_dir`/`file`; the frame, for probes.
+// An error says why no window could draw it (no SDL video or OpenGL 3.3): the caller skips.
+inline std::expected<ui::ImageFrame, std::string> compare_with_reviewed(
+    ui::testing::ElementHarness& t, const std::filesystem::path& reviewed_dir, const char* file) {
     const auto frame =
         ui::testing::draw_offscreen(t.scene(), kWindowSize, 1, theme::fonts::testing::bundled_text_system());
     if (!frame) {
@@ -101,7 +100,13 @@ inline std::expected<void, std::string> compare_with_reviewed(ui::testing::Eleme
         ui::testing::compare_screenshot(*frame, reviewed_dir / file, UI_SCREENSHOT_OUTPUT_DIR);
     EXPECT_TRUE(result.matched) << file << ": " << result.report;
     std::cout << result.report << "\n";
-    return {};
+    return *frame;
+}
+
+// The pixel at whole window coordinates of a frame drawn at scale 1.
+inline ui::Rgba pixel_at(const ui::ImageFrame& frame, float x, float y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * frame.width + static_cast<std::size_t>(x)) * 4;
+    return {frame.bgra[at + 2] / 255.0f, frame.bgra[at + 1] / 255.0f, frame.bgra[at] / 255.0f, 1};
 }
 
 }  // namespace vemo_ui::components::overlay::testing

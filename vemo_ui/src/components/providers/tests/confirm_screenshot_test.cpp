@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "vemo_ui/src/components/overlay/tests/dialog_screenshots.hpp"
 #include "vemo_ui/src/components/providers/confirm_dialog.hpp"
@@ -28,8 +30,20 @@ void draw_and_compare(bool dark, const char* file) {
     EXPECT_NE(dump.find("dialog \"Leave this page?\" focused"), std::string::npos);
     EXPECT_NE(dump.find("button \"Stay\""), std::string::npos);
     EXPECT_NE(dump.find("button \"Leave\""), std::string::npos);
-    if (auto drawn = overlay::testing::compare_with_reviewed(*t, VEMO_CONFIRM_REVIEWED_DIR, file); !drawn) {
+    const auto drawn = overlay::testing::compare_with_reviewed(*t, VEMO_CONFIRM_REVIEWED_DIR, file);
+    if (!drawn) {
         GTEST_SKIP() << drawn.error();
+    }
+    // The centred panel's 1 px top edge lies on one whole row in the border colour, not spread
+    // over two at half strength.
+    const ui::Bounds panel = t->window().element_bounds(ui::ElementId("content")).value();
+    EXPECT_EQ(panel.origin.y, std::round(panel.origin.y)) << "the panel's origin on a whole pixel";
+    const ui::Rgba edge =
+        overlay::testing::pixel_at(*drawn, panel.origin.x + panel.size.width / 2, panel.origin.y);
+    const ui::Rgba border = ui::to_rgba(theme::theme(t->app())->border());
+    for (const auto& [drawn_channel, wanted] :
+         {std::pair{edge.r, border.r}, {edge.g, border.g}, {edge.b, border.b}}) {
+        EXPECT_NEAR(drawn_channel, wanted, 3.0f / 255) << file;
     }
 }
 

@@ -39,8 +39,16 @@ struct TitleBarTest : ::testing::Test {
                 bar.chrome = b.chrome;
                 bar.controls = b.controls;
                 bar.inert = b.inert;
-                bar.start.push_back(ui::div().id("start-probe").w(ui::px(10)).h(ui::px(10)));
-                bar.end.push_back(ui::div().id("end-probe").w(ui::px(10)).h(ui::px(10)));
+                // One probe only reacts to hovering, the other takes clicks.
+                bar.start.push_back(
+                    ui::div().id("start-probe").w(ui::px(10)).h(ui::px(10)).hover([](ui::StyleRefinement& s) {
+                        s.opacity = 0.9f;
+                    }));
+                bar.end.push_back(ui::div()
+                                      .id("end-probe")
+                                      .w(ui::px(10))
+                                      .h(ui::px(10))
+                                      .on_click([](const ui::ClickEvent&, ui::Window&, ui::App&) {}));
                 return ui::div().w(ui::px(kWidth)).flex_col().child(std::move(bar));
             },
             ui::Size{kWidth, 200}, b.options);
@@ -163,6 +171,27 @@ TEST_F(TitleBarTest, WindowsBarIsTheDragAreaAroundItsCaptionButtons) {
     t->native().mouse_move({210, 20});
     t->native().mouse_up({210, 20});
     EXPECT_TRUE(operations().empty());
+}
+
+// The platform answers "draggable" for the drag area: over anything in the bar that takes presses
+// itself it must hear "nothing", or a press there would move the window instead of clicking.
+TEST_F(TitleBarTest, ElementsThatTakePressesAreNoPartOfTheDragArea) {
+    for (ChromeStyle chrome : {ChromeStyle::Windows, ChromeStyle::Linux}) {
+        SCOPED_TRACE(static_cast<int>(chrome));
+        open(Bar{chrome});
+        const auto area_at = [&](const char* id) {
+            return t->native().window_control_area_at(center(*bounds(id)));
+        };
+        EXPECT_EQ(t->native().window_control_area_at(bar_point()), ui::WindowControlArea::Drag);
+        EXPECT_EQ(area_at("start-probe"), ui::WindowControlArea::Drag);
+        EXPECT_EQ(area_at("end-probe"), std::nullopt);
+        if (chrome == ChromeStyle::Linux) {
+            EXPECT_EQ(area_at("Minimize"), std::nullopt);
+            EXPECT_EQ(area_at("Close"), std::nullopt);
+        } else {
+            EXPECT_EQ(area_at("Close"), ui::WindowControlArea::Close);
+        }
+    }
 }
 
 TEST_F(TitleBarTest, InertBarIsNoDragArea) {

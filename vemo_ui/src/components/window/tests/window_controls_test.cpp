@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <variant>
 
 #include "ui/testing/element_harness.hpp"
+#include "ui/text/fixed_text_system.hpp"
 #include "vemo_ui/src/components/window/tests/chrome_test_support.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
@@ -39,7 +41,7 @@ struct ControlsTest : ::testing::Test {
     std::unique_ptr<ElementHarness> t;
     int parent_presses = 0;
 
-    void open(Controls c) {
+    void open(Controls c, std::unique_ptr<ui::TextSystem> text = nullptr) {
         t = std::make_unique<ElementHarness>(
             [this, c](ui::Window&, ui::App&) -> ui::AnyElement {
                 return ui::div()
@@ -50,7 +52,7 @@ struct ControlsTest : ::testing::Test {
                                                                  ui::App&) { ++parent_presses; })
                     .child(WindowControls{c.buttons, "group", c.on_close, c.inert, c.chrome});
             },
-            ui::Size{400, 300}, c.options);
+            ui::Size{400, 300}, c.options, std::move(text));
     }
     ui::Window& window() { return t->window(); }
     const theme::Theme& theme() { return *theme::theme(t->app()); }
@@ -73,6 +75,73 @@ TEST_F(ControlsTest, WindowsMinimizeAndCloseAreTwoGlyphButtons) {
     EXPECT_EQ(glyph_color(window(), kCloseGlyph), theme().text());
     EXPECT_EQ(area("Minimize"), ui::WindowControlArea::Minimize);
     EXPECT_EQ(area("Close"), ui::WindowControlArea::Close);
+}
+
+// The fixed text system's faces, with or without the caption font's glyphs.
+class CaptionFontText final : public ui::TextSystem {
+  public:
+    explicit CaptionFontText(bool present) : present_(present) {}
+    std::expected<void, ui::TextError> add_fonts(
+        std::span<const std::shared_ptr<const std::vector<std::uint8_t>>> fonts) override {
+        return fixed_.add_fonts(fonts);
+    }
+    std::vector<std::string> font_families() const override { return fixed_.font_families(); }
+    ui::FontId resolve_font(const ui::Font& font) override { return fixed_.resolve_font(font); }
+    ui::LineMetrics metrics(ui::FontId font, float size) override { return fixed_.metrics(font, size); }
+    ui::LineLayout layout_line(std::string_view text, float size,
+                               std::span<const ui::FontRun> runs) override {
+        return fixed_.layout_line(text, size, runs);
+    }
+    std::optional<ui::Bounds> glyph_raster_bounds(const ui::GlyphSpriteKey& key) override {
+        return fixed_.glyph_raster_bounds(key);
+    }
+    bool has_glyph(const ui::Font& font, char32_t character) override {
+        return present_ || !font.family.starts_with("Segoe") || character < 0xE000;
+    }
+
+  private:
+    ui::FixedTextSystem fixed_;
+    bool present_;
+};
+
+std::vector<const ui::MonochromeSprite*> svg_sprites(const ui::Window& window) {
+    std::vector<const ui::MonochromeSprite*> found;
+    for (const ui::MonochromeSprite& sprite : window.last_scene().monochrome_sprites()) {
+        if (std::holds_alternative<ui::SvgSpriteKey>(sprite.key)) {
+            found.push_back(&sprite);
+        }
+    }
+    return found;
+}
+
+// Off Windows the caption font is missing: the icons' symbols stand in, in the same buttons and
+// areas, as large as the glyphs and in the colour the glyph would have had, hover included.
+TEST_F(ControlsTest, WithoutTheCaptionFontTheButtonsDrawTheIcons) {
+    open(Controls({WindowControl::Minimize, WindowControl::Close}), std::make_unique<CaptionFontText>(false));
+    EXPECT_FALSE(glyph_color(window(), kMinimizeGlyph)) << "no missing-glyph box";
+    EXPECT_FALSE(glyph_color(window(), kCloseGlyph));
+    std::vector<const ui::MonochromeSprite*> icons = svg_sprites(window());
+    ASSERT_EQ(icons.size(), 2u);
+    const ui::Bounds close = bounds("Close");
+    EXPECT_EQ(close.size, (ui::Size{46, 40}));
+    EXPECT_EQ(icons[1]->bounds.size, (ui::Size{16, 16}));
+    EXPECT_EQ(center(icons[1]->bounds), center(close));
+    EXPECT_EQ(icons[1]->color, theme().text());
+    EXPECT_NE(std::get<ui::SvgSpriteKey>(icons[0]->key).svg, std::get<ui::SvgSpriteKey>(icons[1]->key).svg);
+    EXPECT_EQ(area("Minimize"), ui::WindowControlArea::Minimize);
+    EXPECT_EQ(area("Close"), ui::WindowControlArea::Close);
+    t->native().mouse_move(center(close));
+    t->draw();
+    icons = svg_sprites(window());
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[1]->color, ui::white());
+}
+
+TEST_F(ControlsTest, WithTheCaptionFontTheButtonsDrawItsGlyphs) {
+    open(Controls({WindowControl::Minimize, WindowControl::Close}), std::make_unique<CaptionFontText>(true));
+    EXPECT_EQ(glyph_color(window(), kMinimizeGlyph), theme().text());
+    EXPECT_EQ(glyph_color(window(), kCloseGlyph), theme().text());
+    EXPECT_TRUE(svg_sprites(window()).empty());
 }
 
 TEST_F(ControlsTest, MaximisedWindowShowsRestore) {
