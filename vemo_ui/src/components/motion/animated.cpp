@@ -256,6 +256,10 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     }
     if (o.drag && !state.drag) {
         state.drag = std::make_shared<gesture::DragState>();
+    } else if (!o.drag && state.drag) {
+        // Dropped between renders: a drag in progress ends where it is, and no listener is installed.
+        state.drag->dragging = false;
+        state.drag.reset();
     }
     pointer_ = state.pointer;
     drag_ = state.drag;
