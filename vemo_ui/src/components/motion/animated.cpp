@@ -327,15 +327,13 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         state.curve_token = curve.token;
         const Driven d = driven(curve.channel);
         if (starts && transitions().moving && !given(d.channel)) {
-            MotionAnimation animation;
-            animation.curve_kind = CurveKind::Progress;
-            animation.block.function = curve.function;
-            animation.duration = curve.duration;
+            // Built as an additive transition (which checks the function), on the driven axis only.
+            MotionAnimation animation = build_animation(Transition::Additive{curve.function, curve.duration},
+                                                        target_points[d.channel], target_points[d.channel],
+                                                        {0, 0}, o.synchronised ? motion_epoch(app) : now);
             animation.repeat = o.repeat;
             animation.auto_reverse = o.auto_reverse;
             animation.delay = timing.delay;
-            animation.start = o.synchronised ? motion_epoch(app) : now;
-            animation.from = target_points[d.channel];
             animation.to = animation.from + d.unit;
             animate_channel(layer.channels[d.channel], animation);
         }

@@ -459,6 +459,17 @@ TEST(AnimatedElement, AnAdoptedTransactionCallsBackOnceAfterItsLastAnimation) {
 TEST(AnimatedElement, Misuse) {
     const ui::testing::MisuseCase cases[] = {
         {"no id", [] { (void)animated(AnimatedOptions{}); }, "animated elements have an id"},
+        {"a null custom curve",
+         [] {
+             Fixture f([] {
+                 AnimatedOptions o;
+                 o.repeat = INFINITY;  // a looping curve starts with the state
+                 o.custom_curve = CustomCurve{nullptr, 0.1f, nullptr, CustomCurve::Drives::Rotation};
+                 return o;
+             });
+             f.advance(10ms);
+         },
+         "a transition's progress function must not be null"},
     };
     ui::testing::expect_each_stops(cases);
 }
