@@ -39,6 +39,23 @@ TEST(GraphContract, MisuseStopsWithAClearMessage) {
              (void)c.get(h.app);
          },
          "a computed signal read itself while computing"},
+        {"a cycle through a computed that is checked while the other computes",
+         [] {
+             HeadlessApp h;
+             auto s = new_signal(h.app, 1);
+             auto on = new_signal(h.app, false);
+             Computed<int>* y_handle = nullptr;
+             auto x = new_computed(h.app,
+                                   [&](ui::App& a) { return s.get(a) + (on.get(a) ? y_handle->get(a) : 0); });
+             auto y = new_computed(h.app, [&](ui::App& a) { return 10 * x.get(a); });
+             y_handle = &y;
+             h.app.update([&](ui::App& a) {
+                 on.update(a, [](bool& v) { v = true; });
+                 s.update(a, [](int& v) { v = 2; });
+             });
+             (void)x.get(h.app);  // would give 12 and leave y at 10 for ever
+         },
+         "a computed signal read itself while computing"},
         {"a write through a computed",
          [] {
              HeadlessApp h;
