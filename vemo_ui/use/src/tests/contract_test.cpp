@@ -56,6 +56,22 @@ TEST(GraphContract, MisuseStopsWithAClearMessage) {
              (void)x.get(h.app);  // would give 12 and leave y at 10 for ever
          },
          "a computed signal read itself while computing"},
+        {"two effects that write each other's sources",
+         [] {
+             HeadlessApp h;
+             auto a = new_signal(h.app, 0);
+             auto b = new_signal(h.app, 0);
+             auto to_b = new_effect(h.app, [&](ui::App& x) {
+                 const int v = a.get(x);
+                 b.update(x, [&](int& w) { w = v + 1; });
+             });
+             auto to_a = new_effect(h.app, [&](ui::App& x) {
+                 const int v = b.get(x);
+                 a.update(x, [&](int& w) { w = v + 1; });
+             });
+             a.update(h.app, [](int& v) { v = 5; });
+         },
+         "effect node [0-9]+ still ran after 10000 effect runs in one deferred run"},
         {"a write through a computed",
          [] {
              HeadlessApp h;
