@@ -347,14 +347,31 @@ TEST(AnimatedElement, TheHoverDelayHoldsTheHoverChange) {
     EXPECT_FALSE(f.frame_requested());
 }
 
-TEST(AnimatedElement, BadDelaysStillEnd) {
-    for (const float delay : {-0.5f, NAN, -INFINITY}) {
-        SCOPED_TRACE(delay);
-        Fixture f;
-        f.render([delay] {
+TEST(AnimatedElement, BadDelaysAndRepeatsStillEnd) {
+    struct Case {
+        float delay;
+        float hover_delay;  // with the pointer over the element
+        float repeat;
+    };
+    const Case cases[] = {
+        {-0.5f, 0, 1}, {NAN, 0, 1},      {-INFINITY, 0, 1}, {INFINITY, 0, 1},
+        {1e30f, 0, 1}, {0, INFINITY, 1}, {0, NAN, 1},       {0, 0, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delay << " " << c.hover_delay << " " << c.repeat);
+        Fixture f([] {
+            AnimatedOptions o;
+            o.hover = [](ChannelValues&) {};
+            return o;
+        });
+        f.t.native().mouse_move({50, 50});
+        f.t.draw();
+        f.render([c] {
             AnimatedOptions o = with_opacity(0);
-            o.delay = delay;
-            o.hover_delay = NAN;
+            o.delay = c.delay;
+            o.hover_delay = c.hover_delay;
+            o.repeat = c.repeat;
+            o.hover = [](ChannelValues&) {};
             return o;
         });
         ASSERT_TRUE(f.layer->channels[Layer::Opacity].end.has_value());
@@ -454,6 +471,23 @@ TEST(AnimatedElement, AnAdoptedTransactionCallsBackOnceAfterItsLastAnimation) {
     advance(1s);
     t.refresh();
     EXPECT_EQ(completed, 1);
+}
+
+TEST(AnimatedElement, ATransactionNothingAdoptedInTheNextFrameIsNotAdoptedLater) {
+    Fixture f([] {
+        AnimatedOptions o;
+        o.transition = Transition::None{};  // its own: it adopts nothing
+        return o;
+    });
+    Transaction transaction =
+        start_transaction(Transition::Tween{Easing::Function{ease_linear}, 10s}, f.t.app());
+    f.t.refresh();
+    f.advance(1s);
+    f.render([] { return with_opacity(0); });  // no transition of its own now
+    EXPECT_FALSE(current_transaction(f.t.app()).has_value());
+    EXPECT_TRUE(transaction.ended());
+    f.advance(75ms);  // the theme's ease-out, not the transaction's ten seconds
+    EXPECT_NEAR(f.value(Layer::Opacity), 1 - ease_out_default(0.5f), 1e-5);
 }
 
 TEST(AnimatedElement, Misuse) {
