@@ -4,6 +4,9 @@
 
 #include "vemo_ui/src/components/overlay/modal.hpp"
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "ui/elements/elements.hpp"
@@ -168,6 +171,44 @@ std::vector<ui::AnyElement> scrolling_layers(const LayerInputs& in, ui::AnyEleme
     return layers;
 }
 
+// The trigger's container opens the Modal on a click, and on Enter or Space pressed and released
+// without modifiers while focus is inside it: the trigger (a Button) holds the focus, and its own
+// keyboard click reaches no listener of the container.
+ui::Div trigger_container(ui::AnyElement trigger, const ui::ElementId& modal_id, const OpenCallback& set_open,
+                          ui::Window& window) {
+    // The key pressed, kept across the frames between the press and the release.
+    const auto pressed = window.with_element_id(&modal_id, [&] {
+        return window.with_element_state<std::shared_ptr<std::optional<std::string>>>(
+            window.global_id("trigger-key"), [] { return std::make_shared<std::optional<std::string>>(); },
+            [](const std::shared_ptr<std::optional<std::string>>& key) { return key; });
+    });
+    return ui::div()
+        .id("trigger")
+        .flex_none()
+        .child(std::move(trigger))
+        .on_click([set_open](const ui::ClickEvent& e, ui::Window& w, ui::App& a) {
+            if (!e.keyboard) {
+                (*set_open)(true, w, a);
+            }
+        })
+        .on_key_down([pressed](const ui::KeyDownEvent& e, ui::Window&, ui::App&) {
+            const bool activates = e.keystroke.key == "enter" || e.keystroke.key == "space";
+            if (activates && !e.keystroke.modifiers.any() && !e.is_held) {
+                *pressed = e.keystroke.key;
+            } else {
+                pressed->reset();
+            }
+        })
+        .on_key_up([pressed, set_open](const ui::KeyUpEvent& e, ui::Window& w, ui::App& a) {
+            if (*pressed == e.keystroke.key) {
+                pressed->reset();
+                if (!e.keystroke.modifiers.any()) {
+                    (*set_open)(true, w, a);
+                }
+            }
+        });
+}
+
 }  // namespace
 
 void close_modal(const ModalClosers& closers, ui::Window& window, ui::App& app) {
@@ -197,12 +238,7 @@ ui::AnyElement render_modal(Modal modal, ui::Window& window, ui::App& app) {
 
     ui::Div root = ui::div().id(modal.id);
     if (!modal.trigger.empty()) {
-        root.child(ui::div()
-                       .id("trigger")
-                       .flex_none()
-                       .child(std::move(modal.trigger))
-                       .on_click([set_open = state.set_open](const ui::ClickEvent&, ui::Window& w,
-                                                             ui::App& a) { (*set_open)(true, w, a); }));
+        root.child(trigger_container(std::move(modal.trigger), modal.id, state.set_open, window));
     }
 
     // The Modal's own state, kept under its id.
