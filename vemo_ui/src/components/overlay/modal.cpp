@@ -28,6 +28,7 @@ using motion::animated::ChannelValues;
 constexpr ui::Duration kModalTransition = 200ms;
 constexpr unsigned kModalLayerPriority = 1;
 constexpr float kBackdropAlpha = 0.75f;
+constexpr float kScrollingAir = 2 * ui::kRemPixels;  // above and below the panel in the scrolling overlay
 
 // Whether an enter was reported, so that a leave follows only a reported enter.
 struct SettleReport {
@@ -163,7 +164,7 @@ std::vector<ui::AnyElement> scrolling_layers(const LayerInputs& in, ui::AnyEleme
                       .items_center()
                       .justify_center()
                       .content_center()
-                      .p_y(ui::rems(2))
+                      .p_y(ui::px(kScrollingAir))
                       .p_x(ui::rems(1))
                       .child(std::move(content)));
     layers.emplace_back(
@@ -246,12 +247,14 @@ ui::AnyElement render_modal(Modal modal, ui::Window& window, ui::App& app) {
         const Presence presence =
             use_presence("presence", state.open, kModalTransition, modal.animate, window, app);
         report_settled(modal, state.open, presence, window);
-        const ui::FocusHandle focus = use_overlay_focus("focus", state.open, true, std::nullopt, window, app);
+        const bool scrolls = modal.overlay_scroll && !modal.fullscreen;
+        // The scrolling overlay's air above a tall panel stays in view when focus moves in.
+        const ui::FocusHandle focus = use_overlay_focus("focus", state.open, true, std::nullopt, window, app,
+                                                        scrolls ? kScrollingAir : 0.0f);
         if (!presence.mounted) {
             return;
         }
 
-        const bool scrolls = modal.overlay_scroll && !modal.fullscreen;
         ui::Div panel = track_overlay_focus(detail::modal_panel(modal, closers, *current, window, app), focus,
                                             modal.modal);
         panel.on_key_down([closers](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
