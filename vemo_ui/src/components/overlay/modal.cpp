@@ -137,7 +137,10 @@ std::vector<ui::AnyElement> standard_layers(const LayerInputs& in, ui::AnyElemen
     }
     ui::Div centring =
         ui::div().absolute().inset(ui::px(0)).flex().items_center().justify_center().content_center();
-    pad_by_insets(centring, in.insets);
+    // A fullscreen panel pads itself by the insets, its background reaching under them.
+    if (!in.modal.fullscreen) {
+        pad_by_insets(centring, in.insets);
+    }
     layers.emplace_back(centring.child(std::move(content)));
     return layers;
 }

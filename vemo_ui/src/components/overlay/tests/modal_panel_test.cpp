@@ -254,6 +254,12 @@ TEST(ModalPanelFrame, FullscreenFillsTheWindowWithoutTheFrame) {
     EXPECT_EQ(quad->border_widths, ui::Edges{});
     EXPECT_EQ(quad->corner_radii, ui::Corners{});
     EXPECT_TRUE(page.t->scene().shadows().empty());
+    // Safe-area insets pad it once: the panel still fills the window, its content inside them.
+    const float top_without_insets = page.bounds("tall")->origin.y;
+    page.t->native().set_safe_area_insets({20, 8, 24, 12});
+    page.refresh();
+    EXPECT_EQ(*page.bounds("content"), (ui::Bounds{{0, 0}, {640, 540}}));
+    EXPECT_EQ(page.bounds("tall")->origin.y, top_without_insets + 20);
 
     // The standard panel has all of them: radius 4/3 of the theme's, two shadows, a 1 px border.
     ModalPage framed(open_modal([](Modal& m) { m.title = "Title"; }));
