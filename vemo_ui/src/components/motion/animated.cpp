@@ -298,11 +298,15 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     // A new state starts from the start values (or on the targets); a restart starts there again.
     const bool restart = restart_pending_ && o.start.has_value();
     restart_pending_ = false;
-    if (fresh || restart) {
+    const bool anew = fresh || restart;
+    if (anew) {
         state.applied = as_points(o.start ? *o.start : targets);
         for (std::size_t c = 0; c < kChannels; ++c) {
             rest_channel(layer.channels[c], state.applied[c]);
         }
+        // The channels were put back: the caller's animations are written again.
+        state.supplied = {};
+        state.supplied_channels = 0;
     }
 
     // Changed targets restart their channels from what is shown, with its velocity.
@@ -332,10 +336,11 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         }
     }
 
-    // A custom curve: a looping one starts with the state, a finite one on a new token.
+    // A custom curve: a looping one starts with the state (and again on a restart), a finite one
+    // on a new token.
     if (o.custom_curve) {
         const CustomCurve& curve = *o.custom_curve;
-        const bool starts = fresh ? std::isinf(timing.repeat) : curve.token != state.curve_token;
+        const bool starts = anew ? std::isinf(timing.repeat) : curve.token != state.curve_token;
         state.curve_token = curve.token;
         const Driven d = driven(curve.channel);
         if (starts && transitions().moving && !given(d.channel)) {

@@ -302,6 +302,33 @@ TEST(AnimatedElement, ALoopingCurveStartsWithTheStateAtTheMotionEpoch) {
     EXPECT_TRUE(f.frame_requested());  // it loops for ever
 }
 
+TEST(AnimatedElement, ARestartStartsALoopingCurveAndTheCallersAnimationsAgain) {
+    bool restart = false;
+    MotionAnimation given;
+    Fixture f([&] {
+        AnimatedOptions o;
+        o.start = ChannelValues{.opacity = 0};
+        o.restart = restart;
+        o.repeat = INFINITY;
+        o.custom_curve = CustomCurve{rise, 0.1f, nullptr, CustomCurve::Drives::Rotation};
+        o.animations[Layer::Fifth] = given;
+        return o;
+    });
+    given = build_animation(Transition::Tween{Easing::Function{ease_linear}, 100ms}, {0, 0}, {1, 0}, {0, 0},
+                            f.now());
+    f.t.refresh();
+    f.advance(150ms);
+    ASSERT_FLOAT_EQ(f.value(Layer::Fifth), 1);
+    restart = true;
+    f.t.refresh();
+    restart = false;
+    f.advance(20ms);
+    EXPECT_NEAR(f.value(Layer::Rotation), 10 * 0.2f, 1e-4);  // the spin runs again from its start
+    EXPECT_EQ(f.layer->channels[Layer::Rotation].end, std::nullopt);
+    EXPECT_FLOAT_EQ(f.value(Layer::Fifth), 1) << "the caller's animation, written back, at its end";
+    EXPECT_TRUE(f.frame_requested());
+}
+
 TEST(AnimatedElement, HoverAndPressVariantsAndAReleaseOutside) {
     Fixture f;
     f.render([] {
