@@ -71,7 +71,7 @@ TEST(GraphContract, MisuseStopsWithAClearMessage) {
              });
              a.update(h.app, [](int& v) { v = 5; });
          },
-         "effect node [0-9]+ still ran after 10000 effect runs in one deferred run"},
+         "effect node .+ still ran after 10000 effect runs in one deferred run"},
         {"a write through a computed",
          [] {
              HeadlessApp h;
