@@ -2,6 +2,8 @@
 
 #include "vemo_ui/use/src/reactive.hpp"
 
+#include <string>
+
 #include "ui/runtime/app.hpp"
 
 namespace vemo_reactive {
@@ -11,6 +13,8 @@ using namespace NodeFlags;
 namespace {
 
 constexpr const char* kForeignApp = "a signal was used with an App it does not belong to";
+// Far above any real use: effects that keep writing each other's sources would hold the UI thread for ever.
+constexpr std::size_t kMaxEffectRuns = 10000;
 
 bool is_live(ReactiveRuntime& rt, QueuedNode entry) {
     const ReactiveNode& n = rt.node(entry.node);
@@ -69,6 +73,7 @@ void run_effect_node(ReactiveRuntime& rt, ui::App& app, std::uint32_t node) {
 void run_effects(const std::shared_ptr<ReactiveRuntime>& handle, ui::App& app) {
     ReactiveRuntime& rt = *handle;
     std::vector<QueuedNode> taken = std::move(rt.effect_spare);
+    std::size_t runs = 0;
     for (;;) {
         flush_disposals(rt, app);
         taken.clear();
@@ -92,6 +97,12 @@ void run_effects(const std::shared_ptr<ReactiveRuntime>& handle, ui::App& app) {
             }
             const NodeKind& kind = rt.node(entry.node).kind;
             if (std::holds_alternative<node_kind::Effect>(kind)) {
+                if (++runs > kMaxEffectRuns) {
+                    ui::fatal("effect node " + std::to_string(entry.node) + " still ran after " +
+                              std::to_string(kMaxEffectRuns) +
+                              " effect runs in one deferred run: effects that write each other's "
+                              "sources never settle");
+                }
                 run_effect_node(rt, app, entry.node);
             } else if (std::holds_alternative<node_kind::ViewObserver>(kind)) {
                 serve_view(rt, app, entry.node);

@@ -11,6 +11,8 @@ using namespace NodeFlags;
 
 namespace {
 
+constexpr const char* kCycle = "a computed signal read itself while computing";
+
 // Subscribers that were only told "maybe" learn that a source really changed.
 void mark_check_subscribers_dirty(ReactiveRuntime& rt, std::uint32_t node) {
     for (std::uint32_t e = rt.node(node).subscribers_head; e != kNone; e = rt.edge(e).next_subscriber) {
@@ -77,6 +79,10 @@ bool sources_changed(ReactiveRuntime& rt, ui::App& app, std::uint32_t node) {
         }
         const std::uint32_t src = rt.edge(e).source;
         const ReactiveNode& s = rt.node(src);
+        // Its marks were cleared when it started: passing over it would keep this node stale.
+        if (s.has(COMPUTED) && s.has(RUNNING)) {
+            ui::fatal(kCycle);
+        }
         if (!s.has(COMPUTED) || !(s.has(DIRTY) || s.has(CHECK))) {
             continue;
         }
@@ -95,7 +101,7 @@ bool sources_changed(ReactiveRuntime& rt, ui::App& app, std::uint32_t node) {
 void update_if_needed(ReactiveRuntime& rt, ui::App& app, std::uint32_t node) {
     const ReactiveNode& n = rt.node(node);
     if (n.has(RUNNING)) {
-        ui::fatal("a computed signal read itself while computing");
+        ui::fatal(kCycle);
     }
     if (!n.has(DIRTY)) {
         if (!n.has(CHECK)) {

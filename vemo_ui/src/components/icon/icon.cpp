@@ -1,5 +1,7 @@
 #include "vemo_ui/src/components/icon/icon.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "ui/runtime/app.hpp"
 #include "vemo_ui/src/components/icon/icon_family.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
+#include "vemo_ui/src/components/motion/animated.hpp"
 #include "vemo_ui/src/components/motion/epoch.hpp"
 
 namespace vemo_ui::components::icon {
@@ -86,9 +89,18 @@ ui::AnyElement Icon::render(ui::Window&, ui::App& app) && {
         return box;
     }
     ui::AnyElement drawing = ui::svg(std::move(document)).w(ui::px(size_)).h(ui::px(size_)).text_color(tint);
-    // Turning by a transition needs the animated element, which is not in the library yet: until
-    // then a `transition_id` draws the rotation it is given at once, as without one.
     const float base = rotate_ * kTurn;
+    // A change of the rotation turns over the theme's transition (a spin takes precedence).
+    if (transition_id_ && !spin_) {
+        motion::animated::AnimatedOptions turn;
+        turn.id = std::move(*transition_id_);
+        turn.targets.rotation = base;
+        turn.transition = motion::Transition::Tween{
+            motion::Easing::Function{motion::ease_out_default},
+            std::chrono::milliseconds(std::max<std::uint64_t>(current->transition_ms, 1))};
+        turn.child = std::move(drawing);
+        return std::move(box).child(motion::animated::animated(std::move(turn)));
+    }
     const bool spins =
         spin_ && current->spin_period_ms != 0 && !current->reduce_motion && !app.reduced_motion();
     if (spins) {

@@ -4,7 +4,8 @@
 // theme's overrides and family (falling back to the requested name when the theme's choice is not
 // registered), tints monochrome documents (by default with the theme's text colour), draws colour
 // images in their own colours, and can turn or spin a monochrome icon. A render-once record: it
-// keeps nothing between frames (a spin's angle follows the animation clock from the motion epoch).
+// keeps nothing between frames (a spin's angle follows the animation clock from the motion epoch;
+// a turn under a transition id keeps the animated element's state under that id).
 
 #include <cstdint>
 #include <memory>

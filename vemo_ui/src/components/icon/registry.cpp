@@ -2,7 +2,9 @@
 
 #include "ui/core/fnv1a.hpp"
 
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -70,18 +72,87 @@ std::string icon_document(std::uint32_t width, std::uint32_t height, std::string
                        height, body);
 }
 
+namespace {
+
+// A stored document, shared by every name that shows it; the hash only for a colour image.
+struct StoredDocument {
+    std::shared_ptr<const ui::SvgSource> source;
+    std::optional<std::uint64_t> color_hash;
+};
+
+void put_document(IconifyRegistry& registry, std::string name, const StoredDocument& stored) {
+    if (stored.color_hash) {
+        registry.color_images.insert_or_assign(name, ColorImage{stored.source, *stored.color_hash});
+    } else if (auto found = registry.color_images.find(name); found != registry.color_images.end()) {
+        registry.color_images.erase(found);
+    }
+    registry.documents.insert_or_assign(std::move(name), stored.source);
+}
+
+std::optional<StoredDocument> find_document(const IconifyRegistry& registry, const std::string& name) {
+    const auto found = registry.documents.find(name);
+    if (found == registry.documents.end()) {
+        return std::nullopt;
+    }
+    StoredDocument stored{found->second, std::nullopt};
+    if (const auto color = registry.color_images.find(name); color != registry.color_images.end()) {
+        stored.color_hash = color->second.hash;
+    }
+    return stored;
+}
+
+// Each alias's document, found by following its parents: a parent that is an alias of the same
+// collection is resolved first (once, whatever the order), any other is looked up in the registry
+// (this collection's icons and earlier collections). A cycle falls back on the registry too.
+std::vector<std::optional<StoredDocument>> resolve_aliases(const IconifyRegistry& registry,
+                                                           const IconifyCollection& collection) {
+    const auto& aliases = collection.aliases;
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(aliases.size());
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        index.emplace(aliases[i].first, i);
+    }
+    enum class Mark : std::uint8_t { Unvisited, Resolving, Done };
+    std::vector<Mark> marks(aliases.size(), Mark::Unvisited);
+    std::vector<std::optional<StoredDocument>> resolved(aliases.size());
+    std::vector<std::size_t> chain;
+    for (std::size_t first = 0; first < aliases.size(); ++first) {
+        if (marks[first] != Mark::Unvisited) {
+            continue;
+        }
+        chain.push_back(first);
+        while (!chain.empty()) {
+            const std::size_t i = chain.back();
+            marks[i] = Mark::Resolving;
+            const std::string& parent = aliases[i].second.parent;
+            const auto in_collection = index.find(parent);
+            if (in_collection != index.end() && marks[in_collection->second] == Mark::Unvisited) {
+                chain.push_back(in_collection->second);
+                continue;
+            }
+            if (in_collection != index.end() && marks[in_collection->second] == Mark::Done &&
+                resolved[in_collection->second]) {
+                resolved[i] = resolved[in_collection->second];
+            } else {
+                resolved[i] = find_document(registry, full_name(collection.prefix, parent));
+            }
+            marks[i] = Mark::Done;
+            chain.pop_back();
+        }
+    }
+    return resolved;
+}
+
+}  // namespace
+
 void store_icon(IconifyRegistry& registry, std::string name, std::string document) {
     const bool monochrome = document.find("currentColor") != std::string::npos;
-    const std::uint64_t hash = monochrome ? 0 : ui::fnv1a_64(document);
-    auto source = std::make_shared<const ui::SvgSource>(ui::SvgSource{.text = std::move(document)});
-    if (monochrome) {
-        if (auto found = registry.color_images.find(name); found != registry.color_images.end()) {
-            registry.color_images.erase(found);
-        }
-    } else {
-        registry.color_images.insert_or_assign(name, ColorImage{source, hash});
+    StoredDocument stored;
+    if (!monochrome) {
+        stored.color_hash = ui::fnv1a_64(document);
     }
-    registry.documents.insert_or_assign(std::move(name), std::move(source));
+    stored.source = std::make_shared<const ui::SvgSource>(ui::SvgSource{.text = std::move(document)});
+    put_document(registry, std::move(name), stored);
 }
 
 std::uint32_t add_collection(IconifyRegistry& registry, const IconifyCollection& collection) {
@@ -92,21 +163,11 @@ std::uint32_t add_collection(IconifyRegistry& registry, const IconifyCollection&
                                  glyph.height.value_or(collection.height), glyph.body));
         ++written;
     }
-    std::vector<bool> resolved(collection.aliases.size(), false);
-    for (bool added = true; added;) {
-        added = false;
-        for (std::size_t i = 0; i < collection.aliases.size(); ++i) {
-            if (resolved[i]) {
-                continue;
-            }
-            const auto& [name, alias] = collection.aliases[i];
-            const auto parent = registry.documents.find(full_name(collection.prefix, alias.parent));
-            if (parent == registry.documents.end()) {
-                continue;
-            }
-            store_icon(registry, full_name(collection.prefix, name), parent->second->text);
-            resolved[i] = true;
-            added = true;
+    // An alias shares its parent's document (and colour image) rather than copying it.
+    const std::vector<std::optional<StoredDocument>> resolved = resolve_aliases(registry, collection);
+    for (std::size_t i = 0; i < collection.aliases.size(); ++i) {
+        if (resolved[i]) {
+            put_document(registry, full_name(collection.prefix, collection.aliases[i].first), *resolved[i]);
             ++written;
         }
     }

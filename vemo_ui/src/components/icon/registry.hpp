@@ -48,9 +48,10 @@ std::string icon_document(std::uint32_t width, std::uint32_t height, std::string
 // Stores one name, replacing what it held; a document with "currentColor" drops the colour image.
 void store_icon(IconifyRegistry& registry, std::string full_name, std::string document);
 
-// Adds every icon of the collection, then every alias whose parent is registered (aliases in
-// document order, passes repeated until one adds nothing, so an alias of an alias resolves wherever
-// it stands). Returns the names written: icons plus resolved aliases.
+// Adds every icon of the collection, then every alias whose parent is registered, sharing the
+// parent's document. An alias of an alias of the same collection resolves wherever it stands, each
+// alias once; any other parent is looked up among the names registered so far. Returns the names
+// written: icons plus resolved aliases.
 std::uint32_t add_collection(IconifyRegistry& registry, const IconifyCollection& collection);
 
 // A new registry from the built-in collections and "i-lucide-star-filled", installed as the global

@@ -96,9 +96,15 @@ ui::Point or_default(ui::Point value, std::size_t channel) {
     return {std::isnan(value.x) ? fallback.x : value.x, std::isnan(value.y) ? fallback.y : value.y};
 }
 
-// A delay below zero would give no end instant; one that is not a number counts as none.
+// A delay below zero would give no end instant; one that is not a number, infinite or too long
+// to ever end would keep the window drawing frames in which nothing moves: each counts as none.
 float usable_delay(float delay) {
-    return std::isnan(delay) ? 0.0f : std::fmax(delay, 0.0f);
+    return std::isfinite(delay) && delay <= kLongestAnimationSeconds ? std::fmax(delay, 0.0f) : 0.0f;
+}
+
+// A repeat count that is not a number would never end either: it counts as one cycle.
+float usable_repeat(float repeat) {
+    return std::isnan(repeat) ? 1.0f : repeat;
 }
 
 Transition default_transition(ui::App& app) {
@@ -128,8 +134,14 @@ struct ChannelTransitions {
 // An element without a transition of its own adopts the current transaction's; the first to
 // adopt it defers its end to the end of this update cycle.
 std::optional<Transaction> adopt_transaction(const AnimatedOptions& options,
-                                             const std::optional<Transaction>& current, ui::Window& window) {
+                                             std::optional<Transaction>& current, ui::Window& window) {
     if (options.transition || !current) {
+        return std::nullopt;
+    }
+    // Nothing adopted it in the frame after it opened: it is over, not this element's to take.
+    if (!current->end_scheduled() && current->outlived_first_frame(window)) {
+        end_transaction(*current, window);
+        current.reset();
         return std::nullopt;
     }
     Transaction adopted = *current;
@@ -256,6 +268,10 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     }
     if (o.drag && !state.drag) {
         state.drag = std::make_shared<gesture::DragState>();
+    } else if (!o.drag && state.drag) {
+        // Dropped between renders: a drag in progress ends where it is, and no listener is installed.
+        state.drag->dragging = false;
+        state.drag.reset();
     }
     pointer_ = state.pointer;
     drag_ = state.drag;
@@ -274,19 +290,23 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
     const PointerCell pointer = state.pointer ? *state.pointer : PointerCell{};
     const auto targets = frame_targets(o, pointer);
     const auto target_points = as_points(targets);
-    Timing timing{o.repeat, o.auto_reverse, usable_delay(o.delay), std::move(current)};
-    if (pointer.hovered && o.hover && !std::isnan(o.hover_delay)) {
-        timing.delay = std::fmax(timing.delay, std::fmax(o.hover_delay, 0.0f));
+    Timing timing{usable_repeat(o.repeat), o.auto_reverse, usable_delay(o.delay), std::move(current)};
+    if (pointer.hovered && o.hover) {
+        timing.delay = std::fmax(timing.delay, usable_delay(o.hover_delay));
     }
 
     // A new state starts from the start values (or on the targets); a restart starts there again.
     const bool restart = restart_pending_ && o.start.has_value();
     restart_pending_ = false;
-    if (fresh || restart) {
+    const bool anew = fresh || restart;
+    if (anew) {
         state.applied = as_points(o.start ? *o.start : targets);
         for (std::size_t c = 0; c < kChannels; ++c) {
             rest_channel(layer.channels[c], state.applied[c]);
         }
+        // The channels were put back: the caller's animations are written again.
+        state.supplied = {};
+        state.supplied_channels = 0;
     }
 
     // Changed targets restart their channels from what is shown, with its velocity.
@@ -316,22 +336,21 @@ void AnimatedElement::prepare(AnimatedState& state, bool fresh, ui::Bounds bound
         }
     }
 
-    // A custom curve: a looping one starts with the state, a finite one on a new token.
+    // A custom curve: a looping one starts with the state (and again on a restart), a finite one
+    // on a new token.
     if (o.custom_curve) {
         const CustomCurve& curve = *o.custom_curve;
-        const bool starts = fresh ? std::isinf(o.repeat) : curve.token != state.curve_token;
+        const bool starts = anew ? std::isinf(timing.repeat) : curve.token != state.curve_token;
         state.curve_token = curve.token;
         const Driven d = driven(curve.channel);
         if (starts && transitions().moving && !given(d.channel)) {
-            MotionAnimation animation;
-            animation.curve_kind = CurveKind::Progress;
-            animation.block.function = curve.function;
-            animation.duration = curve.duration;
-            animation.repeat = o.repeat;
+            // Built as an additive transition (which checks the function), on the driven axis only.
+            MotionAnimation animation = build_animation(Transition::Additive{curve.function, curve.duration},
+                                                        target_points[d.channel], target_points[d.channel],
+                                                        {0, 0}, o.synchronised ? motion_epoch(app) : now);
+            animation.repeat = timing.repeat;
             animation.auto_reverse = o.auto_reverse;
             animation.delay = timing.delay;
-            animation.start = o.synchronised ? motion_epoch(app) : now;
-            animation.from = target_points[d.channel];
             animation.to = animation.from + d.unit;
             animate_channel(layer.channels[d.channel], animation);
         }

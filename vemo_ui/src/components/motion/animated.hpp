@@ -76,9 +76,10 @@ class ChannelAnimations {
 struct AnimatedOptions {
     ChannelValues targets;
     ui::Point transform_origin{0.5f, 0.5f};  // fractions of the element's size
-    float repeat = 1;                        // cycles, copied into every animation built
-    float delay = 0;        // seconds, copied into every animation built; negative or NaN reads as 0
-    float hover_delay = 0;  // seconds: the delay is at least this while hovered; NaN is ignored
+    float repeat = 1;                        // cycles, copied into every animation built; NaN reads as 1
+    // Seconds, copied into every animation built; negative, NaN, infinite or beyond a century reads as 0.
+    float delay = 0;
+    float hover_delay = 0;  // seconds: the delay is at least this while hovered; read as the delay is
     float layer_value = 1;  // handed to the compositor layer unchanged
     bool auto_reverse = false;
     ReducedMotion reduced_motion = ReducedMotion::Jump;

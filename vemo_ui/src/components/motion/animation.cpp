@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ui/core/contract.hpp"
@@ -224,6 +225,26 @@ float progress_at(const MotionAnimation& animation, float elapsed) {
     return animation.auto_reverse && is_odd(cycle) ? 1 - progress : progress;
 }
 
+// When both exponential terms of an over-damped spring, and their velocities, are each below half
+// the thresholds: the sums are then below them, and they only fall from there.
+float over_damped_settle_time(float omega, float zeta, float initial_velocity) {
+    const double q = std::sqrt(static_cast<double>(zeta) * zeta - 1);
+    const double r1 = -omega / (zeta + q);
+    const double r2 = -omega * (zeta + q);
+    const double c2 = (initial_velocity + r1) / (r2 - r1);
+    const double c1 = -1 - c2;
+    const double half = kSettleThreshold / 2.0;
+    double settle = 0;
+    for (const auto& [c, r] : {std::pair{c1, r1}, std::pair{c2, r2}}) {
+        for (const double size : {std::fabs(c) / half, std::fabs(r * c) / (half * omega)}) {
+            if (size > 1) {
+                settle = std::max(settle, std::log(size) / -r);
+            }
+        }
+    }
+    return static_cast<float>(settle);
+}
+
 }  // namespace
 
 // ---- Public operations ---------------------------------------------------------------------
@@ -245,6 +266,13 @@ float spring_settle_time(float omega, float zeta, float initial_velocity) {
         if (std::fabs(state.displacement) < kSettleThreshold &&
             std::fabs(state.velocity) < kSettleThreshold * omega) {
             return t;
+        }
+    }
+    // A strongly over-damped spring creeps on long after the limit: ending it there would jump.
+    if (zeta > 1.001f) {
+        const float settle = over_damped_settle_time(omega, zeta, initial_velocity);
+        if (std::isfinite(settle) && settle > kSettleLimit) {
+            return settle;
         }
     }
     return kSettleLimit;

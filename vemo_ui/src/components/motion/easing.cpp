@@ -154,7 +154,8 @@ SpringState spring_displacement(float omega, float zeta, float initial_velocity,
                 decay * ((c * omega_d + zeta_omega) * cosine - (c * zeta_omega - omega_d) * sine)};
     }
     const float q = std::sqrt(zeta * zeta - 1);
-    const float r1 = -omega * (zeta - q);
+    // The slow root as −ω / (ζ + q): −ω·(ζ − q) loses every digit to cancellation for a large ζ.
+    const float r1 = -omega / (zeta + q);
     const float r2 = -omega * (zeta + q);
     const float c2 = (vi + r1) / (r2 - r1);
     const float c1 = -1 - c2;

@@ -13,10 +13,7 @@ std::optional<ui::Instant> animation_end(const MotionAnimation& animation) {
     if (!std::isfinite(seconds)) {
         return std::nullopt;
     }
-    // Beyond about a century the animation never ends in practice; the clock's nanoseconds would
-    // overflow long before a repeat count that large finishes.
-    constexpr double kLongest = 3.0e9;
-    if (seconds > kLongest) {
+    if (seconds > kLongestAnimationSeconds) {
         return std::nullopt;
     }
     // To the microsecond: a duration held as a float seconds (0.15 is 0.150000006) must not keep a

@@ -16,6 +16,10 @@ inline float seconds_between(ui::Instant from, ui::Instant to) {
     return std::chrono::duration<float>(to - from).count();
 }
 
+// Beyond about a century an animation never ends in practice; the clock's nanoseconds would
+// overflow long before a repeat count that large finishes.
+inline constexpr double kLongestAnimationSeconds = 3.0e9;
+
 // The finish instant of `animation`: start + repeat × max(duration, 0) + delay; none when it repeats
 // for ever, or when that is not a number or lies beyond what the clock can hold.
 std::optional<ui::Instant> animation_end(const MotionAnimation& animation);

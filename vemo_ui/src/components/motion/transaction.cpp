@@ -48,6 +48,15 @@ bool Transaction::ended() const {
     return state_->ended;
 }
 
+bool Transaction::outlived_first_frame(const ui::Window& window) const {
+    for (const auto& [id, frames] : state_->frames_at_start) {
+        if (id == window.id()) {
+            return window.frames_drawn() > frames;
+        }
+    }
+    return window.frames_drawn() > 0;  // opened since: its first frame was the one to adopt in
+}
+
 std::optional<Transaction> current_transaction(const ui::App& app) {
     const CurrentTransaction* current = app.try_global<CurrentTransaction>();
     return current != nullptr ? current->transaction : std::nullopt;
@@ -55,6 +64,11 @@ std::optional<Transaction> current_transaction(const ui::App& app) {
 
 Transaction start_transaction(Transition transition, ui::App& app) {
     Transaction transaction(std::move(transition));
+    for (const ui::AnyWindowHandle& handle : app.windows()) {
+        if (const ui::Window* window = app.find_window(handle.window_id())) {
+            transaction.state_->frames_at_start.emplace_back(window->id(), window->frames_drawn());
+        }
+    }
     app.set_global(CurrentTransaction{transaction});
     return transaction;
 }

@@ -11,9 +11,11 @@
 //
 // A Transaction is a shared handle (copies name the same transaction), used on the UI thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/runtime/app.hpp"
@@ -39,10 +41,14 @@ class Transaction {
     bool schedule_end();
     bool end_scheduled() const;
     bool ended() const;
+    // A frame of `window` was drawn since the transaction opened: an element that adopts it only now
+    // comes too late (the changes it was opened for were drawn without it).
+    bool outlived_first_frame(const ui::Window& window) const;
     bool same_as(const Transaction& other) const { return state_ == other.state_; }
 
   private:
     friend void end_transaction(const Transaction& transaction, ui::Window& window);
+    friend Transaction start_transaction(Transition transition, ui::App& app);
 
     struct State {
         Transition transition;
@@ -51,6 +57,8 @@ class Transaction {
         bool end_scheduled = false;
         bool ended = false;
         bool changing = false;  // one change at a time
+        // The frames each open window had drawn when the transaction opened.
+        std::vector<std::pair<ui::WindowId, std::uint64_t>> frames_at_start;
     };
     // The state for one change; a change inside another is a program error.
     class Change {
@@ -77,7 +85,8 @@ struct CurrentTransaction {
 std::optional<Transaction> current_transaction(const ui::App& app);
 
 // Makes a transaction with `transition`, sets it as the current one (replacing any other) and
-// returns it, for the caller to add callbacks to.
+// returns it, for the caller to add callbacks to. One that no element adopts in the first frame a
+// window draws after it opened ends when an element next looks at it, without being adopted.
 Transaction start_transaction(Transition transition, ui::App& app);
 
 // Ends `transaction` (nothing when it has ended already): it stops being current, and its callbacks

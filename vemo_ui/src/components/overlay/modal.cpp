@@ -4,6 +4,9 @@
 
 #include "vemo_ui/src/components/overlay/modal.hpp"
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "ui/elements/elements.hpp"
@@ -25,6 +28,7 @@ using motion::animated::ChannelValues;
 constexpr ui::Duration kModalTransition = 200ms;
 constexpr unsigned kModalLayerPriority = 1;
 constexpr float kBackdropAlpha = 0.75f;
+constexpr float kScrollingAir = 2 * ui::kRemPixels;  // above and below the panel in the scrolling overlay
 
 // Whether an enter was reported, so that a leave follows only a reported enter.
 struct SettleReport {
@@ -139,7 +143,10 @@ std::vector<ui::AnyElement> standard_layers(const LayerInputs& in, ui::AnyElemen
                            .justify_center()
                            .content_center()
                            .snap_children_to_pixels();
-    pad_by_insets(centring, in.insets);
+    // A fullscreen panel pads itself by the insets, its background reaching under them.
+    if (!in.modal.fullscreen) {
+        pad_by_insets(centring, in.insets);
+    }
     layers.emplace_back(centring.child(std::move(content)));
     return layers;
 }
@@ -167,12 +174,50 @@ std::vector<ui::AnyElement> scrolling_layers(const LayerInputs& in, ui::AnyEleme
                       .justify_center()
                       .content_center()
                       .snap_children_to_pixels()
-                      .p_y(ui::rems(2))
+                      .p_y(ui::px(kScrollingAir))
                       .p_x(ui::rems(1))
                       .child(std::move(content)));
     layers.emplace_back(
         scrolling::smooth_scroll(std::move(overlay), scrolling::ScrollAxis::Vertical, window, app));
     return layers;
+}
+
+// The trigger's container opens the Modal on a click, and on Enter or Space pressed and released
+// without modifiers while focus is inside it: the trigger (a Button) holds the focus, and its own
+// keyboard click reaches no listener of the container.
+ui::Div trigger_container(ui::AnyElement trigger, const ui::ElementId& modal_id, const OpenCallback& set_open,
+                          ui::Window& window) {
+    // The key pressed, kept across the frames between the press and the release.
+    const auto pressed = window.with_element_id(&modal_id, [&] {
+        return window.with_element_state<std::shared_ptr<std::optional<std::string>>>(
+            window.global_id("trigger-key"), [] { return std::make_shared<std::optional<std::string>>(); },
+            [](const std::shared_ptr<std::optional<std::string>>& key) { return key; });
+    });
+    return ui::div()
+        .id("trigger")
+        .flex_none()
+        .child(std::move(trigger))
+        .on_click([set_open](const ui::ClickEvent& e, ui::Window& w, ui::App& a) {
+            if (!e.keyboard) {
+                (*set_open)(true, w, a);
+            }
+        })
+        .on_key_down([pressed](const ui::KeyDownEvent& e, ui::Window&, ui::App&) {
+            const bool activates = e.keystroke.key == "enter" || e.keystroke.key == "space";
+            if (activates && !e.keystroke.modifiers.any() && !e.is_held) {
+                *pressed = e.keystroke.key;
+            } else {
+                pressed->reset();
+            }
+        })
+        .on_key_up([pressed, set_open](const ui::KeyUpEvent& e, ui::Window& w, ui::App& a) {
+            if (*pressed == e.keystroke.key) {
+                pressed->reset();
+                if (!e.keystroke.modifiers.any()) {
+                    (*set_open)(true, w, a);
+                }
+            }
+        });
 }
 
 }  // namespace
@@ -204,12 +249,7 @@ ui::AnyElement render_modal(Modal modal, ui::Window& window, ui::App& app) {
 
     ui::Div root = ui::div().id(modal.id);
     if (!modal.trigger.empty()) {
-        root.child(ui::div()
-                       .id("trigger")
-                       .flex_none()
-                       .child(std::move(modal.trigger))
-                       .on_click([set_open = state.set_open](const ui::ClickEvent&, ui::Window& w,
-                                                             ui::App& a) { (*set_open)(true, w, a); }));
+        root.child(trigger_container(std::move(modal.trigger), modal.id, state.set_open, window));
     }
 
     // The Modal's own state, kept under its id.
@@ -217,12 +257,14 @@ ui::AnyElement render_modal(Modal modal, ui::Window& window, ui::App& app) {
         const Presence presence =
             use_presence("presence", state.open, kModalTransition, modal.animate, window, app);
         report_settled(modal, state.open, presence, window);
-        const ui::FocusHandle focus = use_overlay_focus("focus", state.open, true, std::nullopt, window, app);
+        const bool scrolls = modal.overlay_scroll && !modal.fullscreen;
+        // The scrolling overlay's air above a tall panel stays in view when focus moves in.
+        const ui::FocusHandle focus = use_overlay_focus("focus", state.open, true, std::nullopt, window, app,
+                                                        scrolls ? kScrollingAir : 0.0f);
         if (!presence.mounted) {
             return;
         }
 
-        const bool scrolls = modal.overlay_scroll && !modal.fullscreen;
         ui::Div panel = track_overlay_focus(detail::modal_panel(modal, closers, *current, window, app), focus,
                                             modal.modal);
         panel.on_key_down([closers](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {

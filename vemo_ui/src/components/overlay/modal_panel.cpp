@@ -154,12 +154,13 @@ ui::Div modal_panel(Modal& modal, const ModalClosers& closers, const theme::Them
     if (!modal.title.empty()) {
         node.name = modal.title;
     }
-    ui::Div panel = ui::div()
-                        .id("content")
-                        .flex_col()
-                        .bg(theme.background())
-                        .block_mouse()
-                        .accessibility(std::move(node));
+    ui::Div panel = ui::div().id("content").flex_col().bg(theme.background()).accessibility(std::move(node));
+    // Presses stop at the panel; over the scrolling overlay, which holds it, the wheel goes on.
+    if (modal.overlay_scroll && !modal.fullscreen) {
+        panel.block_mouse_except_scroll();
+    } else {
+        panel.block_mouse();
+    }
     if (!modal.content.empty()) {
         panel.child(std::move(modal.content));
     } else {

@@ -114,10 +114,11 @@ struct OverlayFocus {
 // Opening remembers `restore_to`, else the focused element, and (with `autofocus`) focuses the
 // overlay after this frame. Closing focuses the remembered element again after this frame when
 // focus was inside the overlay or nowhere, and is still where it was then; focus that the user
-// moved to another element outside the overlay is left there.
+// moved to another element outside the overlay is left there. The autofocus scrolls the overlay
+// into view keeping `reveal_margin` pixels around it where the scroll containers allow.
 ui::FocusHandle use_overlay_focus(const ui::ElementId& id, bool open, bool autofocus,
                                   const std::optional<ui::FocusHandle>& restore_to, ui::Window& window,
-                                  ui::App& app);
+                                  ui::App& app, float reveal_margin = 0);
 
 // Makes `element` the target of `focus` (key dispatch passes through it while focus is inside).
 // With `trap`, the two focus actions (Tab and Shift-Tab by default) that reach it bubbling up are

@@ -24,7 +24,7 @@ struct Moves {
 
 ui::FocusHandle use_overlay_focus(const ui::ElementId& id, bool open, bool autofocus,
                                   const std::optional<ui::FocusHandle>& restore_to, ui::Window& window,
-                                  ui::App&) {
+                                  ui::App&, float reveal_margin) {
     std::optional<ui::FocusHandle> current;
     Moves moves = window.with_element_state<OverlayFocus>(
         window.global_id(id), [] { return OverlayFocus{}; },
@@ -48,7 +48,12 @@ ui::FocusHandle use_overlay_focus(const ui::ElementId& id, bool open, bool autof
         });
 
     if (autofocus && moves.just_opened) {
-        window.defer([focus = moves.focus](ui::Window& w, ui::App&) { focus.focus(w); });
+        window.defer([focus = moves.focus, reveal_margin](ui::Window& w, ui::App&) {
+            focus.focus(w);
+            if (reveal_margin > 0) {
+                w.request_reveal_focused(reveal_margin);
+            }
+        });
     }
     if (moves.to_restore && (moves.focus.contains_focused(window) || !current)) {
         // Focus that something else took before this runs is left where it is.

@@ -137,14 +137,24 @@ void smooth_scroll_on_wheel(const Container& c, const ui::ScrollWheelEvent& even
         app.stop_propagation();
     }
 
-    // Pixel deltas (touchpads) keep the framework's direct scroll.
-    if (event.delta.unit != ui::ScrollDelta::Unit::Lines || !theme::motion_enabled(app) ||
-        (delta.x == 0 && delta.y == 0)) {
+    if (delta.x == 0 && delta.y == 0) {
+        return;
+    }
+    std::optional<ScrollAnimation>& slot = record_of(app);
+    // Pixel deltas (touchpads) keep the framework's direct scroll. A glide of this container ends
+    // on its target first, with the direct step on top: its next step would overwrite the step.
+    if (event.delta.unit != ui::ScrollDelta::Unit::Lines || !theme::motion_enabled(app)) {
+        if (slot && slot->handle.same_as(c.handle)) {
+            const ui::Point target = slot->target;
+            slot.reset();
+            ui::ScrollHandle handle = c.handle;  // a copy shares the container's record
+            handle.set_offset(
+                {clamp_to(target.x + delta.x, low_x, high_x), clamp_to(target.y + delta.y, -max_y, 0)});
+        }
         return;
     }
     const ui::Duration duration = std::chrono::milliseconds(theme::theme(app)->scroll_duration_ms);
 
-    std::optional<ScrollAnimation>& slot = record_of(app);
     std::optional<ScrollAnimation> running = std::exchange(slot, std::nullopt);
     ui::Point base = previous;
     ui::Point carried;

@@ -56,7 +56,6 @@ struct ToastMotion {
 
 void add_own_motion(Drawn& d, const ToastMotion& m, const StackInputs& in) {
     const bool measured = m.h > 0;
-    const float o = d.offset;
     const float enter = progress_since(m.slot.entered_at, in.now);
     if (enter < 1 && measured) {
         d.moving = true;
@@ -65,8 +64,9 @@ void add_own_motion(Drawn& d, const ToastMotion& m, const StackInputs& in) {
     if (m.record.dismissed_at && !m.record.open) {
         const float e = eased(progress_since(*m.record.dismissed_at, in.now));
         d.moving = true;
-        // One height beyond where the card sits: its place when expanded, its deck step collapsed.
-        const float target = in.expanded ? o - m.h : kGap * static_cast<float>(m.depth) - m.h;
+        // One height beyond where the card sits (an entering card: where its slide has brought it)
+        // when expanded, its deck step collapsed.
+        const float target = in.expanded ? d.offset - m.h : kGap * static_cast<float>(m.depth) - m.h;
         if (!m.slot.swiped_at) {
             d.offset = d.offset + e * (target - d.offset);
         }

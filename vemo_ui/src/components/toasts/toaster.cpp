@@ -273,7 +273,10 @@ TimerRun run_toast_timers(ToasterState& state, std::span<const ToastRecord> visi
 }
 
 bool toasts_paused(const ToasterState& state, const ui::Window& window) {
-    return focus_in_a_toast(state, window) || is_dragging(state) || state.hovered || !window.is_active();
+    // Focus counts only when it came from the keyboard: a click focuses the card too, and a click
+    // on an action that keeps its toast must not stop the region's timers once the pointer leaves.
+    const bool keyboard_focus = window.last_input_was_keyboard() && focus_in_a_toast(state, window);
+    return keyboard_focus || is_dragging(state) || state.hovered || !window.is_active();
 }
 
 float toaster_width(float viewport_width) {

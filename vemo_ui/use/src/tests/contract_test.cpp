@@ -39,6 +39,39 @@ TEST(GraphContract, MisuseStopsWithAClearMessage) {
              (void)c.get(h.app);
          },
          "a computed signal read itself while computing"},
+        {"a cycle through a computed that is checked while the other computes",
+         [] {
+             HeadlessApp h;
+             auto s = new_signal(h.app, 1);
+             auto on = new_signal(h.app, false);
+             Computed<int>* y_handle = nullptr;
+             auto x = new_computed(h.app,
+                                   [&](ui::App& a) { return s.get(a) + (on.get(a) ? y_handle->get(a) : 0); });
+             auto y = new_computed(h.app, [&](ui::App& a) { return 10 * x.get(a); });
+             y_handle = &y;
+             h.app.update([&](ui::App& a) {
+                 on.update(a, [](bool& v) { v = true; });
+                 s.update(a, [](int& v) { v = 2; });
+             });
+             (void)x.get(h.app);  // would give 12 and leave y at 10 for ever
+         },
+         "a computed signal read itself while computing"},
+        {"two effects that write each other's sources",
+         [] {
+             HeadlessApp h;
+             auto a = new_signal(h.app, 0);
+             auto b = new_signal(h.app, 0);
+             auto to_b = new_effect(h.app, [&](ui::App& x) {
+                 const int v = a.get(x);
+                 b.update(x, [&](int& w) { w = v + 1; });
+             });
+             auto to_a = new_effect(h.app, [&](ui::App& x) {
+                 const int v = b.get(x);
+                 a.update(x, [&](int& w) { w = v + 1; });
+             });
+             a.update(h.app, [](int& v) { v = 5; });
+         },
+         "effect node .+ still ran after 10000 effect runs in one deferred run"},
         {"a write through a computed",
          [] {
              HeadlessApp h;

@@ -157,6 +157,19 @@ TEST(Avatar, ChipModes) {
     EXPECT_EQ(quads_for(AvatarChip::Hidden), 0);
     EXPECT_EQ(quads_for(AvatarChip::Shown), 1);
     EXPECT_EQ(quads_for(AvatarChip::None), 0);
+
+    // The wrapper shows in layout: in a taller row that stretches its children, the wrapper
+    // stretches and centres the circle, while the circle alone keeps to the top.
+    const auto top_in_row = [](AvatarChip mode) {
+        ElementHarness h([mode](ui::Window&, auto&) {
+            return ui::AnyElement(
+                ui::div().flex().flex_row().h(ui::px(100)).child(Avatar().alt("A").chip(mode)));
+        });
+        return h.window().element_bounds(ui::ElementId("avatar-A-"))->origin.y;
+    };
+    EXPECT_GT(top_in_row(AvatarChip::Hidden), 0);
+    EXPECT_EQ(top_in_row(AvatarChip::Hidden), top_in_row(AvatarChip::Shown));
+    EXPECT_EQ(top_in_row(AvatarChip::None), 0);
 }
 
 TEST(Avatar, ProviderDefaultsFillOnlyWhatTheAvatarLeavesOpen) {

@@ -10,6 +10,7 @@
 #include "ui/testing/element_harness.hpp"
 #include "vemo_ui/src/components/icon/icon_family.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
+#include "vemo_ui/src/components/motion/easing.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
 
 namespace vemo_ui::components::icon {
@@ -178,6 +179,36 @@ TEST(Icon, SpinsOneTurnPerPeriodFromTheEpoch) {
         }
         EXPECT_TRUE(h.native().frame_requested());
     }
+}
+
+TEST(Icon, ATransitionIdTurnsAChangeOfRotationOverTheThemesTransition) {
+    float turns = 0;
+    bool spins = false;
+    ElementHarness h([&](ui::Window&, auto&) {
+        Icon icon = Icon("i-lucide-chevron-down").size(16).rotate(turns).transition_id("turn");
+        return ui::AnyElement(spins ? std::move(icon).spin("s") : std::move(icon));
+    });
+    const auto shown = [&] { return turns_of(h.scene(), h.scene().monochrome_sprites().at(0).layer); };
+    EXPECT_NEAR(shown(), 0, 1e-5f);
+    turns = 0.5f;
+    h.refresh();
+    EXPECT_NEAR(shown(), 0, 1e-5f);  // from where it was
+    EXPECT_TRUE(h.native().frame_requested());
+    const float ms = static_cast<float>(theme::theme(h.app())->transition_ms);
+    h.h.platform.advance_clock(std::chrono::milliseconds(static_cast<int>(ms / 2)));
+    h.draw_once();
+    EXPECT_NEAR(shown(), 0.5f * motion::ease_out_default(0.5f), 1e-3f);
+    h.h.platform.advance_clock(std::chrono::milliseconds(static_cast<int>(ms)));
+    h.draw();
+    EXPECT_NEAR(shown(), 0.5f, 1e-5f);
+    EXPECT_FALSE(h.native().frame_requested());
+
+    // With a spin as well, the id is ignored: the spin turns it from the rotation given.
+    spins = true;
+    h.refresh();
+    h.h.platform.advance_clock(10ms);
+    h.draw_once();
+    EXPECT_TRUE(h.native().frame_requested());
 }
 
 TEST(Icon, StandsStillWithoutMotion) {

@@ -236,6 +236,30 @@ TEST(IconRegistry, AliasesOfAliasesResolveWhereverTheyStand) {
     EXPECT_FALSE(registry.documents.contains("i-t-e"));
 }
 
+TEST(IconRegistry, AliasesShareTheirParentsDocumentAndColourImage) {
+    IconifyRegistry registry;
+    // A long chain listed child first, ending on a colour icon.
+    std::string aliases;
+    constexpr int kChain = 2000;
+    for (int i = 0; i < kChain; ++i) {
+        aliases += (i == 0 ? "" : ", ") + ("\"a" + std::to_string(i) + "\": {\"parent\": \"") +
+                   (i + 1 < kChain ? "a" + std::to_string(i + 1) : std::string("base")) + "\"}";
+    }
+    const auto read = read_iconify_collection(
+        R"({"prefix": "t", "icons": {"base": {"body": "<path fill=\"#f00\" d=\"M0 0h9v9z\"/>"}}, "aliases": {)" +
+        aliases + "}}");
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(add_collection(registry, *read), 1u + kChain);
+    const auto& base = registry.documents.at("i-t-base");
+    for (const char* name : {"i-t-a0", "i-t-a1000", "i-t-a1999"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(registry.documents.at(name).get(), base.get());  // one document, not a copy
+        ASSERT_TRUE(registry.color_images.contains(name));
+        EXPECT_EQ(registry.color_images.at(name).source.get(), base.get());
+        EXPECT_EQ(registry.color_images.at(name).hash, registry.color_images.at("i-t-base").hash);
+    }
+}
+
 TEST(IconRegistry, AFailedRegistrationTouchesNothing) {
     HeadlessApp h;
     const auto failed = register_icon_collection(h.app, R"({"prefix": "t"})");

@@ -302,6 +302,33 @@ TEST(AnimatedElement, ALoopingCurveStartsWithTheStateAtTheMotionEpoch) {
     EXPECT_TRUE(f.frame_requested());  // it loops for ever
 }
 
+TEST(AnimatedElement, ARestartStartsALoopingCurveAndTheCallersAnimationsAgain) {
+    bool restart = false;
+    MotionAnimation given;
+    Fixture f([&] {
+        AnimatedOptions o;
+        o.start = ChannelValues{.opacity = 0};
+        o.restart = restart;
+        o.repeat = INFINITY;
+        o.custom_curve = CustomCurve{rise, 0.1f, nullptr, CustomCurve::Drives::Rotation};
+        o.animations[Layer::Fifth] = given;
+        return o;
+    });
+    given = build_animation(Transition::Tween{Easing::Function{ease_linear}, 100ms}, {0, 0}, {1, 0}, {0, 0},
+                            f.now());
+    f.t.refresh();
+    f.advance(150ms);
+    ASSERT_FLOAT_EQ(f.value(Layer::Fifth), 1);
+    restart = true;
+    f.t.refresh();
+    restart = false;
+    f.advance(20ms);
+    EXPECT_NEAR(f.value(Layer::Rotation), 10 * 0.2f, 1e-4);  // the spin runs again from its start
+    EXPECT_EQ(f.layer->channels[Layer::Rotation].end, std::nullopt);
+    EXPECT_FLOAT_EQ(f.value(Layer::Fifth), 1) << "the caller's animation, written back, at its end";
+    EXPECT_TRUE(f.frame_requested());
+}
+
 TEST(AnimatedElement, HoverAndPressVariantsAndAReleaseOutside) {
     Fixture f;
     f.render([] {
@@ -347,14 +374,31 @@ TEST(AnimatedElement, TheHoverDelayHoldsTheHoverChange) {
     EXPECT_FALSE(f.frame_requested());
 }
 
-TEST(AnimatedElement, BadDelaysStillEnd) {
-    for (const float delay : {-0.5f, NAN, -INFINITY}) {
-        SCOPED_TRACE(delay);
-        Fixture f;
-        f.render([delay] {
+TEST(AnimatedElement, BadDelaysAndRepeatsStillEnd) {
+    struct Case {
+        float delay;
+        float hover_delay;  // with the pointer over the element
+        float repeat;
+    };
+    const Case cases[] = {
+        {-0.5f, 0, 1}, {NAN, 0, 1},      {-INFINITY, 0, 1}, {INFINITY, 0, 1},
+        {1e30f, 0, 1}, {0, INFINITY, 1}, {0, NAN, 1},       {0, 0, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delay << " " << c.hover_delay << " " << c.repeat);
+        Fixture f([] {
+            AnimatedOptions o;
+            o.hover = [](ChannelValues&) {};
+            return o;
+        });
+        f.t.native().mouse_move({50, 50});
+        f.t.draw();
+        f.render([c] {
             AnimatedOptions o = with_opacity(0);
-            o.delay = delay;
-            o.hover_delay = NAN;
+            o.delay = c.delay;
+            o.hover_delay = c.hover_delay;
+            o.repeat = c.repeat;
+            o.hover = [](ChannelValues&) {};
             return o;
         });
         ASSERT_TRUE(f.layer->channels[Layer::Opacity].end.has_value());
@@ -456,9 +500,37 @@ TEST(AnimatedElement, AnAdoptedTransactionCallsBackOnceAfterItsLastAnimation) {
     EXPECT_EQ(completed, 1);
 }
 
+TEST(AnimatedElement, ATransactionNothingAdoptedInTheNextFrameIsNotAdoptedLater) {
+    Fixture f([] {
+        AnimatedOptions o;
+        o.transition = Transition::None{};  // its own: it adopts nothing
+        return o;
+    });
+    Transaction transaction =
+        start_transaction(Transition::Tween{Easing::Function{ease_linear}, 10s}, f.t.app());
+    f.t.refresh();
+    f.advance(1s);
+    f.render([] { return with_opacity(0); });  // no transition of its own now
+    EXPECT_FALSE(current_transaction(f.t.app()).has_value());
+    EXPECT_TRUE(transaction.ended());
+    f.advance(75ms);  // the theme's ease-out, not the transaction's ten seconds
+    EXPECT_NEAR(f.value(Layer::Opacity), 1 - ease_out_default(0.5f), 1e-5);
+}
+
 TEST(AnimatedElement, Misuse) {
     const ui::testing::MisuseCase cases[] = {
         {"no id", [] { (void)animated(AnimatedOptions{}); }, "animated elements have an id"},
+        {"a null custom curve",
+         [] {
+             Fixture f([] {
+                 AnimatedOptions o;
+                 o.repeat = INFINITY;  // a looping curve starts with the state
+                 o.custom_curve = CustomCurve{nullptr, 0.1f, nullptr, CustomCurve::Drives::Rotation};
+                 return o;
+             });
+             f.advance(10ms);
+         },
+         "a transition's progress function must not be null"},
     };
     ui::testing::expect_each_stops(cases);
 }

@@ -114,7 +114,7 @@ TEST(BuildAnimation, SpringBounceSetsTheDamping) {
         EXPECT_NEAR(zeta_of(a), c.zeta, 1e-3f);
         EXPECT_NEAR(omega_of(a), 2 * 3.14159265f / 0.5f, 1e-4f);
         EXPECT_GT(a.duration, 0);
-        EXPECT_LE(a.duration, 10);
+        EXPECT_LE(a.duration, c.zeta < 50 ? 10 : 130);  // ζ 100 creeps for two minutes
     }
 }
 
@@ -176,21 +176,42 @@ TEST(SpringSettleTime, ACriticalOrOverDampedSpringIsTheFirstSettledStep) {
     }
 }
 
-TEST(SpringSettleTime, NeverPassesTenSeconds) {
+TEST(SpringSettleTime, AtMostTenSecondsUnlessOverDampedAndThenSettledAtItsEnd) {
     for (const float response : {0.0f, 0.001f, 0.05f, 0.5f, 3.0f, 50.0f, 1e4f}) {
         for (float bounce = -0.99f; bounce <= 0.95f; bounce += 0.0725f) {
             for (const float speed : {-1e4f, -10.0f, 0.0f, 10.0f, 1e4f}) {
                 const MotionAnimation a = build(Transition::Spring{.response = response, .bounce = bounce},
                                                 {0, 0}, {1, 0}, {speed, 0});
-                ASSERT_TRUE(a.duration >= 0 && a.duration <= 10)
-                    << "response " << response << ", bounce " << bounce << ", speed " << speed << ": "
-                    << a.duration;
+                const auto where = [&] {
+                    return testing::Message() << "response " << response << ", bounce " << bounce
+                                              << ", speed " << speed << ": " << a.duration;
+                };
+                ASSERT_TRUE(std::isfinite(a.duration) && a.duration >= 0) << where();
+                if (a.duration > 10) {
+                    // Only a spring that creeps on, and it ends where it has settled: no jump.
+                    ASSERT_GT(a.block.params.values[1], 1.001f) << where();
+                    const SpringState end =
+                        spring_displacement(a.block.params.values[0], a.block.params.values[1],
+                                            a.block.params.values[2], a.duration);
+                    ASSERT_LT(std::fabs(end.displacement), 1e-3f) << where();
+                    ASSERT_LT(std::fabs(end.velocity), 1e-3f * a.block.params.values[0]) << where();
+                }
                 ASSERT_EQ(sample_animation(a, a.duration), (ui::Point{1, 0}));
             }
         }
     }
     // An undamped oscillation never settles.
     EXPECT_EQ(spring_settle_time(10, 0, 0), 10);
+}
+
+TEST(SpringSettleTime, AStronglyOverDampedSpringEndsWithoutAJump) {
+    const MotionAnimation a = build(Transition::Spring{.response = 0.5f, .bounce = -0.99f}, {0, 0}, {100, 0});
+    EXPECT_GT(a.duration, 10);
+    const float before_end = sample_animation(a, a.duration - 0.001f).x;
+    EXPECT_NEAR(before_end, 100, 0.1f);  // within the settle threshold of the distance
+    EXPECT_EQ(sample_animation(a, a.duration).x, 100);
+    // Half-way through the creep it is still on its way.
+    EXPECT_LT(sample_animation(a, 10).x, 60);
 }
 
 TEST(BuildAnimation, AdditiveAddsTheCurveToTheTarget) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "ui/elements/elements.hpp"
 #include "ui/testing/element_harness.hpp"
@@ -93,7 +94,7 @@ TEST(DragRestPoint, ProjectsSnapsAndClamps) {
 
 // An animated 50 × 50 box with drag options at the top left of a wide window.
 struct DragFixture {
-    DragOptions drag;
+    std::optional<DragOptions> drag;
     bool reduced = false;
     ui::CompositorLayerHandle layer;
     ui::testing::ElementHarness t{[this](ui::Window& window, ui::App&) -> ui::AnyElement {
@@ -105,7 +106,7 @@ struct DragFixture {
                                       return ui::div().size_full().child(animated::animated(std::move(o)));
                                   },
                                   {1600, 600}};
-    explicit DragFixture(DragOptions options) : drag(std::move(options)) { t.refresh(); }
+    explicit DragFixture(std::optional<DragOptions> options) : drag(std::move(options)) { t.refresh(); }
 
     ui::Point offset() { return layer->channels[Layer::Offset].sample(t.app().animation_clock().now(), {}); }
     void advance(ui::Duration by) {
@@ -225,6 +226,30 @@ TEST(Drag, APressDuringTheGlideStopsItWhereItIs) {
     EXPECT_EQ(f.offset(), shown);
     f.advance(200ms);
     EXPECT_EQ(f.offset(), shown);
+}
+
+TEST(Drag, DroppingTheOptionsEndsTheDragAndTheElementIsNoLongerDraggable) {
+    DragFixture f(bounded(DragAxis::Both));
+    f.press({25, 25});
+    f.move({125, 75});
+    ASSERT_EQ(f.offset(), (ui::Point{100, 50}));
+    f.drag.reset();
+    f.t.refresh();
+    f.move({225, 175});  // the drag in progress ended with its options
+    EXPECT_EQ(f.offset(), (ui::Point{100, 50}));
+    f.release({225, 175});
+    f.advance(10s);
+    EXPECT_EQ(f.offset(), (ui::Point{100, 50}));  // no release glide either
+    f.press({130, 80});
+    f.move({330, 280});
+    EXPECT_EQ(f.offset(), (ui::Point{100, 50}));
+    // Given again, it drags from where it is.
+    f.release({330, 280});
+    f.drag = bounded(DragAxis::Both);
+    f.t.refresh();
+    f.press({130, 80});
+    f.move({150, 90});
+    EXPECT_EQ(f.offset(), (ui::Point{120, 60}));
 }
 
 }  // namespace

@@ -83,6 +83,27 @@ TEST(ModalPanelFrame, HeightLimitLeavesAirAndInsetsAndNeverGoesNegative) {
     EXPECT_GT(scrolling.bounds("content")->size.height, 2000);
 }
 
+TEST(ModalPanelFrame, ATallPanelInTheScrollingOverlayKeepsItsAirAndScrollsUnderTheWheel) {
+    ModalPage page([](ModalPage& p) {
+        Modal modal{ui::ElementId("dialog")};
+        modal.open = true;
+        modal.overlay_scroll = true;
+        modal.on_close = p.logging("close");
+        modal.children.push_back(ui::div().id("tall").h(ui::px(2000)));
+        return modal;
+    });
+    page.draw();
+    ASSERT_TRUE(page.window().focused().has_value());  // the autofocus moved in
+    EXPECT_EQ(page.bounds("content")->origin.y, 32);   // 2 rem above it, not scrolled away
+    const ui::Point over_the_panel = page.bounds("content")->center();
+    page.t->native().scroll({over_the_panel.x, 200}, {ui::ScrollDelta::Unit::Pixels, {0, -100}});
+    page.draw();
+    EXPECT_EQ(page.bounds("content")->origin.y, 32 - 100);
+    page.mouse_down_at({over_the_panel.x, 200});
+    EXPECT_TRUE(page.log.empty()) << "a press on the panel does not reach the overlay";
+    EXPECT_EQ(page.behind_presses, 0);
+}
+
 TEST(ModalPanelSections, EachUnderItsConditionWithItsBorders) {
     struct Row {
         const char* what;
@@ -233,6 +254,12 @@ TEST(ModalPanelFrame, FullscreenFillsTheWindowWithoutTheFrame) {
     EXPECT_EQ(quad->border_widths, ui::Edges{});
     EXPECT_EQ(quad->corner_radii, ui::Corners{});
     EXPECT_TRUE(page.t->scene().shadows().empty());
+    // Safe-area insets pad it once: the panel still fills the window, its content inside them.
+    const float top_without_insets = page.bounds("tall")->origin.y;
+    page.t->native().set_safe_area_insets({20, 8, 24, 12});
+    page.refresh();
+    EXPECT_EQ(*page.bounds("content"), (ui::Bounds{{0, 0}, {640, 540}}));
+    EXPECT_EQ(page.bounds("tall")->origin.y, top_without_insets + 20);
 
     // The standard panel has all of them: radius 4/3 of the theme's, two shadows, a 1 px border.
     ModalPage framed(open_modal([](Modal& m) { m.title = "Title"; }));

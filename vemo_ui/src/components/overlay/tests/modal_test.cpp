@@ -87,6 +87,25 @@ TEST(ModalLifecycle, FromTheTriggerThroughTheEnterAndTheExit) {
     EXPECT_TRUE(trigger->focused) << "focus is back where it was";
 }
 
+TEST(ModalLifecycle, TheTriggerOpensFromTheKeyboard) {
+    for (const char* key : {"enter", "space"}) {
+        SCOPED_TRACE(key);
+        ModalPage page([](ModalPage& p) {
+            Modal modal = logged(p, dialog());
+            modal.trigger = action::Button(ui::ElementId("open"), "Open");
+            return modal;
+        });
+        page.press("tab");
+        const ui::AccessibilityNode* trigger = page.node(ui::AccessibilityRole::Button, "Open");
+        ASSERT_TRUE(trigger != nullptr && trigger->focused);
+        page.press("shift-enter");  // with a modifier it is no activation
+        EXPECT_TRUE(page.log.empty());
+        page.press(key);
+        EXPECT_EQ(page.log, Log{"open-change true"});
+        EXPECT_TRUE(page.shown());
+    }
+}
+
 TEST(ModalLifecycle, CreatedOpenShowsAtOnceAndReportsItsEnter) {
     ModalPage page([](ModalPage& p) {
         Modal modal = logged(p, dialog());

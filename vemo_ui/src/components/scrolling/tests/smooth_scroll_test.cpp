@@ -228,5 +228,113 @@ TEST_F(TwoPanes, AnotherContainerAtTheSamePlaceFinishesTheGlideAndRedrawsItsView
     EXPECT_EQ(offset("b"), -48.0f);
 }
 
+TEST_F(SmoothScroll, ADirectScrollDuringAGlideFinishesItWithTheStepOnTop) {
+    struct Case {
+        const char* what;
+        ui::ScrollDelta delta;
+        bool reduced_motion;
+    };
+    const Case cases[] = {
+        {"pixel deltas", {ui::ScrollDelta::Unit::Pixels, {0, -10}}, false},
+        {"a notch with reduced motion", {ui::ScrollDelta::Unit::Lines, {0, -0.625f}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness.app().set_reduced_motion(false);
+        harness.draw();
+        const float before = offset();
+        wheel(kNotchDown);
+        t0 = harness.app().clock().now();
+        ASSERT_TRUE(frame_at(50ms));
+        harness.app().set_reduced_motion(c.reduced_motion);
+        harness.draw();
+        wheel(c.delta);
+        EXPECT_FALSE(running_scroll_animation(harness.app()).has_value());
+        settle();
+        EXPECT_EQ(offset(), before - 48 - 10);  // the glide's target, and the direct 10 px
+    }
+}
+
+// One container on the given axis, 200 × 100 over content 600 × 600; a right-to-left one has its
+// horizontal range from 0 up.
+class Axes : public ::testing::Test {
+  protected:
+    void open(ScrollAxis axis, bool right_to_left = false) {
+        harness.emplace([axis, right_to_left](ui::Window& window,
+                                              ui::Context<ui::testing::TreeView>& cx) -> ui::AnyElement {
+            if (right_to_left) {
+                const ui::ElementId id("list");
+                window.with_element_id(&id, [&] {
+                    ui::ScrollHandle handle =
+                        window
+                            .use_keyed_state<ui::ScrollHandle>(
+                                "scroll", cx.app(), [](ui::Window&, ui::App&) { return ui::ScrollHandle(); })
+                            .read(cx.app());
+                    handle.set_horizontal_range_positive(true);  // a copy shares the record
+                });
+            }
+            return ui::div().size_full().child(smooth_scroll(
+                ui::div()
+                    .id("list")
+                    .w(ui::px(200))
+                    .h(ui::px(100))
+                    .child(ui::div().id("content").w(ui::px(600)).h(ui::px(600)).flex_shrink_0()),
+                axis, window, cx.app()));
+        });
+        t0 = harness->app().clock().now();
+    }
+    ui::Point offset() {
+        return harness->window().element_bounds(ui::ElementId("content"))->origin -
+               harness->window().element_bounds(ui::ElementId("list"))->origin;
+    }
+    void wheel(ui::Point lines) {
+        harness->native().scroll(harness->center_of(ui::ElementId("list")),
+                                 ui::ScrollDelta{ui::ScrollDelta::Unit::Lines, lines});
+        harness->h.platform.run_until_parked();
+        harness->h.platform.draw_frames();
+    }
+    void frame_at(ui::Duration at) {
+        harness->h.platform.advance_clock(t0 + at - harness->app().clock().now());
+        harness->h.platform.run_until_parked();
+        harness->h.platform.draw_frames();
+    }
+
+    std::optional<ElementHarness> harness;
+    ui::Instant t0;
+};
+
+TEST_F(Axes, NotchesGlideAlongTheContainersAxesOnly) {
+    struct Case {
+        const char* what;
+        ScrollAxis axis;
+        bool right_to_left;
+        ui::Point lines;
+        ui::Point target;
+    };
+    const Case cases[] = {
+        {"horizontal", ScrollAxis::Horizontal, false, {-3, -3}, {-48, 0}},
+        {"both", ScrollAxis::Both, false, {-3, -3}, {-48, -48}},
+        {"right to left", ScrollAxis::Horizontal, true, {3, 0}, {48, 0}},
+        {"right to left, toward its start", ScrollAxis::Horizontal, true, {-3, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.axis, c.right_to_left);
+        wheel(c.lines);
+        EXPECT_EQ(offset(), (ui::Point{0, 0}));
+        if (c.target == ui::Point{0, 0}) {
+            EXPECT_FALSE(running_scroll_animation(harness->app()).has_value());
+            continue;
+        }
+        frame_at(75ms);
+        const float eased = 1 - std::pow(0.5f, 3.0f);
+        EXPECT_NEAR(offset().x, c.target.x * eased, 0.01f);
+        EXPECT_NEAR(offset().y, c.target.y * eased, 0.01f);
+        frame_at(150ms);
+        EXPECT_EQ(offset(), c.target);
+        EXPECT_FALSE(running_scroll_animation(harness->app()).has_value());
+    }
+}
+
 }  // namespace
 }  // namespace vemo_ui::components::scrolling

@@ -113,6 +113,25 @@ TEST(ToastSlots, ACollapsedFrontToastLeavesOneHeightBeyondItsPlace) {
     EXPECT_NEAR(shown.slot_bounds("a")->bottom(), kRegionBottom + kTitleOnly * eased(0.5f), 0.01);
 }
 
+TEST(ToastSlots, AToastDismissedWhileItSlidesInLeavesOneHeightBeyondWhereTheSlideBroughtIt) {
+    ToasterHarness shown(ordinary_toaster());
+    shown.change([](Toaster& o) {
+        o.expand = true;
+        o.toasts = {toast("a", 0)};
+    });
+    shown.advance(std::chrono::milliseconds(50));
+    const ui::Instant now = shown.app().clock().now();
+    shown.change([&](Toaster& o) {
+        o.toasts[0].open = false;
+        o.toasts[0].dismissed_at = now;
+    });
+    shown.advance(std::chrono::milliseconds(50));
+    // 100 ms into the slide, 50 ms into the exit.
+    const float slid = -kTitleOnly * (1 - eased(0.5f));
+    const float exit = eased(0.25f);
+    EXPECT_NEAR(shown.slot_bounds("a")->bottom(), kRegionBottom - slid + exit * kTitleOnly, 0.01);
+}
+
 TEST(ToastSwipes, AReleaseAtTheThresholdSwipesTheToastAwayAndShortOfItSnapsBack) {
     std::vector<std::string> clicks;
     Settled shown(ordinary_toaster({clickable("a", clicks)}));

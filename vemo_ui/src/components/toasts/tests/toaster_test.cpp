@@ -155,7 +155,11 @@ TEST(ToasterTimers, EachPauseDelaysTheExpiryByItsLength) {
          [](ToasterHarness& t) {
              t.native().mouse_move({4, 4});
          }},
-        {"focus in a toast", [](ToasterHarness& t) { t.slot("a")->focus_handle.focus(t.window()); },
+        {"keyboard focus in a toast",
+         [](ToasterHarness& t) {
+             t.slot("a")->focus_handle.focus(t.window());
+             t.native().keystrokes("a");  // the last input came from the keyboard
+         },
          [](ToasterHarness& t) { t.window().blur(); }},
         {"drag",
          [](ToasterHarness& t) {
@@ -190,6 +194,22 @@ TEST(ToasterTimers, EachPauseDelaysTheExpiryByItsLength) {
         shown.advance(1ms);
         EXPECT_EQ(shown.reported, std::vector<std::string>{"a closed"});
     }
+}
+
+TEST(ToasterTimers, AClickThatFocusesAToastPausesOnlyWhileThePointerIsOver) {
+    ToasterHarness shown(ordinary_toaster({toast("a", 5000), toast("b", 5000)}));
+    shown.record_reports();
+    shown.harness.refresh();
+    shown.advance(1s);
+    const ui::Point at = shown.slot_bounds("a")->center();
+    shown.native().mouse_down(at);
+    shown.native().mouse_up(at);
+    shown.native().mouse_move({4, 4});
+    shown.harness.draw();
+    ASSERT_TRUE(shown.slot("a")->focus_handle.contains_focused(shown.window()));  // the press focused it
+    EXPECT_FALSE(toasts_paused(shown.read(), shown.window()));
+    shown.advance(5s);
+    EXPECT_EQ(shown.reported, (std::vector<std::string>{"a closed", "b closed"}));
 }
 
 TEST(ToasterTimers, ARestartGivesAFreshTimerAndABumpLeavesItAlone) {
