@@ -14,6 +14,14 @@
 
 namespace kavrel::testing {
 
+// A folder that is a full path on either build, as the elevated child requires (its own grammar
+// refuses any other).
+#ifdef _WIN32
+inline const std::string kFullAppFolder = "C:\\apps\\Notes";
+#else
+inline const std::string kFullAppFolder = "/apps/Notes";
+#endif
+
 class FakeSystem final : public bundle::SystemInterface {
   public:
     using Elevation = std::function<std::expected<std::uint32_t, bundle::SystemError>(

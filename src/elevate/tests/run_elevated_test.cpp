@@ -65,7 +65,7 @@ class RunElevatedTest : public ::testing::Test {
     FakeSystem system;
     std::vector<std::string> lines;
     std::thread::id caller = std::this_thread::get_id();
-    ElevatedRequest install = ElevatedRequest::Install{.folder = "/apps/Notes"};
+    ElevatedRequest install = ElevatedRequest::Install{.folder = testing::kFullAppFolder};
 };
 
 TEST(ElevatedChildArguments, FollowTheChildsGrammar) {
@@ -138,7 +138,7 @@ TEST_F(RunElevatedTest, TheExitCodeIsNotLookedAt) {
     system.elevation = child_writing({"error C:\\x is in use."}, 0);
     EXPECT_EQ(run(install), ElevatedOutcome(std::unexpected("C:\\x is in use.")));
     system.elevation = child_writing({"done"}, 3);
-    EXPECT_EQ(run(ElevatedRequest::Uninstall{"/apps/Notes"}), ElevatedOutcome(""));
+    EXPECT_EQ(run(ElevatedRequest::Uninstall{testing::kFullAppFolder}), ElevatedOutcome(""));
 }
 
 TEST_F(RunElevatedTest, ADeclinedPromptNamesThePermissionNeeded) {
@@ -149,7 +149,7 @@ TEST_F(RunElevatedTest, ADeclinedPromptNamesThePermissionNeeded) {
     EXPECT_EQ(
         run(install),
         ElevatedOutcome(std::unexpected("Installing for everyone needs an administrator's permission.")));
-    EXPECT_EQ(run(ElevatedRequest::Uninstall{"/apps/Notes"}),
+    EXPECT_EQ(run(ElevatedRequest::Uninstall{testing::kFullAppFolder}),
               ElevatedOutcome(std::unexpected("Uninstalling needs an administrator's permission.")));
     EXPECT_FALSE(report_files_left());
 }

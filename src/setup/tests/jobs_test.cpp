@@ -219,7 +219,7 @@ TEST(ElevatedInstallJob, AsksTheChildForTheChoicesAndTakesItsTextAsTheProgram) {
                               "done /apps/Notes/notes.exe"})(program, arguments);
     };
     const InstallJob job{
-        .options = {.folder = "/apps/Notes",
+        .options = {.folder = testing::kFullAppFolder,
                     .per_machine = true,
                     .start_menu = false,
                     .desktop = true,
@@ -234,7 +234,8 @@ TEST(ElevatedInstallJob, AsksTheChildForTheChoicesAndTakesItsTextAsTheProgram) {
     EXPECT_EQ(drain(receiver), (std::vector<Progress>{{0.0f, 0}, {0.42f, kNoStep}}));
     ASSERT_GE(seen.size(), 6u);
     EXPECT_EQ((Arguments(seen.begin(), seen.begin() + 6)),
-              (Arguments{"--elevated", "install", "--dir", "/apps/Notes", "--no-start-menu", "--desktop"}));
+              (Arguments{"--elevated", "install", "--dir", testing::kFullAppFolder, "--no-start-menu",
+                         "--desktop"}));
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "--update"), 0);
 
     // Success with an empty text: an empty program path.
