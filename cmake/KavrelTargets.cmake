@@ -1,6 +1,6 @@
 # Shared compile settings for every target of the project.
 #
-# Headers are included from the repository root ("kavrel-bundle/src/archive.hpp", "ui/runtime/app.hpp"),
+# Headers are included from the repository root ("kavrel-bundle/src/format/archive.hpp", "ui/runtime/app.hpp"),
 # so a name says which module it comes from; CMake link dependencies keep the layers apart.
 
 if(KAVREL_SANITIZE)

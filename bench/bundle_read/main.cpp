@@ -19,7 +19,7 @@
 
 #include "bench/bundle_read/make_bundle.hpp"
 #include "bench/support/process.hpp"
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace {
 

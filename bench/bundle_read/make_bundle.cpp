@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/support/random.hpp"
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace kavrel::bench {
 

@@ -20,8 +20,8 @@
 #include "bench/support/install_timing.hpp"
 #include "bench/support/process.hpp"
 #include "bench/support/timing.hpp"
-#include "kavrel-bundle/src/host_system.hpp"
-#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
+#include "kavrel-bundle/src/system/host_system.hpp"
 
 namespace {
 

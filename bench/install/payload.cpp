@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bench/support/random.hpp"
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 
 namespace kavrel::bench {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace kavrel::bench {
 

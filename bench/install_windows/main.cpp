@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/support/install_timing.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/install.hpp"
-#include "kavrel-bundle/src/windows_system.hpp"
+#include "kavrel-bundle/src/system/windows_system.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 #include "src/main/launch_mode.hpp"
 
 namespace kavrel::bench {

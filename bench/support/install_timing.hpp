@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace kavrel::bench {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "kavrel-bundle/src/manifest.hpp"
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/format/manifest.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace {
 

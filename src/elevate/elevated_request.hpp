@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "kavrel-bundle/src/sha256.hpp"
+#include "kavrel-bundle/src/system/sha256.hpp"
 
 namespace kavrel {
 

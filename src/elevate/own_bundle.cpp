@@ -4,8 +4,8 @@
 #include <mutex>
 #include <utility>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/hex.hpp"
+#include "kavrel-bundle/src/core/hex.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace kavrel {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "kavrel-bundle/src/sha256.hpp"
-#include "kavrel-bundle/src/shared_bytes.hpp"
+#include "kavrel-bundle/src/core/shared_bytes.hpp"
+#include "kavrel-bundle/src/system/sha256.hpp"
 
 // The digest of the bundle file this process works with. Start-up records it once, before any
 // other thread runs; an elevated run hands it to the child, which works only when the file it read

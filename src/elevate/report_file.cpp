@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 
 namespace kavrel {
 

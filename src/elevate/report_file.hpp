@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kavrel-bundle/src/system_error.hpp"
+#include "kavrel-bundle/src/core/system_error.hpp"
 
 // The report file: made empty by the parent in the temporary folder, appended to by the elevated
 // child, read and deleted by the parent. The child runs as administrator while the folder belongs

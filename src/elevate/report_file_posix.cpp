@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "src/elevate/report_lines.hpp"
 
 namespace kavrel {

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "kavrel-bundle/src/paths.hpp"
-#include "kavrel-bundle/src/windows_error.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/core/windows_error.hpp"
 #include "src/elevate/report_lines.hpp"
 
 namespace kavrel {

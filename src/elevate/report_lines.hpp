@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
 
 // The report-line protocol between the elevated child and its parent, also used for the headless
 // update's standard output. Every record is one line of UTF-8 text ended by "\n":

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "src/elevate/report_file.hpp"
 
 namespace kavrel {

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "kavrel-bundle/src/core/install_error.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/install_error.hpp"
-#include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/process/process.hpp"

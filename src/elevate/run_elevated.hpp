@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/elevate/elevated_request.hpp"
 #include "src/elevate/report_reader.hpp"
 #include "src/process/process.hpp"

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "kavrel-bundle/src/file_list.hpp"
-#include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/engine/file_replacement.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
+#include "kavrel-bundle/src/engine/install_options.hpp"
+#include "kavrel-bundle/src/engine/path_compare.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/install.hpp"
-#include "kavrel-bundle/src/install_options.hpp"
-#include "kavrel-bundle/src/path_compare.hpp"
-#include "kavrel-bundle/src/paths.hpp"
-#include "kavrel-bundle/src/uninstall.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/elevate/report_lines.hpp"
 #include "src/elevate/run_elevated.hpp"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/elevate/elevated_request.hpp"
 #include "src/main/output.hpp"
 #include "src/main/self_removal.hpp"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/paths.hpp"
-#include "kavrel-bundle/src/uninstall.hpp"
 #include "src/main/headless.hpp"
 #include "src/main/self_removal.hpp"
 #include "src/process/process.hpp"

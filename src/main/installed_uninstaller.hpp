@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/process/process.hpp"
 
 namespace kavrel {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace kavrel {
 

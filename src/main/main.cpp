@@ -11,10 +11,10 @@
 #include "src/setup/window/run_window.hpp"
 
 #ifdef _WIN32
-#include "kavrel-bundle/src/dll_search.hpp"
-#include "kavrel-bundle/src/windows_system.hpp"
+#include "kavrel-bundle/src/system/dll_search.hpp"
+#include "kavrel-bundle/src/system/windows_system.hpp"
 #else
-#include "kavrel-bundle/src/host_system.hpp"
+#include "kavrel-bundle/src/system/host_system.hpp"
 #endif
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 
 namespace kavrel {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kavrel-bundle/src/win32_text.hpp"
+#include "kavrel-bundle/src/core/win32_text.hpp"
 
 namespace kavrel {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "kavrel-bundle/src/path_compare.hpp"
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/path_compare.hpp"
 
 namespace kavrel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/sha256.hpp"
+#include "kavrel-bundle/src/system/sha256.hpp"
 #include "src/elevate/elevated_request.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/main/headless.hpp"

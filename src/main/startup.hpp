@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/sha256.hpp"
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
+#include "kavrel-bundle/src/system/sha256.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/main/launch_mode.hpp"
 #include "src/main/output.hpp"
 #include "src/main/self_removal.hpp"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/main/launch_mode.hpp"
 
 namespace kavrel {

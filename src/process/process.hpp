@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kavrel-bundle/src/system_error.hpp"
+#include "kavrel-bundle/src/core/system_error.hpp"
 
 // The two process operations the program needs of the operating system: where its own file lies,
 // and starting another program without waiting for it.

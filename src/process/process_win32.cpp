@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "kavrel-bundle/src/paths.hpp"
-#include "kavrel-bundle/src/win32_text.hpp"
-#include "kavrel-bundle/src/windows_command_line.hpp"
-#include "kavrel-bundle/src/windows_error.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/core/win32_text.hpp"
+#include "kavrel-bundle/src/core/windows_error.hpp"
+#include "kavrel-bundle/src/system/windows_command_line.hpp"
 
 namespace kavrel {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "kavrel-bundle/src/app_data.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/app_data.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/elevated_request.hpp"
 #include "src/elevate/report_lines.hpp"
 #include "src/setup/sentence_case.hpp"

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/install.hpp"
-#include "kavrel-bundle/src/install_options.hpp"
-#include "kavrel-bundle/src/system_interface.hpp"
-#include "kavrel-bundle/src/uninstall.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
+#include "kavrel-bundle/src/engine/install_options.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/elevate/report_reader.hpp"
 #include "src/elevate/run_elevated.hpp"
 #include "src/setup/progress.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
 
 namespace kavrel::setup {
 

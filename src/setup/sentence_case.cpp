@@ -1,6 +1,6 @@
 #include "src/setup/sentence_case.hpp"
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "ui/core/utf8.hpp"
 #include "ui/unicode/upper_case.hpp"
 

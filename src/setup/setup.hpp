@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "kavrel-bundle/src/install_options.hpp"
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/engine/install_options.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/elevate/run_elevated.hpp"
 #include "src/main/launch_mode.hpp"
 #include "src/setup/jobs.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "src/process/launch_app.hpp"
 #include "src/setup/setup.hpp"
 

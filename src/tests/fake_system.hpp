@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 
 namespace kavrel::testing {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrel-bundle/src/paths.hpp"
-#include "kavrel-bundle/src/sha256.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/system/sha256.hpp"
 #include "tools/kavrel-pack/pack.hpp"
 
 #ifdef _WIN32
-#include "kavrel-bundle/src/dll_search.hpp"
+#include "kavrel-bundle/src/system/dll_search.hpp"
 #endif
 
 namespace {

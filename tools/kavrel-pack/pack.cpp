@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/path_compare.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
+#include "kavrel-bundle/src/format/manifest.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/manifest.hpp"
-#include "kavrel-bundle/src/path_compare.hpp"
-#include "kavrel-bundle/src/paths.hpp"
 
 namespace kavrel::pack {
 

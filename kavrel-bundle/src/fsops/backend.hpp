@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kavrel-bundle/src/core/system_error.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/system_error.hpp"
 
 namespace kavrel::bundle::fsops::backend {
 

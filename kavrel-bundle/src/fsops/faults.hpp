@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "kavrel-bundle/src/system_error.hpp"
+#include "kavrel-bundle/src/core/system_error.hpp"
 
 namespace kavrel::bundle::fsops {
 

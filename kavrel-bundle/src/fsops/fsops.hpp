@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrel-bundle/src/shared_bytes.hpp"
-#include "kavrel-bundle/src/system_error.hpp"
+#include "kavrel-bundle/src/core/shared_bytes.hpp"
+#include "kavrel-bundle/src/core/system_error.hpp"
 
 namespace kavrel::bundle::fsops {
 class BackgroundRelease;

@@ -9,10 +9,10 @@
 #include <new>
 #include <utility>
 
+#include "kavrel-bundle/src/core/win32_text.hpp"
+#include "kavrel-bundle/src/core/windows_error.hpp"
 #include "kavrel-bundle/src/fsops/backend.hpp"
 #include "kavrel-bundle/src/fsops/win32_missing_folders.hpp"
-#include "kavrel-bundle/src/win32_text.hpp"
-#include "kavrel-bundle/src/windows_error.hpp"
 
 namespace kavrel::bundle::fsops::backend {
 

@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "kavrel-bundle/src/win32_text.hpp"
+#include "kavrel-bundle/src/core/win32_text.hpp"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--hold") {

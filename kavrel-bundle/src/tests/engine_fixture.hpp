@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/manifest.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
+#include "kavrel-bundle/src/format/manifest.hpp"
 
 namespace kavrel::bundle::testing {
 

@@ -1,12 +1,12 @@
-#include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/engine/file_replacement.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "kavrel-bundle/src/file_list.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/engine/path_compare.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
-#include "kavrel-bundle/src/path_compare.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 
 namespace kavrel::bundle {

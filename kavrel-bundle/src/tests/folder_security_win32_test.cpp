@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "kavrel-bundle/src/folder_security.hpp"
+#include "kavrel-bundle/src/system/folder_security.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
 
 namespace kavrel::bundle {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kavrel-bundle/src/engine/install.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/host_system.hpp"
-#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/system/host_system.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
-#include "kavrel-bundle/src/uninstall.hpp"
 
 namespace kavrel::bundle {
 namespace {

@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/host_system.hpp"
+#include "kavrel-bundle/src/system/host_system.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 
 #include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/host_registry.hpp"
-#include "kavrel-bundle/src/host_shortcut.hpp"
+#include "kavrel-bundle/src/system/host_registry.hpp"
+#include "kavrel-bundle/src/system/host_shortcut.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 
 namespace kavrel::bundle {

@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/install_error.hpp"
+#include "kavrel-bundle/src/core/install_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,13 +15,13 @@
 #include <set>
 #include <tuple>
 
-#include "kavrel-bundle/src/file_list.hpp"
-#include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/core/install_error.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/engine/file_replacement.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
+#include "kavrel-bundle/src/engine/new_file_writers.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
-#include "kavrel-bundle/src/host_system.hpp"
-#include "kavrel-bundle/src/install.hpp"
-#include "kavrel-bundle/src/install_error.hpp"
-#include "kavrel-bundle/src/new_file_writers.hpp"
+#include "kavrel-bundle/src/system/host_system.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 
 namespace kavrel::bundle {

@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/install_options.hpp"
+#include "kavrel-bundle/src/engine/install_options.hpp"
 
 #include <gtest/gtest.h>
 

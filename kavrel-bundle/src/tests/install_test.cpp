@@ -1,15 +1,15 @@
-#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kavrel-bundle/src/file_list.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/engine/new_file_writers.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/new_file_writers.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 #include "kavrel-bundle/src/tests/pe_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
-#include "kavrel-bundle/src/uninstall.hpp"
 
 namespace kavrel::bundle {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "kavrel-bundle/src/file_list.hpp"
-#include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/engine/file_replacement.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
 
 namespace kavrel::bundle {

@@ -2,7 +2,7 @@
 
 // The manifest record the reader's and writer's tests start from.
 
-#include "kavrel-bundle/src/manifest.hpp"
+#include "kavrel-bundle/src/format/manifest.hpp"
 
 namespace kavrel::bundle::testing {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrel-bundle/src/manifest.hpp"
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/format/manifest.hpp"
 #include "kavrel-bundle/src/tests/manifest_fixture.hpp"
 #include "kavrel-bundle/src/tests/small_stack.hpp"
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrel-bundle/src/manifest.hpp"
-#include "kavrel-bundle/src/manifest_strings.hpp"
+#include "kavrel-bundle/src/format/manifest.hpp"
+#include "kavrel-bundle/src/format/manifest_strings.hpp"
 #include "kavrel-bundle/src/tests/manifest_fixture.hpp"
 
 namespace kavrel::bundle {

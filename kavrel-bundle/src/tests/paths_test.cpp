@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 
 #include <gtest/gtest.h>
 

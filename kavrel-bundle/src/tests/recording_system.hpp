@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 
 namespace kavrel::bundle::testing {
 

@@ -1,11 +1,11 @@
-#include "kavrel-bundle/src/registry_values.hpp"
+#include "kavrel-bundle/src/system/registry_values.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "kavrel-bundle/src/utf16.hpp"
-#include "kavrel-bundle/src/windows_error.hpp"
+#include "kavrel-bundle/src/core/utf16.hpp"
+#include "kavrel-bundle/src/core/windows_error.hpp"
 
 namespace kavrel::bundle {
 namespace {

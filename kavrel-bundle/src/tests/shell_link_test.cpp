@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/shell_link.hpp"
+#include "kavrel-bundle/src/system/shell_link.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "kavrel-bundle/src/uninstall.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kavrel-bundle/src/file_list.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
-#include "kavrel-bundle/src/install.hpp"
-#include "kavrel-bundle/src/paths.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "kavrel-bundle/src/file_list.hpp"
-#include "kavrel-bundle/src/file_replacement.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/engine/file_replacement.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
 #include "kavrel-bundle/src/fsops/background_release.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
-#include "kavrel-bundle/src/install.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
 

@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/utf16.hpp"
+#include "kavrel-bundle/src/core/utf16.hpp"
 
 #include <gtest/gtest.h>
 

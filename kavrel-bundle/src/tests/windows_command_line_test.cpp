@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/windows_command_line.hpp"
+#include "kavrel-bundle/src/system/windows_command_line.hpp"
 
 #include <gtest/gtest.h>
 

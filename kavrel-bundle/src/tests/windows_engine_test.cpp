@@ -10,16 +10,16 @@
 #include <algorithm>
 #include <tuple>
 
+#include "kavrel-bundle/src/core/win32_text.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
+#include "kavrel-bundle/src/engine/install_options.hpp"
+#include "kavrel-bundle/src/engine/new_file_writers.hpp"
+#include "kavrel-bundle/src/engine/path_compare.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/install.hpp"
-#include "kavrel-bundle/src/install_options.hpp"
-#include "kavrel-bundle/src/new_file_writers.hpp"
-#include "kavrel-bundle/src/path_compare.hpp"
+#include "kavrel-bundle/src/system/windows_system.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
-#include "kavrel-bundle/src/uninstall.hpp"
-#include "kavrel-bundle/src/win32_text.hpp"
-#include "kavrel-bundle/src/windows_system.hpp"
 
 namespace kavrel::bundle {
 namespace {

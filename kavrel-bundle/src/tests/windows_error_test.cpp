@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/windows_error.hpp"
+#include "kavrel-bundle/src/core/windows_error.hpp"
 
 #include <gtest/gtest.h>
 

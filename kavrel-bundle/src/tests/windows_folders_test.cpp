@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/windows_folders.hpp"
+#include "kavrel-bundle/src/system/windows_folders.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kavrel-bundle/src/core/utf16.hpp"
+#include "kavrel-bundle/src/core/win32_text.hpp"
+#include "kavrel-bundle/src/system/windows_system.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
-#include "kavrel-bundle/src/utf16.hpp"
-#include "kavrel-bundle/src/win32_text.hpp"
-#include "kavrel-bundle/src/windows_system.hpp"
 
 namespace kavrel::bundle {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kavrel-bundle/src/shell_link.hpp"
+#include "kavrel-bundle/src/system/shell_link.hpp"
+#include "kavrel-bundle/src/system/windows_system.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
-#include "kavrel-bundle/src/windows_system.hpp"
 
 namespace kavrel::bundle {
 namespace {

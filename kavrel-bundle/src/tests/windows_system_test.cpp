@@ -1,13 +1,13 @@
 // WindowsSystem's folders, in-use test and elevation against the real system (under Wine in CI).
 
-#include "kavrel-bundle/src/windows_system.hpp"
+#include "kavrel-bundle/src/system/windows_system.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "kavrel-bundle/src/core/utf16.hpp"
 #include "kavrel-bundle/src/tests/win32_fixture.hpp"
-#include "kavrel-bundle/src/utf16.hpp"
 
 namespace kavrel::bundle {
 namespace {

@@ -1,4 +1,4 @@
-#include "kavrel-bundle/src/zstd_frame.hpp"
+#include "kavrel-bundle/src/format/zstd_frame.hpp"
 
 #include <gtest/gtest.h>
 

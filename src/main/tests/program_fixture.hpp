@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/tests/program_runner.hpp"
 #include "src/tests/scratch_folder.hpp"
@@ -19,12 +19,12 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "kavrel-bundle/src/win32_text.hpp"
-#include "kavrel-bundle/src/windows_system.hpp"
+#include "kavrel-bundle/src/core/win32_text.hpp"
+#include "kavrel-bundle/src/system/windows_system.hpp"
 #else
 #include <stdlib.h>
 
-#include "kavrel-bundle/src/host_system.hpp"
+#include "kavrel-bundle/src/system/host_system.hpp"
 #endif
 
 namespace kavrel::program_testing {

@@ -6,7 +6,7 @@
 #include "src/main/tests/program_fixture.hpp"
 
 #ifdef _WIN32
-#include "kavrel-bundle/src/win32_text.hpp"
+#include "kavrel-bundle/src/core/win32_text.hpp"
 #endif
 
 namespace kavrel {

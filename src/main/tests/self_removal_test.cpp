@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "src/main/installed_uninstaller.hpp"
 #include "src/tests/scratch_folder.hpp"
 

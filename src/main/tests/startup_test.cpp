@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
-#include "kavrel-bundle/src/paths.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/main/headless.hpp"

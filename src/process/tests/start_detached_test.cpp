@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "src/process/process.hpp"
 #include "src/tests/program_runner.hpp"
 #include "src/tests/scratch_folder.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
 #include "src/setup/setup.hpp"
 
 namespace kavrel::setup {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kavrel-bundle/src/app_data.hpp"
+#include "kavrel-bundle/src/engine/app_data.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/tests/fake_system.hpp"
 #include "src/tests/recorded_digest.hpp"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
-#include "kavrel-bundle/src/host_system.hpp"
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/system/host_system.hpp"
 #include "src/setup/running_jobs.hpp"
 #include "src/setup/setup.hpp"
 #include "src/tests/recorded_digest.hpp"

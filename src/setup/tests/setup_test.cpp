@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "kavrel-bundle/src/install.hpp"
+#include "kavrel-bundle/src/engine/install.hpp"
 #include "src/elevate/report_lines.hpp"
 #include "src/setup/tests/setup_fixture.hpp"
 

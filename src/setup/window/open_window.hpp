@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "kavrel-bundle/src/system_interface.hpp"
+#include "kavrel-bundle/src/system/system_interface.hpp"
 #include "src/main/launch_mode.hpp"
 #include "src/setup/setup.hpp"
 #include "ui/runtime/app.hpp"

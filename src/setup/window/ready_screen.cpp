@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "kavrel-bundle/src/paths.hpp"
-#include "kavrel-bundle/src/uninstall.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "src/setup/sentence_case.hpp"
 #include "src/setup/window/builders.hpp"
 #include "ui/elements/elements.hpp"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <iterator>
 
-#include "kavrel-bundle/src/archive.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 
 namespace kavrel::pack {
 namespace {

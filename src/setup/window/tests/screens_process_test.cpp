@@ -7,8 +7,8 @@
 
 #include <future>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/file_list.hpp"
+#include "kavrel-bundle/src/engine/file_list.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 #include "src/main/tests/program_fixture.hpp"
 
 namespace kavrel {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "kavrel-bundle/src/archive.hpp"
-#include "kavrel-bundle/src/paths.hpp"
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/format/archive.hpp"
 #include "src/main/launch_mode.hpp"
 #include "src/setup/running_jobs.hpp"
 #include "src/setup/setup.hpp"
