@@ -92,6 +92,23 @@ void run_trim_pass(ui::App& app) {
     }
 }
 
+// The decode the running loads of `source` share, made if none is running; a picture handed for
+// the source serves as that decode.
+std::shared_ptr<SharedDecode> take_shared_decode(ImageCache& cache, const ImageSource& source) {
+    std::shared_ptr<SharedDecode> decode = cache.decodes[source].lock();
+    if (const auto handed = cache.handed.find(source); decode == nullptr && handed != cache.handed.end()) {
+        decode = std::move(handed->second);
+        cache.handed.erase(handed);
+        cache.decodes[source] = decode;
+    }
+    if (decode == nullptr) {
+        std::erase_if(cache.decodes, [](const auto& entry) { return entry.second.expired(); });
+        decode = std::make_shared<SharedDecode>();
+        cache.decodes[source] = decode;
+    }
+    return decode;
+}
+
 }  // namespace
 
 ImageCache& image_cache(ui::App& app) {
@@ -110,30 +127,28 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
                                       ui::Window& window, ui::App& app) {
     const auto cache = shared_cache(app);
     const ImageKey key{source, target_size(width, height, window.scale_factor())};
-    auto result = app.load_asset<ImageAsset>(key, [cache, key](ui::App& a) -> ui::Task<ImageLoadResult> {
-        std::shared_ptr<SharedDecode> decode = cache->decodes[key.source].lock();
-        if (const auto handed = cache->handed.find(key.source);
-            decode == nullptr && handed != cache->handed.end()) {
-            decode = std::move(handed->second);
-            cache->handed.erase(handed);
-            cache->decodes[key.source] = decode;
-        }
-        if (decode == nullptr) {
-            std::erase_if(cache->decodes, [](const auto& entry) { return entry.second.expired(); });
-            decode = std::make_shared<SharedDecode>();
-            cache->decodes[key.source] = decode;
-        }
-        LoadRequest request{key.source,       key.target,       std::nullopt, a.platform().http_client(),
-                            a.asset_source(), std::move(decode)};
-        if (const auto found = cache->sources.find(key.source); found != cache->sources.end()) {
-            request.cached = found->second.bytes;
-        }
-        // Named, not a temporary inside the co_await: GCC 12 released the captured request twice
-        // there (seen under AddressSanitizer).
-        auto job = a.background_spawn([request] { return load_in_background(request); });
-        ImageLoadResult loaded = co_await std::move(job);
-        co_return loaded;
-    });
+    // The decode is taken when the load is asked for, not when its task first runs: loads asked
+    // for before any of them has ended then share one even if the first ends at once.
+    std::shared_ptr<SharedDecode> decode;
+    if (!cache->images.contains(key)) {
+        decode = take_shared_decode(*cache, key.source);
+    }
+    auto result = app.load_asset<ImageAsset>(
+        key, [cache, key, decode](ui::App& a) mutable -> ui::Task<ImageLoadResult> {
+            if (decode == nullptr) {
+                decode = take_shared_decode(*cache, key.source);
+            }
+            LoadRequest request{key.source,       key.target,       std::nullopt, a.platform().http_client(),
+                                a.asset_source(), std::move(decode)};
+            if (const auto found = cache->sources.find(key.source); found != cache->sources.end()) {
+                request.cached = found->second.bytes;
+            }
+            // Named, not a temporary inside the co_await: GCC 12 released the captured request twice
+            // there (seen under AddressSanitizer).
+            auto job = a.background_spawn([request] { return load_in_background(request); });
+            ImageLoadResult loaded = co_await std::move(job);
+            co_return loaded;
+        });
     result.notify_when_ready(window.current_view());
     const ImageLoadResult* ready = result.get();
 

@@ -140,8 +140,9 @@ TEST_F(ImageTest, FilesOfEveryFormatGiveTheirPixels) {
     EXPECT_EQ((*encoded)->frames.front().bgra, testing::premultiplied_bgra(picture));
 }
 
-// Loads of one source at several sizes, running at once, share one decode: a picture drawn at its
-// own size at both is the same picture; a large one is scaled from that decode for each.
+// Loads of one source at several sizes, asked for before any has ended, share one decode: a
+// picture drawn at its own size at both is the same picture; a large one is scaled from that
+// decode for each.
 TEST_F(ImageTest, LoadsAtSeveralSizesShareOneDecode) {
     const ImageSource small = ImageSource::file(
         write("small.png", ui::testing::make_png(testing::solid(40, 40, {0, 0, 255, 255}))));
