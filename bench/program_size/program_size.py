@@ -30,6 +30,8 @@ PARTS = [
     (r"/libz\.a", "zlib"),
     (r"libwebp\w*\.a|libsharpyuv\.a", "libwebp"),
     (r"libtiff\.a", "libtiff"),
+    (r"libjpeg\.a", "libjpeg-turbo (with its SIMD code)"),
+    (r"libpng\w*\.a", "libpng"),
     (r"libzstd\.a", "libzstd"),
     (r"libstdc\+\+\.a", "libstdc++"),
     (r"libgcc\w*\.a|libmingw\w*\.a|libmsvcrt\.a|libpthread\.a|libwinpthread\.a|libmoldname\.a|crt\w*\.o",
