@@ -51,7 +51,9 @@ bool runs_as_other_user();
 std::filesystem::path reachable_program(const std::filesystem::path& built);
 
 // Polls `done` until it holds or the deadline passes, checking often; for outcomes of processes
-// that were not waited for.
-bool eventually(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30));
+// that were not waited for. The deadline is only reached by a failure: it is long enough for a
+// detached copy of a sanitizer build to start, read its whole file and finish on a busy two-core
+// machine.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(120));
 
 }  // namespace kavrel::testing

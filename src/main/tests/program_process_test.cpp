@@ -371,7 +371,8 @@ TEST_F(ProgramTest, ASignedInstallerStillCarriesItsBundle) {
     EXPECT_TRUE(update.out.ends_with("done " + path_to_utf8(user_folder() / "bin" / "app.exe") + "\n"))
         << update.out;
     EXPECT_EQ(run(user_folder() / "Uninstall.exe", {"--quiet"}).status, 0);
-    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder() / "bin"); }));
+    // The whole folder: the detached uninstaller is done with it, so it removes nothing of the next test's.
+    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder()); }));
 
     const auto child = [&](const fs::path& program, const std::string& digest, const std::string& name) {
         const fs::path report = temp / name;
@@ -467,7 +468,18 @@ TEST_F(ProgramTest, APlantedSystemDllNeverRuns) {
 
     result = run(user_folder() / "Uninstall.exe", {"--quiet"}, prefer_native);
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder() / "bin"); }));
+    // Everything but the plant, which the uninstaller leaves: the detached uninstaller is done
+    // with the folder, so it removes nothing of the next test's.
+    EXPECT_TRUE(eventually([&] {
+        std::error_code error;
+        for (auto it = fs::directory_iterator(user_folder(), error); !error && it != fs::directory_iterator();
+             it.increment(error)) {
+            if (it->path().filename() != plants.back().filename()) {
+                return false;
+            }
+        }
+        return true;
+    }));
     EXPECT_EQ(marks(), std::vector<std::string>{});
 }
 #endif
