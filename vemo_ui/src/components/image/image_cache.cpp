@@ -128,16 +128,14 @@ std::optional<ImageResult> load_image(const ImageSource& source, float width, fl
     const auto cache = shared_cache(app);
     const ImageKey key{source, target_size(width, height, window.scale_factor())};
     // The decode is taken when the load is asked for, not when its task first runs: loads asked
-    // for before any of them has ended then share one even if the first ends at once.
+    // for before any of them has ended then share one even if the first ends at once. A load
+    // already asked for starts nothing, so it takes none.
     std::shared_ptr<SharedDecode> decode;
-    if (!cache->images.contains(key)) {
+    if (!app.asset_cache().find<ImageAsset>(key)) {
         decode = take_shared_decode(*cache, key.source);
     }
     auto result = app.load_asset<ImageAsset>(
         key, [cache, key, decode](ui::App& a) mutable -> ui::Task<ImageLoadResult> {
-            if (decode == nullptr) {
-                decode = take_shared_decode(*cache, key.source);
-            }
             LoadRequest request{key.source,       key.target,       std::nullopt, a.platform().http_client(),
                                 a.asset_source(), std::move(decode)};
             if (const auto found = cache->sources.find(key.source); found != cache->sources.end()) {
