@@ -20,7 +20,8 @@
 namespace {
 
 int run(std::vector<std::string> arguments) {
-    kavrel::drop_steering_variables(kavrel::process_is_elevated());
+    const bool elevated = kavrel::process_is_elevated();
+    kavrel::drop_steering_variables(elevated);
     kavrel::prepare_standard_output();
     kavrel::StartupEnvironment environment;
     environment.arguments = std::move(arguments);
@@ -30,7 +31,7 @@ int run(std::vector<std::string> arguments) {
 #else
     environment.system = std::make_shared<const kavrel::bundle::HostSystem>();
 #endif
-    environment.bundle_file = kavrel::bundle_file_from_environment();
+    environment.bundle_file = kavrel::bundle_file_from_environment(elevated);
     environment.out = kavrel::standard_output_lines();
     environment.run_window = kavrel::setup::setup_window();
     return kavrel::run_startup(environment);

@@ -19,8 +19,9 @@ void prepare_standard_output();
 // attached on the first call. Writes to a stream that leads nowhere fail, and are dropped.
 std::FILE* line_output();
 
-// The file named by "KAVREL_BUNDLE" when the variable is set.
-std::optional<std::filesystem::path> bundle_file_from_environment();
+// The file named by "KAVREL_BUNDLE" when the variable is set. An elevated process takes no program
+// from the user's environment: it names the ignored file in one line on standard error instead.
+std::optional<std::filesystem::path> bundle_file_from_environment(bool elevated);
 
 // Whether this process runs with an administrator's elevated rights: on Windows what its token says
 // (TokenElevation); on the host, the stand-in that the host's elevation gives its child

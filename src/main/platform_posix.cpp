@@ -20,9 +20,13 @@ std::FILE* line_output() {
     return stdout;
 }
 
-std::optional<std::filesystem::path> bundle_file_from_environment() {
+std::optional<std::filesystem::path> bundle_file_from_environment(bool elevated) {
     const char* value = std::getenv("KAVREL_BUNDLE");
     if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (elevated) {
+        std::fprintf(stderr, "kavrel: running elevated, the bundle file %s is ignored\n", value);
         return std::nullopt;
     }
     return bundle::path_from_utf8(value);

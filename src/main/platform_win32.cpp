@@ -66,9 +66,15 @@ std::FILE* line_output() {
     return stream;
 }
 
-std::optional<std::filesystem::path> bundle_file_from_environment() {
+std::optional<std::filesystem::path> bundle_file_from_environment(bool elevated) {
     const wchar_t* value = _wgetenv(L"KAVREL_BUNDLE");
     if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (elevated) {
+        std::fprintf(stderr, "kavrel: running elevated, the bundle file %s is ignored\n",
+                     bundle::utf8_from_wide(value).c_str());
+        std::fflush(stderr);
         return std::nullopt;
     }
     return std::filesystem::path(value);

@@ -34,13 +34,22 @@ int run_without_bundle(const StartupEnvironment& environment, LaunchMode mode) {
 
 }  // namespace
 
-std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& file) {
+std::variant<LoadedBundle, LaunchMode, NotThePinnedFile> load_bundle(
+    const std::filesystem::path& file, const std::optional<bundle::Sha256Digest>& pinned) {
     auto bytes = bundle::fsops::read_file(file);
     if (!bytes) {
         return LaunchMode::Unusable{"Kavrel can't read itself: " + bytes.error().display()};
     }
     if (const auto ready = bundle::sha256_ready(); !ready) {
         return LaunchMode::Unusable{"Kavrel can't check itself: " + ready.error().display()};
+    }
+    // The digest needs only the program bytes and the trailer: a file that is not the pinned one
+    // is refused before its archive is decoded or its manifest parsed. A file whose digest can't
+    // be made carries no bundle or a damaged one, which reading it says.
+    if (pinned) {
+        if (const auto digest = bundle_file_digest(bytes->view()); digest && *digest != *pinned) {
+            return NotThePinnedFile{};
+        }
     }
     // Of the file, only the program bytes and the trailer are read after this.
     auto read = bundle::read_bundle(*bytes, bundle::kMaxDecodedBytes, bundle::StoredArchive::Discard);
@@ -62,11 +71,15 @@ std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& 
 }
 
 int run_startup(const StartupEnvironment& environment) {
-    // The elevated child runs as administrator: it trusts no file named by the environment.
+    // The elevated child runs as administrator: it trusts no file named by the environment, and
+    // only its own file when that is the one its parent read.
     const auto elevated = parse_elevated_args(environment.arguments);
     const std::filesystem::path file =
         elevated ? environment.own_program : environment.bundle_file.value_or(environment.own_program);
-    auto loaded = load_bundle(file);
+    auto loaded = load_bundle(file, elevated ? std::optional(elevated->digest) : std::nullopt);
+    if (std::holds_alternative<NotThePinnedFile>(loaded)) {
+        return refuse_elevated_child(elevated->report, kNotTheParentsBundle, kExitNoReportFile);
+    }
     if (auto* mode = std::get_if<LaunchMode>(&loaded)) {
         return run_without_bundle(environment, std::move(*mode));
     }

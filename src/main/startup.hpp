@@ -38,9 +38,14 @@ struct LoadedBundle {
     bundle::SharedBytes from_trailer;
 };
 
+// A file whose digest is not the one it had to have.
+struct NotThePinnedFile {};
+
 // Reads the bundle file whole: the bundle, or the window's `LaunchMode::Unusable` (unreadable file,
-// damaged bundle) or `LaunchMode::Empty` (no bundle).
-std::variant<LoadedBundle, LaunchMode> load_bundle(const std::filesystem::path& file);
+// damaged bundle) or `LaunchMode::Empty` (no bundle). With `pinned`, a file whose digest
+// (`bundle_file_digest`) is another is `NotThePinnedFile`, told before its archive is decoded.
+std::variant<LoadedBundle, LaunchMode, NotThePinnedFile> load_bundle(
+    const std::filesystem::path& file, const std::optional<bundle::Sha256Digest>& pinned = std::nullopt);
 
 // Picks the run mode, in this order: the elevated child, the installer (headless update or window),
 // the installed uninstaller; without a usable bundle the window. Returns the exit status. The

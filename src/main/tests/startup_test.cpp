@@ -523,6 +523,40 @@ TEST_F(StartupTest, TheElevatedChildWorksOnlyOnItsOwnFileWithThePassedDigest) {
     EXPECT_FALSE(std::filesystem::exists(folder / "planted.dll"));
 }
 
+// The digest needs only the program bytes and the trailer: a file that is not the parent's is refused
+// as such before its archive is read, whatever the archive holds.
+TEST_F(StartupTest, TheElevatedChildComparesTheDigestBeforeItReadsTheManifest) {
+    bundle::Bytes file(kProgram.begin(), kProgram.end());
+    bundle::Bytes archive;
+    const std::string_view broken = "id = \"notes";
+    bundle::write_entry(archive, "kavrel.toml",
+                        bundle::ByteView(reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()));
+    const auto trailer = bundle::make_trailer(archive, 0);
+    file.insert(file.end(), archive.begin(), archive.end());
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    const auto program = scratch / "setup.exe";
+    write_text(program, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    struct Case {
+        std::string digest;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {std::string(64, '0'), 2, "error " + std::string(kNotTheParentsBundle) + "\n"},
+        {digest_of(program), 1, "error the manifest is invalid: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digest);
+        const auto path = report();
+        EXPECT_EQ(start(program, {"--elevated", "install", "--dir", bundle::path_to_utf8(scratch / "apps"),
+                                  "--report", bundle::path_to_utf8(path), "--digest", c.digest}),
+                  c.status);
+        EXPECT_TRUE(read_text(path).starts_with(c.line)) << read_text(path);
+        std::filesystem::remove(path);
+    }
+    EXPECT_TRUE(windows.empty());
+}
+
 // A registered folder that is not a full path never reaches the administrator's part, whose grammar
 // would refuse it: the update fails with the engine's folder message.
 TEST_F(StartupTest, AnElevatedHeadlessUpdateRefusesARelativeRegisteredFolder) {
