@@ -43,7 +43,7 @@ std::expected<std::filesystem::path, bundle::SystemError> create_report_file(
         std::filesystem::path path = folder / report_file_name(process_id, nanoseconds + attempt);
         auto created = create_new_file(path);
         if (created) {
-            return path;
+            return std::move(*created);
         }
         if (created.error().kind() != bundle::SystemError::Kind::AlreadyExists ||
             attempt + 1 == kNameAttempts) {

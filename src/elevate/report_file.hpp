@@ -21,13 +21,17 @@ bool is_report_file_name(std::string_view name);
 // Nanoseconds since 1970-01-01 00:00 UTC by the system clock; 0 when the clock stands before it.
 std::uint64_t nanoseconds_since_1970();
 
-// Creates a new, empty report file in `folder` and yields its path. It never opens a file that is
-// already there: on a name collision it takes the next nanosecond and tries again.
+// Creates a new, empty report file in `folder` and yields its path as the system reached it (the
+// created file's final path, by its handle): through a junction, a link or a substituted drive on
+// the way, it is the path the child's check finds again. It never opens a file that is already
+// there: on a name collision it takes the next nanosecond and tries again.
 [[nodiscard]] std::expected<std::filesystem::path, bundle::SystemError> create_report_file(
     const std::filesystem::path& folder, std::uint64_t process_id, std::uint64_t nanoseconds);
 
-// Creates the file only when nothing (not even a dangling link) is at the path.
-[[nodiscard]] std::expected<void, bundle::SystemError> create_new_file(const std::filesystem::path& path);
+// Creates the file only when nothing (not even a dangling link) is at the path, and yields the path
+// the created file was reached at, read from its handle.
+[[nodiscard]] std::expected<std::filesystem::path, bundle::SystemError> create_new_file(
+    const std::filesystem::path& path);
 
 // The whole content, read with sharing that lets a writer go on appending.
 [[nodiscard]] std::expected<std::string, bundle::SystemError> read_shared(const std::filesystem::path& path);

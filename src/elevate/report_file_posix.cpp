@@ -27,18 +27,33 @@ int fd_of(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
+// The path the open file was reached at, every link on the way resolved.
+std::expected<std::filesystem::path, bundle::SystemError> opened_path(int fd) {
+    std::error_code error;
+    auto reached = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (error) {
+        return std::unexpected(bundle::SystemError::from_errno(error.value()));
+    }
+    return reached;
+}
+
 }  // namespace
 
-std::expected<void, bundle::SystemError> create_new_file(const std::filesystem::path& path) {
+std::expected<std::filesystem::path, bundle::SystemError> create_new_file(const std::filesystem::path& path) {
     // O_EXCL fails on anything at the name, a link included, and never truncates.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return last_error();
     }
+    auto reached = opened_path(fd);
     if (::close(fd) != 0) {
         return last_error();
     }
-    return {};
+    if (!reached) {
+        (void)::unlink(path.c_str());
+        return std::unexpected(reached.error());
+    }
+    return std::move(*reached);
 }
 
 std::expected<std::string, bundle::SystemError> read_shared(const std::filesystem::path& path) {
@@ -91,9 +106,8 @@ std::expected<ReportWriter, bundle::SystemError> ReportWriter::open(const std::f
         return std::unexpected(refused("the report file is not empty"));
     }
     // A link on a folder above it leads the open elsewhere: the file reached must be the one named.
-    std::error_code error;
-    const auto reached = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-    if (error || reached != path.lexically_normal()) {
+    const auto reached = opened_path(fd);
+    if (!reached || *reached != path.lexically_normal()) {
         ::close(fd);
         return std::unexpected(refused("the report file is not where its path says"));
     }

@@ -72,12 +72,18 @@ std::wstring comparable(const std::wstring& path) {
     return result;
 }
 
+// The path the open file was reached at, with every junction, link and substituted drive on the
+// way resolved, in the comparable form; empty when the system can't tell.
+std::wstring reached_path(HANDLE file) {
+    return comparable(filled([&](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }));
+}
+
 // Whether the open file is the one at the path it was opened by, and not one that a junction or a
 // link on a folder above it led to.
 bool opened_where_named(HANDLE file, const std::filesystem::path& named) {
-    const std::wstring reached = comparable(filled([&](wchar_t* buffer, DWORD size) {
-        return ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    }));
+    const std::wstring reached = reached_path(file);
     const std::wstring expected = comparable(named.wstring());
     return !reached.empty() && !expected.empty() &&
            ::CompareStringOrdinal(reached.data(), static_cast<int>(reached.size()), expected.data(),
@@ -86,15 +92,21 @@ bool opened_where_named(HANDLE file, const std::filesystem::path& named) {
 
 }  // namespace
 
-std::expected<void, bundle::SystemError> create_new_file(const std::filesystem::path& path) {
+std::expected<std::filesystem::path, bundle::SystemError> create_new_file(const std::filesystem::path& path) {
     // CREATE_NEW fails on anything at the name, a link included, and never truncates.
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return last_error();
     }
+    const std::wstring reached = reached_path(file);
+    const DWORD code = ::GetLastError();
     ::CloseHandle(file);
-    return {};
+    if (reached.empty()) {
+        (void)::DeleteFileW(path.c_str());
+        return std::unexpected(bundle::windows_error(code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE));
+    }
+    return std::filesystem::path(reached);
 }
 
 std::expected<std::string, bundle::SystemError> read_shared(const std::filesystem::path& path) {

@@ -31,15 +31,18 @@ TEST(ReportFile, IsCreatedEmptyAndNeverOverAnExistingFile) {
     ScratchFolder scratch;
     write_text(scratch / report_file_name(7, 100), "someone else's");
 
+    // The path is the one the system reached, which may spell the folder otherwise.
     const auto created = create_report_file(scratch.path(), 7, 100);
     ASSERT_TRUE(created) << created.error().display();
-    EXPECT_EQ(*created, scratch / report_file_name(7, 101));
+    EXPECT_EQ(created->filename(), report_file_name(7, 101));
+    EXPECT_TRUE(std::filesystem::equivalent(*created, scratch / report_file_name(7, 101)));
     EXPECT_EQ(read_text(*created), "");
     EXPECT_EQ(read_text(scratch / report_file_name(7, 100)), "someone else's");
 
     const auto again = create_report_file(scratch.path(), 7, 100);
     ASSERT_TRUE(again);
-    EXPECT_EQ(*again, scratch / report_file_name(7, 102));
+    EXPECT_EQ(again->filename(), report_file_name(7, 102));
+    EXPECT_TRUE(std::filesystem::equivalent(*again, scratch / report_file_name(7, 102)));
 }
 
 TEST(ReportFile, CreationFailsInAMissingFolder) {
@@ -114,6 +117,27 @@ TEST(ReportWriter, RefusesLinksAndSpecialFiles) {
         EXPECT_FALSE(writer);
     }
     EXPECT_EQ(read_text(target), "");
+}
+
+// A temporary folder behind a link (on Windows a junction or a substituted drive: a moved profile)
+// yields the path the file was reached at, which the child accepts; the same folder named through
+// the link is refused, and so is that path once the folder on the way has been changed.
+TEST(ReportFile, ThePathReachedThroughALinkedFolderIsTheOneTheChildAccepts) {
+    ScratchFolder scratch;
+    std::filesystem::create_directories(scratch / "profile" / "Temp");
+    std::filesystem::create_directory_symlink(scratch / "profile", scratch / "moved");
+    const auto created = create_report_file(scratch / "moved" / "Temp", 7, 100);
+    ASSERT_TRUE(created) << created.error().display();
+    EXPECT_EQ(*created, std::filesystem::canonical(scratch / "profile" / "Temp") / report_file_name(7, 100));
+    EXPECT_TRUE(ReportWriter::open(*created));
+    EXPECT_FALSE(ReportWriter::open(scratch / "moved" / "Temp" / report_file_name(7, 100)));
+
+    // The folder on the way swapped for a link to one holding an empty file of the same name.
+    write_text(scratch / "elsewhere" / report_file_name(7, 100), "");
+    std::filesystem::rename(scratch / "profile" / "Temp", scratch / "profile" / "Was");
+    std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "profile" / "Temp");
+    EXPECT_FALSE(ReportWriter::open(*created));
+    EXPECT_EQ(read_text(scratch / "elsewhere" / report_file_name(7, 100)), "");
 }
 
 TEST(ReportFile, CreationRefusesADanglingLinkAtTheName) {
