@@ -10,6 +10,7 @@
 #include "kavrel-bundle/src/engine/path_compare.hpp"
 #include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "src/elevate/everyones_entries.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/elevate/report_lines.hpp"
 #include "src/elevate/run_elevated.hpp"
@@ -127,10 +128,11 @@ std::expected<std::string, std::string> child_uninstall(const bundle::SystemInte
 
 }  // namespace
 
-int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
+int run_elevated_child(const bundle::SystemInterface& user_system, const bundle::Bundle& bundle,
                        bundle::ByteView program, const ElevatedRequest& request,
                        const std::filesystem::path& report, const std::filesystem::path& own_program,
                        const RemoveLater& remove_later) {
+    const EveryonesEntriesOnly system(user_system);
     auto writer = ReportWriter::open(report);
     if (!writer) {
         return kExitNoReportFile;

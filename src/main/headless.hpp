@@ -29,7 +29,8 @@ inline constexpr std::string_view kNotTheParentsBundle =
 // over an installation, which would delete every file of it. An uninstall request is refused for a
 // folder without an installed-file list, or other than the app's registered folder. An uninstall run
 // by the folder's own "Uninstall.exe" (`own_program`) schedules that file's removal, and then the
-// folder's, through `remove_later` once the uninstall succeeded.
+// folder's, through `remove_later` once the uninstall succeeded. Of the Uninstall registry the child
+// reads everyone's root alone.
 int run_elevated_child(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                        bundle::ByteView program, const ElevatedRequest& request,
                        const std::filesystem::path& report, const std::filesystem::path& own_program = {},

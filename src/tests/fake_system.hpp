@@ -56,18 +56,19 @@ class FakeSystem final : public bundle::SystemInterface {
     std::expected<void, bundle::SystemError> write_uninstall_entry(
         const bundle::UninstallEntry& entry) const override {
         const std::lock_guard lock(mutex_);
-        entries_[entry.id] = entry;
+        entries_[{entry.per_machine, entry.id}] = entry;
         return {};
     }
     std::expected<void, bundle::SystemError> delete_uninstall_entry(std::string_view id,
-                                                                    bundle::Scope) const override {
+                                                                    bundle::Scope scope) const override {
         const std::lock_guard lock(mutex_);
-        entries_.erase(std::string(id));
+        entries_.erase({bundle::is_per_machine(scope), std::string(id)});
         return {};
     }
-    std::optional<bundle::UninstallEntry> read_uninstall_entry(std::string_view id) const override {
+    std::optional<bundle::UninstallEntry> read_uninstall_entry_in(std::string_view id,
+                                                                  bundle::Scope scope) const override {
         const std::lock_guard lock(mutex_);
-        const auto found = entries_.find(std::string(id));
+        const auto found = entries_.find({bundle::is_per_machine(scope), std::string(id)});
         if (found == entries_.end()) {
             return std::nullopt;
         }
@@ -90,7 +91,7 @@ class FakeSystem final : public bundle::SystemInterface {
   private:
     std::filesystem::path root_;
     mutable std::mutex mutex_;
-    mutable std::map<std::string, bundle::UninstallEntry> entries_;
+    mutable std::map<std::pair<bool, std::string>, bundle::UninstallEntry> entries_;  // by scope and id
 };
 
 }  // namespace kavrel::testing

@@ -205,11 +205,8 @@ std::expected<void, SystemError> HostSystem::delete_uninstall_entry(std::string_
     return {};
 }
 
-std::optional<UninstallEntry> HostSystem::read_uninstall_entry(std::string_view id) const {
-    if (auto entry = read_entry(id, Scope::PerUser)) {
-        return entry;
-    }
-    return read_entry(id, Scope::PerMachine);
+std::optional<UninstallEntry> HostSystem::read_uninstall_entry_in(std::string_view id, Scope scope) const {
+    return read_entry(id, scope);
 }
 
 bool HostSystem::is_file_in_use(const std::filesystem::path& path) const {

@@ -76,9 +76,16 @@ class SystemInterface {
     // 8. Removes the app's entry under the scope's root; a missing entry counts as success.
     [[nodiscard]] virtual std::expected<void, SystemError> delete_uninstall_entry(std::string_view id,
                                                                                   Scope scope) const = 0;
-    // 9. The registered installation, the user's looked up before everyone's; nothing when there is
-    // none or it is incomplete. Never fails.
-    virtual std::optional<UninstallEntry> read_uninstall_entry(std::string_view id) const = 0;
+    // 9. The registered installation under the scope's root alone; nothing when there is none or it
+    // is incomplete. Never fails.
+    virtual std::optional<UninstallEntry> read_uninstall_entry_in(std::string_view id, Scope scope) const = 0;
+    // The registered installation, the user's looked up before everyone's.
+    std::optional<UninstallEntry> read_uninstall_entry(std::string_view id) const {
+        if (auto entry = read_uninstall_entry_in(id, Scope::PerUser)) {
+            return entry;
+        }
+        return read_uninstall_entry_in(id, Scope::PerMachine);
+    }
 
     // 10. True only when the file exists and another process holds it so that it can't be opened for
     // exclusive use. Never fails.

@@ -140,13 +140,8 @@ std::expected<void, SystemError> WindowsSystem::delete_uninstall_entry(std::stri
     return std::unexpected(error);
 }
 
-std::optional<UninstallEntry> WindowsSystem::read_uninstall_entry(std::string_view id) const {
-    for (const Scope scope : {Scope::PerUser, Scope::PerMachine}) {
-        if (auto entry = read_entry(id, root_of(scope))) {
-            return entry;
-        }
-    }
-    return std::nullopt;
+std::optional<UninstallEntry> WindowsSystem::read_uninstall_entry_in(std::string_view id, Scope scope) const {
+    return read_entry(id, root_of(scope));
 }
 
 }  // namespace kavrel::bundle

@@ -101,13 +101,15 @@ std::expected<void, SystemError> RecordingSystem::delete_uninstall_entry(std::st
     return {};
 }
 
-std::optional<UninstallEntry> RecordingSystem::read_uninstall_entry(std::string_view id) const {
-    record("read_uninstall_entry");
+std::optional<UninstallEntry> RecordingSystem::read_uninstall_entry_in(std::string_view id,
+                                                                       Scope scope) const {
+    // One lookup of the entry, the user's root and everyone's together.
+    if (!is_per_machine(scope)) {
+        record("read_uninstall_entry");
+    }
     std::lock_guard lock(mutex_);
-    for (const bool per_machine : {false, true}) {
-        if (const auto found = entries.find({per_machine, std::string(id)}); found != entries.end()) {
-            return found->second;
-        }
+    if (const auto found = entries.find({is_per_machine(scope), std::string(id)}); found != entries.end()) {
+        return found->second;
     }
     return std::nullopt;
 }

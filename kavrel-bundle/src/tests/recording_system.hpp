@@ -30,7 +30,7 @@ class RecordingSystem final : public SystemInterface {
                                                      std::string_view description) const override;
     std::expected<void, SystemError> write_uninstall_entry(const UninstallEntry& entry) const override;
     std::expected<void, SystemError> delete_uninstall_entry(std::string_view id, Scope scope) const override;
-    std::optional<UninstallEntry> read_uninstall_entry(std::string_view id) const override;
+    std::optional<UninstallEntry> read_uninstall_entry_in(std::string_view id, Scope scope) const override;
     bool is_file_in_use(const std::filesystem::path& path) const override;
     bool is_admin() const override { return admin; }
     std::expected<std::uint32_t, SystemError> run_elevated(

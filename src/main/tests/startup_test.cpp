@@ -398,6 +398,49 @@ TEST_F(StartupTest, AnElevatedUninstallRefusesAFolderThatIsNotTheAppsInstallatio
     EXPECT_FALSE(system->read_uninstall_entry("notes"));
 }
 
+// The user's own Uninstall root (HKCU) is theirs to write. An entry there beside everyone's must
+// neither make another folder pass as the installation nor turn the uninstall into one for the user,
+// which would leave everyone's entry behind.
+TEST_F(StartupTest, TheElevatedChildReadsOnlyEveryonesUninstallEntry) {
+    write_program(scratch / "app" / "Uninstall.exe", bundle::uninstaller_bundle(notes_bundle()));
+    write_text(scratch / "app" / "Notes.exe", "the installed app");
+    write_text(scratch / "app" / ".kavrel" / "files", "Notes.exe");
+    write_text(scratch / "listed" / "tool.dll", "an administrator's library");
+    write_text(scratch / "listed" / ".kavrel" / "files", "tool.dll");
+    register_for_everyone(*system, scratch / "app");
+    const auto uninstall = [&](const std::filesystem::path& folder) {
+        const auto path = report();
+        const int status =
+            start(scratch / "app" / "Uninstall.exe",
+                  {"--elevated", "uninstall", "--dir", bundle::path_to_utf8(folder), "--report",
+                   bundle::path_to_utf8(path), "--digest", digest_of(scratch / "app" / "Uninstall.exe")});
+        std::filesystem::remove(path);
+        return status;
+    };
+    const auto users_entry = [&](const std::filesystem::path& folder) {
+        bundle::UninstallEntry entry;
+        entry.id = "notes";
+        entry.name = "Notes";
+        entry.version = "1.0.0";
+        entry.install_location = folder;
+        entry.exe = folder / "Notes.exe";
+        entry.uninstaller = folder / "Uninstall.exe";
+        entry.per_machine = false;
+        ASSERT_TRUE(system->write_uninstall_entry(entry));
+    };
+
+    users_entry(scratch / "listed");
+    EXPECT_EQ(uninstall(scratch / "listed"), 1);
+    EXPECT_EQ(read_text(scratch / "listed" / "tool.dll"), "an administrator's library");
+
+    users_entry(scratch / "app");
+    EXPECT_EQ(uninstall(scratch / "app"), 0);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "app" / "Notes.exe"));
+    EXPECT_FALSE(system->read_uninstall_entry_in("notes", bundle::Scope::PerMachine));
+    EXPECT_TRUE(system->read_uninstall_entry_in("notes", bundle::Scope::PerUser))
+        << "not the child's to remove";
+}
+
 TEST_F(StartupTest, AnUninstallerRefusesAnElevatedInstallRequest) {
     write_program(scratch / "app" / "Uninstall.exe", bundle::uninstaller_bundle(notes_bundle()));
     write_text(scratch / "app" / "Notes.exe", "the installed app");
@@ -529,8 +572,9 @@ TEST_F(StartupTest, TheElevatedChildComparesTheDigestBeforeItReadsTheManifest) {
     bundle::Bytes file(kProgram.begin(), kProgram.end());
     bundle::Bytes archive;
     const std::string_view broken = "id = \"notes";
-    bundle::write_entry(archive, "kavrel.toml",
-                        bundle::ByteView(reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()));
+    bundle::write_entry(
+        archive, "kavrel.toml",
+        bundle::ByteView(reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()));
     const auto trailer = bundle::make_trailer(archive, 0);
     file.insert(file.end(), archive.begin(), archive.end());
     file.insert(file.end(), trailer.begin(), trailer.end());

@@ -101,9 +101,13 @@ class TestHost final : public bundle::SystemInterface {
                                                                     Scope scope) const override {
         return host_.delete_uninstall_entry(id, scope);
     }
-    std::optional<bundle::UninstallEntry> read_uninstall_entry(std::string_view id) const override {
-        ++entries_read;
-        return host_.read_uninstall_entry(id);
+    std::optional<bundle::UninstallEntry> read_uninstall_entry_in(std::string_view id,
+                                                                  Scope scope) const override {
+        // One lookup of the entry, the user's root and everyone's together.
+        if (!bundle::is_per_machine(scope)) {
+            ++entries_read;
+        }
+        return host_.read_uninstall_entry_in(id, scope);
     }
     bool is_file_in_use(const fs::path& path) const override {
         gate.pass();
