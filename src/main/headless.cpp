@@ -118,11 +118,7 @@ std::expected<std::string, std::string> child_uninstall(const bundle::SystemInte
     }
     // Started as the installed "Uninstall.exe" (an uninstall for everyone runs in place), this
     // program's file and the folder can go only once it and its parent have ended.
-    if (!own_program.empty() &&
-        bundle::same_path(own_program, request.folder / bundle::path_from_utf8(bundle::kUninstallerName)) &&
-        bundle::fsops::metadata(own_program)) {
-        remove_later(own_program);
-    }
+    remove_installed_uninstaller_later(own_program, request.folder, remove_later);
     return std::string();
 }
 
@@ -208,8 +204,19 @@ int run_headless_update(const bundle::SystemInterface& system, const bundle::Bun
     return kExitSuccess;
 }
 
+void remove_installed_uninstaller_later(const std::filesystem::path& own_program,
+                                        const std::filesystem::path& folder,
+                                        const RemoveLater& remove_later) {
+    if (!own_program.empty() &&
+        bundle::same_path(own_program, folder / bundle::path_from_utf8(bundle::kUninstallerName)) &&
+        bundle::fsops::metadata(own_program)) {
+        remove_later(own_program);
+    }
+}
+
 int run_quiet_uninstall(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
-                        const std::filesystem::path& folder) {
+                        const std::filesystem::path& folder, const std::filesystem::path& own_program,
+                        const RemoveLater& remove_later) {
     const bool elevate = bundle::installed_per_machine(system, bundle.manifest, folder) && !system.is_admin();
     if (elevate) {
         const auto outcome = run_elevated_with_report(system, ElevatedRequest::Uninstall{folder}, nullptr);
@@ -217,7 +224,11 @@ int run_quiet_uninstall(const bundle::SystemInterface& system, const bundle::Bun
     }
     const auto removed =
         bundle::uninstall(system, bundle.manifest, folder, /*remove_data=*/false, [](float) {});
-    return removed ? kExitSuccess : kExitFailure;
+    if (!removed) {
+        return kExitFailure;
+    }
+    remove_installed_uninstaller_later(own_program, folder, remove_later);
+    return kExitSuccess;
 }
 
 }  // namespace kavrel

@@ -50,8 +50,16 @@ int run_headless_update(const bundle::SystemInterface& system, const bundle::Bun
                         bundle::ByteView program, bool launch, const LineSink& out);
 
 // Uninstalls from the folder without any output (the installed-apps list's quiet uninstall),
-// keeping the app's data. Status 0 or 1.
+// keeping the app's data. Status 0 or 1. An uninstall that ran here, by the folder's own
+// "Uninstall.exe" (`own_program`), schedules that file's removal as the elevated child does.
 int run_quiet_uninstall(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
-                        const std::filesystem::path& folder);
+                        const std::filesystem::path& folder, const std::filesystem::path& own_program = {},
+                        const RemoveLater& remove_later = remove_self_later);
+
+// After an uninstall of `folder` that succeeded: when `own_program` is that folder's
+// "Uninstall.exe" and still there (Windows keeps a running program's file), its removal and then
+// the emptied folder's, through `remove_later`, once this process has ended.
+void remove_installed_uninstaller_later(const std::filesystem::path& own_program,
+                                        const std::filesystem::path& folder, const RemoveLater& remove_later);
 
 }  // namespace kavrel

@@ -39,7 +39,8 @@ ProcessStart temporary_copy_start(const std::filesystem::path& copy, Arguments a
     // uninstaller) would keep Windows from removing it.
     ProcessStart start{.program = copy,
                        .arguments = {arguments.begin(), arguments.end()},
-                       .working_folder = copy.parent_path()};
+                       .working_folder = copy.parent_path(),
+                       .environment = std::nullopt};
     start.arguments.emplace_back("--from");
     start.arguments.push_back(bundle::path_to_utf8(folder));
     return start;
@@ -62,12 +63,13 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
     const std::filesystem::path folder = install_folder(system, bundle, arguments, own_program);
 
     const bool from = has_option(arguments, "--from");
-    // An uninstall that needs an administrator stays in place: what runs as administrator is then
-    // this program, in a folder only administrators can change, never a copy in the user's
-    // temporary folder. The elevated child removes this file and the folder once both have ended.
-    const bool elevates =
-        bundle::installed_per_machine(system, bundle.manifest, folder) && !system.is_admin();
-    if (!from && !elevates) {
+    // An uninstall that needs an administrator, or runs as one already, stays in place: what runs
+    // as administrator is then this program, in a folder only administrators can change, never a
+    // copy in the user's temporary folder, whose folders the user may rename and replace. This file
+    // and the folder are removed once the processes have ended (by the elevated child, or here).
+    const bool administrator = system.is_admin();
+    const bool elevates = bundle::installed_per_machine(system, bundle.manifest, folder) && !administrator;
+    if (!from && !elevates && !administrator) {
         if (const auto copy = bundle::copy_uninstaller_to_temp(system, own_program, folder)) {
             return ExitWith{relaunch_from_temp(*copy, arguments, folder)};
         }
@@ -79,7 +81,7 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
         remove_self_later(own_program);
     }
     if (has_option(arguments, "--quiet")) {
-        return ExitWith{run_quiet_uninstall(system, bundle, folder)};
+        return ExitWith{run_quiet_uninstall(system, bundle, folder, own_program)};
     }
     return folder;
 }

@@ -83,9 +83,18 @@ std::string powershell_removal_script(std::string_view path_text, std::string_vi
            "if (-not (Test-Path -LiteralPath $p)) { try { [IO.Directory]::Delete($d) } catch {} }";
 }
 
+std::vector<std::string> elevated_removal_environment(const std::filesystem::path& windows_folder) {
+    const std::string folder = bundle::path_to_utf8(windows_folder);
+    // Joined as Windows spells it, so the host's tests see the same texts.
+    const std::string temp = folder + "\\Temp";
+    return {"SystemRoot=" + folder, "windir=" + folder, "SystemDrive=" + folder.substr(0, 2), "TEMP=" + temp,
+            "TMP=" + temp};
+}
+
 ProcessStart powershell_removal_process(const std::filesystem::path& system_folder,
-                                        const std::filesystem::path& file) {
-    return ProcessStart{
+                                        const std::filesystem::path& file,
+                                        const std::optional<ElevatedRemoval>& elevated) {
+    ProcessStart start{
         .program = system_folder / "WindowsPowerShell" / "v1.0" / "powershell.exe",
         .arguments = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
                       powershell_removal_script(bundle::path_to_utf8(file),
@@ -93,11 +102,17 @@ ProcessStart powershell_removal_process(const std::filesystem::path& system_fold
         // Beside the folder it removes, never in it nor in the install folder a parent stood in.
         .working_folder = file.parent_path().parent_path(),
         .console = ConsoleWindow::None,
+        .environment = std::nullopt,
     };
+    if (elevated) {
+        start.arguments.insert(start.arguments.begin() + 1, "-NonInteractive");
+        start.environment = elevated->environment;
+    }
+    return start;
 }
 
-ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint64_t holder) {
-    return ProcessStart{
+ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint64_t holder, bool elevated) {
+    ProcessStart start{
         .program = "/bin/sh",
         .arguments = {"-c",
                       "p=$1; t=0; while [ -e \"$p\" ] && [ \"$t\" -lt 600 ]; do sleep 1; "
@@ -107,7 +122,12 @@ ProcessStart shell_removal_process(const std::filesystem::path& file, std::uint6
                       bundle::path_to_utf8(file.parent_path())},
         .working_folder = std::filesystem::path("/"),
         .console = ConsoleWindow::None,
+        .environment = std::nullopt,
     };
+    if (elevated) {
+        start.environment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+    }
+    return start;
 }
 
 }  // namespace kavrel

@@ -5,7 +5,7 @@
 namespace kavrel {
 
 void launch_app(const std::filesystem::path& program) {
-    ProcessStart start{.program = program, .arguments = {}, .working_folder = std::nullopt};
+    ProcessStart start{.program = program, .arguments = {}, .working_folder = std::nullopt, .environment = std::nullopt};
     if (program.has_parent_path()) {
         start.working_folder = program.parent_path();
     }

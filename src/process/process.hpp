@@ -26,10 +26,13 @@ struct ProcessStart {
     std::vector<std::string> arguments;                   // each passed as one argument, never via a shell
     std::optional<std::filesystem::path> working_folder;  // nothing: this process's
     ConsoleWindow console = ConsoleWindow::Inherit;
+    // The program's whole environment, one "NAME=value" a text; nothing: this process's.
+    std::optional<std::vector<std::string>> environment;
 };
 
-// Starts the program with this process's environment and doesn't wait for it; its handles are
-// released at once. Of this process's handles (descriptors) only the standard ones reach it.
+// Starts the program with the start's environment (else this process's) and doesn't wait for it;
+// its handles are released at once. Of this process's handles (descriptors) only the standard ones
+// reach it.
 [[nodiscard]] std::expected<void, bundle::SystemError> start_detached(const ProcessStart& start);
 
 }  // namespace kavrel

@@ -74,9 +74,16 @@ std::expected<void, bundle::SystemError> start_detached(const ProcessStart& star
     }
     argv.push_back(nullptr);
 
+    std::vector<std::string> variables = start.environment.value_or(std::vector<std::string>());
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
     pid_t child = 0;
-    const int error =
-        posix_spawn(&child, start.program.c_str(), &setup.actions_, &setup.attributes_, argv.data(), environ);
+    const int error = posix_spawn(&child, start.program.c_str(), &setup.actions_, &setup.attributes_,
+                                  argv.data(), start.environment ? envp.data() : environ);
     if (error != 0) {
         return std::unexpected(bundle::SystemError::from_errno(error));
     }

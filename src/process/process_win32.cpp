@@ -62,6 +62,16 @@ std::expected<void, bundle::SystemError> start_detached(const ProcessStart& star
     }
     std::wstring wide_command_line = bundle::wide_from_utf8(command_line);
     DWORD flags = start.console == ConsoleWindow::None ? CREATE_NO_WINDOW : 0;
+    // "NAME=value" texts, each ended by a NUL, and one more NUL after the last.
+    std::wstring environment_block;
+    if (start.environment) {
+        for (const std::string& variable : *start.environment) {
+            environment_block += bundle::wide_from_utf8(variable);
+            environment_block.push_back(L'\0');
+        }
+        environment_block.push_back(L'\0');
+        flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
 
     // Only the standard handles may reach the new process: every other handle this process holds
     // (the report file, the bundle, an open key) stays here, even one made inheritable by a
@@ -90,10 +100,10 @@ std::expected<void, bundle::SystemError> start_detached(const ProcessStart& star
     startup.StartupInfo.cb = attributes != nullptr ? sizeof startup : sizeof startup.StartupInfo;
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(start.program.c_str(), wide_command_line.data(), nullptr, nullptr,
-                                          attributes != nullptr ? TRUE : FALSE, flags, nullptr,
-                                          start.working_folder ? start.working_folder->c_str() : nullptr,
-                                          &startup.StartupInfo, &process);
+    const BOOL started = ::CreateProcessW(
+        start.program.c_str(), wide_command_line.data(), nullptr, nullptr,
+        attributes != nullptr ? TRUE : FALSE, flags, start.environment ? environment_block.data() : nullptr,
+        start.working_folder ? start.working_folder->c_str() : nullptr, &startup.StartupInfo, &process);
     if (attributes != nullptr) {
         ::DeleteProcThreadAttributeList(attributes);
     }

@@ -7,6 +7,7 @@
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "src/elevate/elevated_request.hpp"
 #include "src/elevate/report_lines.hpp"
+#include "src/main/headless.hpp"
 #include "src/setup/sentence_case.hpp"
 
 namespace kavrel::setup {
@@ -89,6 +90,12 @@ UninstallOutcome run_uninstall_job(const UninstallJob& job, const ProgressSender
                                      send_uninstall_progress(sender));
     if (!removed) {
         return std::unexpected(sentence_case(removed.error().message()));
+    }
+    // The installed "Uninstall.exe" run by an administrator works in place: its file goes once it ends.
+    if (job.own_program) {
+        if (const auto program = job.own_program()) {
+            remove_installed_uninstaller_later(*program, job.folder, remove_self_later);
+        }
     }
     return {};
 }

@@ -235,6 +235,23 @@ TEST_F(ElevatedProgramTest, AQuietUninstallForEveryoneGoesThroughTheChild) {
     }
 }
 
+// An administrator's uninstall works in place: a copy in the user's temporary folder, whose folders
+// the user may rename and replace, would be what runs with the administrator's rights.
+TEST_F(ElevatedProgramTest, AnAdministratorsUninstallMakesNoCopyInTheTemporaryFolder) {
+    install_for_everyone();
+    const RunResult result =
+        run(machine_folder() / "Uninstall.exe", {"--quiet"}, {{"KAVREL_HOST_ADMIN", "1"}});
+    EXPECT_EQ(result.status, 0);
+    // Done when the program has ended, by the program itself.
+    EXPECT_EQ(temp_entries("kavrel-uninstall-"), std::vector<std::string>{});
+    EXPECT_FALSE(registered());
+    EXPECT_FALSE(fs::exists(machine_folder() / "bin" / "app.exe"));
+    EXPECT_FALSE(fs::exists(shortcut(Scope::PerMachine)));
+    if (self_removal_works()) {
+        EXPECT_TRUE(eventually([&] { return !fs::exists(machine_folder()); }));
+    }
+}
+
 // An elevated program ignores the test seam, whose script would drive its window (file dialogs
 // included) with an administrator's rights, and says so in one line; an ordinary one reads it.
 TEST_F(ProgramTest, AnElevatedProgramIgnoresTheTestSeam) {
@@ -303,6 +320,37 @@ TEST_F(ProgramTest, AnElevatedChildInstallsItsOwnBundleWhateverKavrelBundleSays)
     ASSERT_TRUE(registered());
     EXPECT_EQ(registered()->publisher, std::nullopt) << "the other bundle was installed";
     EXPECT_EQ(read_text(machine_folder() / "Uninstall.exe").find("Someone Else"), std::string::npos);
+}
+
+// "Run as administrator", or an elevated console's "--update": the bundle file the environment
+// names would be installed with an administrator's rights. An elevated program installs its own,
+// and says in one line which file it ignored; an ordinary one still takes the variable.
+TEST_F(ElevatedProgramTest, AnElevatedUpdateIgnoresKavrelBundle) {
+    const fs::path installer = make_installer("Demo-Setup-Everyone", "all_users = \"yes\"\n");
+    const fs::path other = make_installer("Other-Setup", "publisher = \"Someone Else\"\n");
+    const RunResult result =
+        run(installer, {"--update"}, {{"KAVREL_HOST_ADMIN", "1"}, {"KAVREL_BUNDLE", path_to_utf8(other)}},
+            std::nullopt, kavrel::testing::Output::Pipe);
+    EXPECT_EQ(result.status, 0) << result.out;
+    const std::string line = "kavrel: running elevated, the bundle file ";
+    const std::size_t found = result.out.find(line);
+    ASSERT_NE(found, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Other-Setup.exe is ignored\n", found), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(line, found + 1), std::string::npos) << "said more than once";
+    ASSERT_TRUE(registered());
+    EXPECT_TRUE(registered()->per_machine);
+    EXPECT_EQ(registered()->publisher, std::nullopt) << "the other bundle was installed";
+
+#ifndef _WIN32
+    // Wine makes every process elevated.
+    remove_demo();
+    const RunResult ordinary = run(installer, {"--update"}, {{"KAVREL_BUNDLE", path_to_utf8(other)}},
+                                   std::nullopt, kavrel::testing::Output::Pipe);
+    EXPECT_EQ(ordinary.status, 0) << ordinary.out;
+    EXPECT_EQ(ordinary.out.find("is ignored"), std::string::npos) << ordinary.out;
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(registered()->publisher, "Someone Else");
+#endif
 }
 
 #ifdef _WIN32

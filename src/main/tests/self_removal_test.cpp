@@ -71,6 +71,31 @@ TEST(PowerShellRemovalProcess, IsStartedByFullPathWithoutAWindow) {
     EXPECT_EQ(start.working_folder, copy.parent_path().parent_path());
 }
 
+// Started by an elevated process, the removal takes nothing from the user's environment and never
+// asks anything; an ordinary one keeps its own environment.
+TEST(PowerShellRemovalProcess, AnElevatedOneGetsTheSystemsEnvironmentAlone) {
+    const std::filesystem::path copy = R"(C:\Temp\kavrel-uninstall-0123\kavrel-uninstall-1.exe)";
+    const auto environment = elevated_removal_environment(R"(C:\Windows)");
+    EXPECT_EQ(environment, (std::vector<std::string>{"SystemRoot=C:\\Windows", "windir=C:\\Windows",
+                                                     "SystemDrive=C:", "TEMP=C:\\Windows\\Temp",
+                                                     "TMP=C:\\Windows\\Temp"}));
+    const auto ordinary = powershell_removal_process(R"(C:\Windows\System32)", copy);
+    EXPECT_EQ(ordinary.environment, std::nullopt);
+    EXPECT_EQ(std::count(ordinary.arguments.begin(), ordinary.arguments.end(), "-NonInteractive"), 0);
+
+    const auto elevated =
+        powershell_removal_process(R"(C:\Windows\System32)", copy, ElevatedRemoval{environment});
+    EXPECT_EQ(elevated.program, ordinary.program);
+    EXPECT_EQ(elevated.environment, environment);
+    std::vector<std::string> expected = ordinary.arguments;
+    expected.insert(expected.begin() + 1, "-NonInteractive");
+    EXPECT_EQ(elevated.arguments, expected);
+
+    EXPECT_EQ(shell_removal_process("/tmp/x/kavrel-uninstall-1.exe", 7).environment, std::nullopt);
+    EXPECT_EQ(shell_removal_process("/tmp/x/kavrel-uninstall-1.exe", 7, /*elevated=*/true).environment,
+              std::vector<std::string>{"PATH=/usr/bin:/bin"});
+}
+
 TEST(TemporaryCopy, StartsInItsOwnFolderAndIsRemovedWhenItCantStart) {
     ScratchFolder scratch;
     const auto folder = scratch / "kavrel-uninstall-0123456789abcdef0123456789abcdef";

@@ -2,15 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kavrel-bundle/src/core/paths.hpp"
+#include "src/main/platform.hpp"
+#include "src/main/self_removal.hpp"
 #include "src/process/process.hpp"
 #include "src/tests/program_runner.hpp"
 #include "src/tests/scratch_folder.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "kavrel-bundle/src/core/win32_text.hpp"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +31,42 @@ namespace fs = std::filesystem;
 using bundle::path_to_utf8;
 
 const fs::path kProbe = KAVREL_TEST_HANDLE_PROBE;
+const fs::path kEnvironmentProbe = KAVREL_TEST_ENVIRONMENT_PROBE;
+
+// A copy of the environment probe at `path`, which answers into "environment.txt" beside it.
+fs::path environment_probe_at(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    fs::copy_file(kEnvironmentProbe, path, fs::copy_options::overwrite_existing);
+    fs::permissions(path, fs::perms::owner_all);
+    fs::remove(path.parent_path() / "environment.txt");
+    return path.parent_path() / "environment.txt";
+}
+
+// The probe's answer: its arguments, and its environment's variables by name.
+struct ProbeAnswer {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+};
+
+std::optional<ProbeAnswer> probe_answer(const fs::path& answer) {
+    if (!testing::eventually([&] { return fs::exists(answer); })) {
+        return std::nullopt;
+    }
+    ProbeAnswer read;
+    std::istringstream lines(testing::read_text(answer));
+    std::string line;
+    bool variables = false;
+    while (std::getline(lines, line)) {
+        if (!variables && line == "--") {
+            variables = true;
+        } else if (!variables) {
+            read.arguments.push_back(line);
+        } else if (const auto equals = line.find('=', 1); equals != std::string::npos) {
+            read.environment.emplace(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return read;
+}
 
 // A file held open through a handle (descriptor) that a careless start would pass on: inheritable
 // on Windows, without close-on-exec on POSIX.
@@ -78,12 +122,106 @@ TEST(StartDetachedTest, PassesNoHandleButTheStandardOnes) {
             ProcessStart{.program = kProbe,
                          .arguments = {file.number(), path_to_utf8(held), path_to_utf8(answer)},
                          .working_folder = std::nullopt,
-                         .console = console}));
+                         .console = console,
+                         .environment = std::nullopt}));
         ASSERT_TRUE(testing::eventually([&] { return testing::read_text(answer).ends_with("inherited"); }))
             << "the probe never answered";
         EXPECT_EQ(testing::read_text(answer), "not inherited");
     }
 }
+
+// A start given an environment passes exactly that one; without one, this process's.
+TEST(StartDetachedTest, PassesTheGivenEnvironmentOrThisProcesss) {
+    testing::ScratchFolder scratch;
+#ifdef _WIN32
+    ASSERT_TRUE(SetEnvironmentVariableW(L"KAVREL_PROBE_MARK", L"this process"));
+    const std::string program_name = "probe.exe";
+#else
+    ASSERT_EQ(::setenv("KAVREL_PROBE_MARK", "this process", 1), 0);
+    const std::string program_name = "probe";
+#endif
+    struct Case {
+        std::string name;
+        std::optional<std::vector<std::string>> environment;
+        std::map<std::string, std::string> expected;  // all of it when given
+    };
+    const Case cases[] = {
+        {"given", std::vector<std::string>{"ONLY=this", "SECOND=a=b"}, {{"ONLY", "this"}, {"SECOND", "a=b"}}},
+        {"inherited", std::nullopt, {{"KAVREL_PROBE_MARK", "this process"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path program = scratch / c.name / program_name;
+        const fs::path answer = environment_probe_at(program);
+        ASSERT_TRUE(start_detached(ProcessStart{.program = program,
+                                                .arguments = {"one", "two words"},
+                                                .working_folder = std::nullopt,
+                                                .console = ConsoleWindow::None,
+                                                .environment = c.environment}));
+        const auto read = probe_answer(answer);
+        ASSERT_TRUE(read) << "the probe never answered";
+        EXPECT_EQ(read->arguments, (std::vector<std::string>{"one", "two words"}));
+        if (c.environment) {
+            EXPECT_EQ(read->environment, c.expected);
+        } else {
+            for (const auto& [name, value] : c.expected) {
+                const auto found = read->environment.find(name);
+                EXPECT_EQ(found != read->environment.end() ? found->second : "<unset>", value) << name;
+            }
+        }
+    }
+}
+
+#ifdef _WIN32
+// An elevated process's removal starts PowerShell from the system folder: a stand-in there records
+// what it got. Nothing of this process's environment (a profiler DLL the runtime would load, a
+// module path) reaches it, only the system's own folders.
+TEST(SelfRemoval, AnElevatedRemovalStartsPowerShellWithTheSystemsEnvironmentOnly) {
+    if (!process_is_elevated()) {
+        GTEST_SKIP() << "the tests run unelevated";
+    }
+    std::wstring system(MAX_PATH, L'\0');
+    system.resize(GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size())));
+    const fs::path powershell = fs::path(system) / "WindowsPowerShell" / "v1.0" / "powershell.exe";
+    if (fs::exists(powershell)) {
+        GTEST_SKIP() << "this system has a PowerShell of its own";
+    }
+    const fs::path answer = environment_probe_at(powershell);
+    struct Restore {
+        fs::path powershell;
+        ~Restore() {
+            std::error_code ignored;
+            fs::remove(powershell.parent_path() / "environment.txt", ignored);
+            fs::remove(powershell, ignored);
+        }
+    } restore{powershell};
+    for (const wchar_t* name :
+         {L"COR_ENABLE_PROFILING", L"COR_PROFILER", L"COR_PROFILER_PATH", L"PSModulePath"}) {
+        ASSERT_TRUE(SetEnvironmentVariableW(name, L"1"));
+    }
+    testing::ScratchFolder scratch;
+    const fs::path copy =
+        scratch / "kavrel-uninstall-0123456789abcdef0123456789abcdef" / "kavrel-uninstall-1.exe";
+    remove_self_later(copy);
+    const auto read = probe_answer(answer);
+    for (const wchar_t* name :
+         {L"COR_ENABLE_PROFILING", L"COR_PROFILER", L"COR_PROFILER_PATH", L"PSModulePath"}) {
+        SetEnvironmentVariableW(name, nullptr);
+    }
+    ASSERT_TRUE(read) << "the stand-in never ran";
+    std::wstring windows(MAX_PATH, L'\0');
+    windows.resize(GetSystemWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size())));
+    const std::string folder = bundle::utf8_from_wide(windows);
+    EXPECT_EQ(read->environment, (std::map<std::string, std::string>{{"SystemRoot", folder},
+                                                                     {"windir", folder},
+                                                                     {"SystemDrive", folder.substr(0, 2)},
+                                                                     {"TEMP", folder + "\\Temp"},
+                                                                     {"TMP", folder + "\\Temp"}}));
+    ASSERT_GE(read->arguments.size(), 2u);
+    EXPECT_EQ(read->arguments[0], "-NoProfile");
+    EXPECT_EQ(read->arguments[1], "-NonInteractive");
+}
+#endif
 
 }  // namespace
 }  // namespace kavrel
