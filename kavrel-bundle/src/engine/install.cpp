@@ -324,6 +324,11 @@ std::expected<void, InstallError> add_shortcut(const InstallContext& context,
         return {};
     }
     const auto shortcut = shortcut_path(*folder, context.manifest.name);
+    // Everyone's shortcut is written with an administrator's rights: never through a link or a
+    // junction to a place of someone else's choosing.
+    if (is_per_machine(context.scope) && path_has_link(shortcut)) {
+        return std::unexpected(InstallError::write(shortcut, link_refused_error()));
+    }
     if (auto created = context.system.create_shortcut(shortcut, context.program, context.description);
         !created) {
         return std::unexpected(InstallError::write(shortcut, created.error()));
@@ -571,7 +576,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
 
     report(progress, 0.9f, Step::AddingShortcuts);
     const Scope scope = scope_of(options.per_machine);
-    const InstallContext context{system, manifest, program, manifest.tagline.value_or(manifest.name)};
+    const InstallContext context{system, manifest, program, manifest.tagline.value_or(manifest.name), scope};
     if (options.start_menu) {
         if (auto added = add_shortcut(context, system.start_menu_dir(scope)); !added) {
             return std::unexpected(std::move(added.error()));

@@ -32,6 +32,7 @@ struct InstallContext {
     const Manifest& manifest;
     std::filesystem::path program;  // the app's program, full path
     std::string description;        // the shortcut's comment
+    Scope scope;                    // whose shortcuts: everyone's are written through no link
 };
 
 // Puts the bundle's app into the options' folder, or updates the installation there, and registers

@@ -79,6 +79,18 @@ bool passes_through_link(const std::filesystem::path& base, const std::filesyste
     return false;
 }
 
+bool path_has_link(const std::filesystem::path& path) {
+    std::filesystem::path current = path.root_path();
+    for (const auto& part : path.relative_path()) {
+        current /= part;
+        const auto found = fsops::metadata(current);
+        if (found && found->kind == fsops::EntryKind::Link) {
+            return true;
+        }
+    }
+    return false;
+}
+
 SystemError link_refused_error() {
     return SystemError::with_message(SystemError::Kind::PermissionDenied, "a folder on the way is a link");
 }

@@ -32,6 +32,9 @@ std::optional<std::string> relative_path_key(std::string_view text);
 // refuses them. A missing folder on the way counts as no link.
 bool passes_through_link(const std::filesystem::path& base, const std::filesystem::path& relative);
 
+// Whether any part of the full path, from its root to its last name, is a link or a junction.
+bool path_has_link(const std::filesystem::path& path);
+
 // The error a refused write reports.
 SystemError link_refused_error();
 

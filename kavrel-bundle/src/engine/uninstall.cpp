@@ -9,6 +9,7 @@
 #include "kavrel-bundle/src/engine/path_compare.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/system/folder_security.hpp"
+#include "kavrel-bundle/src/system/shell_link.hpp"
 
 namespace kavrel::bundle {
 
@@ -20,9 +21,23 @@ void report(const UninstallProgress& progress, float fraction) {
     }
 }
 
-void remove_shortcut(const std::optional<std::filesystem::path>& folder, const Manifest& manifest) {
-    if (folder) {
-        (void)fsops::remove_file(shortcut_path(*folder, manifest.name));
+// Only a shell link's file at the shortcut's name is the app's. An uninstall for everyone deletes
+// with an administrator's rights: there the file must also be reached through no link or junction.
+void remove_shortcut(const std::optional<std::filesystem::path>& folder, const Manifest& manifest,
+                     Scope scope) {
+    if (!folder) {
+        return;
+    }
+    const auto shortcut = shortcut_path(*folder, manifest.name);
+    constexpr std::uint64_t kLargestShortcut = 1 << 20;
+    const auto found = fsops::metadata(shortcut);
+    if (!found || found->kind != fsops::EntryKind::File || found->size > kLargestShortcut ||
+        (is_per_machine(scope) && path_has_link(shortcut))) {
+        return;
+    }
+    const auto bytes = fsops::read_file(shortcut);
+    if (bytes && has_shell_link_header(bytes->view())) {
+        (void)fsops::remove_file(shortcut);
     }
 }
 
@@ -68,8 +83,8 @@ std::expected<void, InstallError> uninstall(const SystemInterface& system, const
     report(progress, 0.0f);
 
     const Scope scope = scope_of(installed_per_machine(system, manifest, folder));
-    remove_shortcut(system.start_menu_dir(scope), manifest);
-    remove_shortcut(system.desktop_dir(scope), manifest);
+    remove_shortcut(system.start_menu_dir(scope), manifest, scope);
+    remove_shortcut(system.desktop_dir(scope), manifest, scope);
     if (auto deleted = system.delete_uninstall_entry(manifest.id, scope); !deleted) {
         return std::unexpected(InstallError::registry(deleted.error()));
     }

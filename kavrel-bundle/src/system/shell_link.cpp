@@ -242,4 +242,10 @@ std::optional<std::vector<std::uint8_t>> encode_shell_link(const ShellLinkTarget
     return std::move(out.bytes());
 }
 
+bool has_shell_link_header(std::span<const std::uint8_t> bytes) {
+    constexpr std::array<std::uint8_t, 4> kSize = {kHeaderSize & 0xFF, 0, 0, 0};
+    return bytes.size() >= kHeaderSize && std::equal(kSize.begin(), kSize.end(), bytes.begin()) &&
+           std::equal(kLinkClsid.begin(), kLinkClsid.end(), bytes.begin() + kSize.size());
+}
+
 }  // namespace kavrel::bundle

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +28,8 @@ struct ShellLinkTarget {
 // drive letter, ":", "\" (or "/") and at least one name, with every part short enough for the format.
 std::optional<std::vector<std::uint8_t>> encode_shell_link(const ShellLinkTarget& target,
                                                            std::u16string_view description);
+
+// Whether the bytes start as a shell link does: its header size, then the shell link class.
+bool has_shell_link_header(std::span<const std::uint8_t> bytes);
 
 }  // namespace kavrel::bundle

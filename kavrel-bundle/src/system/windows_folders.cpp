@@ -6,15 +6,6 @@ namespace {
 
 constexpr std::u16string_view kStartMenuPrograms = u"Microsoft\\Windows\\Start Menu\\Programs";
 
-// A variable's value, used unchanged: not trimmed, not expanded, not tested for being absolute.
-std::optional<std::u16string> variable(const WindowsFolderSources& sources, std::u16string_view name) {
-    auto value = sources.environment(name);
-    if (!value || value->empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<std::u16string> joined(std::optional<std::u16string> base, std::u16string_view tail) {
     if (!base) {
         return std::nullopt;
@@ -45,24 +36,21 @@ std::u16string without_trailing_separators(std::u16string_view folder) {
 
 std::optional<std::u16string> programs_folder(Scope scope, const WindowsFolderSources& sources) {
     if (is_per_machine(scope)) {
-        if (auto folder = variable(sources, u"ProgramW6432")) {
-            return folder;
-        }
-        return variable(sources, u"ProgramFiles");
+        return sources.known_folder(KnownFolder::ProgramFiles);
     }
     return joined(sources.known_folder(KnownFolder::LocalAppData), u"Programs");
 }
 
 std::optional<std::u16string> start_menu_folder(Scope scope, const WindowsFolderSources& sources) {
     if (is_per_machine(scope)) {
-        return joined(variable(sources, u"ProgramData"), kStartMenuPrograms);
+        return sources.known_folder(KnownFolder::CommonPrograms);
     }
     return joined(sources.known_folder(KnownFolder::RoamingAppData), kStartMenuPrograms);
 }
 
 std::optional<std::u16string> desktop_folder(Scope scope, const WindowsFolderSources& sources) {
     if (is_per_machine(scope)) {
-        return joined(variable(sources, u"PUBLIC"), u"Desktop");
+        return sources.known_folder(KnownFolder::PublicDesktop);
     }
     return sources.known_folder(KnownFolder::Desktop);
 }

@@ -7,19 +7,22 @@
 
 #include "kavrel-bundle/src/system/system_interface.hpp"
 
-// Where the Windows system's folders come from: the machine-wide ones only from environment
-// variables, the user's only from known folders, with no fallback between the two. Portable: the
-// sources are injected, so the choice is tested on every build.
+// Where the Windows system's folders come from: only from known folders, never from environment
+// variables, which any process of the user may set (an elevated process of the user gets them from
+// the user's own profile) and which would choose where an administrator writes and deletes.
+// Portable: the source is injected, so the choice is tested on every build.
 namespace kavrel::bundle {
 
-// ProgramFiles is not a source of the folder operations: it is the folder whose protection an
-// installation for everyone inherits, which no environment variable may move.
-enum class KnownFolder : std::uint8_t { LocalAppData, RoamingAppData, Desktop, ProgramFiles };
+enum class KnownFolder : std::uint8_t {
+    LocalAppData,
+    RoamingAppData,
+    Desktop,
+    ProgramFiles,    // the 64-bit programs folder, also the one whose protection folders inherit
+    CommonPrograms,  // the Start menu's "Programs" for everyone
+    PublicDesktop,
+};
 
 struct WindowsFolderSources {
-    // The value of an environment variable; nothing when it is not set. An empty value counts as
-    // missing here, so a source may return it as it is.
-    std::function<std::optional<std::u16string>(std::u16string_view name)> environment;
     // A known folder's path; nothing when it can't be read.
     std::function<std::optional<std::u16string>(KnownFolder folder)> known_folder;
 };
@@ -31,12 +34,12 @@ std::u16string join_windows_path(std::u16string_view base, std::u16string_view t
 // except where they make a drive's root ("C:\").
 std::u16string without_trailing_separators(std::u16string_view folder);
 
-// "ProgramW6432", else "ProgramFiles", for everyone; the local application data's "Programs" for
-// the user.
+// The programs folder for everyone; the local application data's "Programs" for the user.
 std::optional<std::u16string> programs_folder(Scope scope, const WindowsFolderSources& sources);
-// "ProgramData" or the roaming application data, joined with "Microsoft\Windows\Start Menu\Programs".
+// Everyone's Start menu "Programs"; the roaming application data joined with
+// "Microsoft\Windows\Start Menu\Programs" for the user.
 std::optional<std::u16string> start_menu_folder(Scope scope, const WindowsFolderSources& sources);
-// "PUBLIC" joined with "Desktop" for everyone; the user's desktop known folder.
+// The public desktop for everyone; the user's desktop.
 std::optional<std::u16string> desktop_folder(Scope scope, const WindowsFolderSources& sources);
 // The local or the roaming application-data known folder.
 std::optional<std::u16string> app_data_folder(AppDataFolder folder, const WindowsFolderSources& sources);

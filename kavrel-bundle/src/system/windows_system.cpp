@@ -18,23 +18,6 @@ namespace kavrel::bundle {
 
 namespace {
 
-std::optional<std::u16string> environment_variable(std::u16string_view name) {
-    const std::wstring wide_name = wide_from_u16(name);
-    std::wstring value(256, L'\0');
-    while (true) {
-        const DWORD length =
-            GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0) {
-            return std::nullopt;  // not set, or set to the empty text
-        }
-        if (length < value.size()) {
-            value.resize(length);
-            return u16_from_wide(value);
-        }
-        value.resize(length);  // the size needed, terminating NUL included
-    }
-}
-
 const KNOWNFOLDERID& known_folder_id(KnownFolder folder) {
     switch (folder) {
         case KnownFolder::LocalAppData:
@@ -43,6 +26,10 @@ const KNOWNFOLDERID& known_folder_id(KnownFolder folder) {
             return FOLDERID_RoamingAppData;
         case KnownFolder::ProgramFiles:
             return FOLDERID_ProgramFiles;
+        case KnownFolder::CommonPrograms:
+            return FOLDERID_CommonPrograms;
+        case KnownFolder::PublicDesktop:
+            return FOLDERID_PublicDesktop;
         case KnownFolder::Desktop:
             break;
     }
@@ -102,7 +89,7 @@ class ComScope {
 }  // namespace
 
 WindowsFolderSources windows_folder_sources() {
-    return {environment_variable, known_folder_path};
+    return {known_folder_path};
 }
 
 std::optional<std::filesystem::path> WindowsSystem::programs_dir(Scope scope) const {

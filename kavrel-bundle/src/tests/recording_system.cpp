@@ -71,7 +71,7 @@ std::expected<void, SystemError> RecordingSystem::create_shortcut(const std::fil
     if (auto created = fsops::create_directories(shortcut.parent_path()); !created) {
         return created;
     }
-    if (auto written = fsops::write_file(shortcut, std::string_view("shortcut"), fsops::FileMode::Regular);
+    if (auto written = fsops::write_file(shortcut, shortcut_file_text(), fsops::FileMode::Regular);
         !written) {
         return written;
     }

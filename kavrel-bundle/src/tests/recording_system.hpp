@@ -16,6 +16,15 @@
 
 namespace kavrel::bundle::testing {
 
+// What the double writes as a shortcut: a shell link's header (its size and class), zeros after.
+inline std::string shortcut_file_text() {
+    std::string text(76, '\0');
+    const unsigned char start[] = {0x4C, 0, 0,    0, 0x01, 0x14, 0x02, 0, 0, 0,
+                                   0,    0, 0xC0, 0, 0,    0,    0,    0, 0, 0x46};
+    text.replace(0, sizeof start, reinterpret_cast<const char*>(start), sizeof start);
+    return text;
+}
+
 class RecordingSystem final : public SystemInterface {
   public:
     explicit RecordingSystem(std::filesystem::path root) : root_(std::move(root)) {}

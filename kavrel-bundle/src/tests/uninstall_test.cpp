@@ -123,7 +123,7 @@ TEST_F(UninstallTest, TheScopeComesFromTheEntryOfThisFolderOnly) {
             fresh.register_entry(entry);
         }
         for (const char* area : {"start-menu", "desktop"}) {
-            write_text(temp / "system" / area / row.scope / "Demo.lnk", "shortcut");
+            write_text(temp / "system" / area / row.scope / "Demo.lnk", testing::shortcut_file_text());
         }
         lay_out({"app.exe"});
         ASSERT_TRUE(uninstall(fresh, manifest, folder, false, {}));
@@ -132,6 +132,51 @@ TEST_F(UninstallTest, TheScopeComesFromTheEntryOfThisFolderOnly) {
         EXPECT_FALSE(exists_here(temp / "system/desktop" / scope / "Demo.lnk"));
         const auto calls = fresh.calls();
         EXPECT_NE(std::find(calls.begin(), calls.end(), "delete_uninstall_entry " + scope), calls.end());
+    }
+}
+
+// What stands at the shortcut's name is deleted only when it is a shell link, and an uninstall for
+// everyone, which deletes with an administrator's rights, reaches it through no link: a Start menu
+// folder made a link to a protected folder of the same shape would have the administrator delete
+// a file of the user's choosing.
+TEST_F(UninstallTest, OnlyAShellLinkReachedThroughNoLinkIsTheAppsShortcut) {
+    struct Row {
+        const char* name;
+        bool per_machine;
+        bool shell_link;
+        bool folder_is_link;
+        bool deleted;
+    };
+    const Row rows[] = {
+        {"everyone's shell link", true, true, false, true},
+        {"everyone's, through a linked folder", true, true, true, false},
+        {"everyone's plain file", true, false, false, false},
+        {"the user's plain file", false, false, false, false},
+        {"the user's, through a linked folder", false, true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder scratch;
+        RecordingSystem fresh(scratch / "system");
+        const fs::path installed = scratch / "programs/Demo";
+        UninstallEntry entry;
+        entry.id = manifest.id;
+        entry.install_location = installed;
+        entry.per_machine = row.per_machine;
+        fresh.register_entry(entry);
+        const std::string scope = row.per_machine ? "machine" : "user";
+        const fs::path start_menu = scratch / "system/start-menu" / scope;
+        const fs::path holder = row.folder_is_link ? scratch / "protected" : start_menu;
+        write_text(holder / "Demo.lnk", row.shell_link ? testing::shortcut_file_text() : "a file");
+        if (row.folder_is_link) {
+            fs::create_directories(start_menu.parent_path());
+            fs::create_directory_symlink(holder, start_menu);
+        }
+        write_text(installed / "app.exe", "app");
+        ASSERT_TRUE(write_file_list(installed, std::vector<std::string_view>{"app.exe"}));
+        ASSERT_TRUE(uninstall(fresh, manifest, installed, false, {}));
+        EXPECT_EQ(exists_here(holder / "Demo.lnk"), !row.deleted);
+        EXPECT_FALSE(exists_here(installed / "app.exe"));
     }
 }
 

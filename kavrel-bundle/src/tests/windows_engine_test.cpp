@@ -49,8 +49,10 @@ class WindowsEngineTest : public ::testing::Test {
     ~WindowsEngineTest() override {
         // Whatever a failed test left in the real places.
         (void)system.delete_uninstall_entry(bundle.manifest.id, Scope::PerUser);
+        (void)system.delete_uninstall_entry(bundle.manifest.id, Scope::PerMachine);
         for (const auto& place :
-             {system.start_menu_dir(Scope::PerUser), system.desktop_dir(Scope::PerUser)}) {
+             {system.start_menu_dir(Scope::PerUser), system.desktop_dir(Scope::PerUser),
+              system.start_menu_dir(Scope::PerMachine), system.desktop_dir(Scope::PerMachine)}) {
             if (place) {
                 (void)fsops::remove_file(shortcut_path(*place, bundle.manifest.name));
             }
@@ -160,7 +162,7 @@ TEST_F(WindowsEngineTest, TheFolderIsTakenInItsFullForm) {
 }
 
 // Folders made for everyone inherit the protection of Windows' own programs folder only from inside
-// it, however they are spelled, and whatever "ProgramW6432" and "ProgramFiles" say.
+// it, however they are spelled, and whatever the variables "ProgramW6432" and "ProgramFiles" say.
 TEST_F(WindowsEngineTest, OnlyAFolderInsideTheProgramsFolderInheritsItsProtection) {
     const std::wstring programs =
         windows_folder_sources()
@@ -192,6 +194,34 @@ TEST_F(WindowsEngineTest, OnlyAFolderInsideTheProgramsFolderInheritsItsProtectio
         SCOPED_TRACE(utf8_from_wide(row.folder));
         EXPECT_EQ(inherits_programs_protection(system, row.folder), row.inherits);
     }
+}
+
+// Everyone's shortcuts go to everyone's known folders, wherever the user's variables point, and the
+// uninstall removes them there.
+TEST_F(WindowsEngineTest, EveryonesShortcutsLandInTheKnownFoldersWhateverTheVariablesSay) {
+    if (!system.is_admin()) {
+        GTEST_SKIP() << "an installation for everyone needs an administrator";
+    }
+    const fs::path elsewhere = temp / L"user's own";
+    ASSERT_TRUE(fsops::create_directories(elsewhere));
+    const testing::ScopedEnv data(L"ProgramData", elsewhere.wstring());
+    const testing::ScopedEnv pub(L"PUBLIC", elsewhere.wstring());
+    InstallOptions chosen = options(false);
+    chosen.per_machine = true;
+    ASSERT_TRUE(install(system, bundle, program, chosen, {}));
+    const fs::path start_menu =
+        shortcut_path(*system.start_menu_dir(Scope::PerMachine), bundle.manifest.name);
+    const fs::path desktop = shortcut_path(*system.desktop_dir(Scope::PerMachine), bundle.manifest.name);
+    EXPECT_TRUE(exists_here(start_menu));
+    EXPECT_TRUE(exists_here(desktop));
+    EXPECT_FALSE(is_within(start_menu, elsewhere));
+    EXPECT_FALSE(is_within(desktop, elsewhere));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    ASSERT_TRUE(uninstall(system, bundle.manifest, folder, false, {}));
+    EXPECT_FALSE(exists_here(start_menu));
+    EXPECT_FALSE(exists_here(desktop));
+    EXPECT_EQ(system.read_uninstall_entry_in(bundle.manifest.id, Scope::PerMachine), std::nullopt);
 }
 
 TEST_F(WindowsEngineTest, AnotherFileInUseStopsAPlainInstall) {

@@ -2,35 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace kavrel::bundle {
 namespace {
 
-// An injected environment and known-folder table.
+// An injected known-folder table.
 struct Sources {
-    std::map<std::u16string, std::u16string, std::less<>> variables;
     std::map<KnownFolder, std::u16string> known = {
         {KnownFolder::LocalAppData, u"C:\\Users\\ann\\AppData\\Local"},
         {KnownFolder::RoamingAppData, u"C:\\Users\\ann\\AppData\\Roaming"},
         {KnownFolder::Desktop, u"C:\\Users\\ann\\Desktop"},
+        {KnownFolder::ProgramFiles, u"C:\\Program Files"},
+        {KnownFolder::CommonPrograms, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+        {KnownFolder::PublicDesktop, u"C:\\Users\\Public\\Desktop"},
     };
 
     WindowsFolderSources get() const {
-        return {[this](std::u16string_view name) -> std::optional<std::u16string> {
-                    const auto found = variables.find(name);
-                    if (found == variables.end()) {
-                        return std::nullopt;
-                    }
-                    return found->second;
-                },
-                [this](KnownFolder folder) -> std::optional<std::u16string> {
-                    const auto found = known.find(folder);
-                    if (found == known.end()) {
-                        return std::nullopt;
-                    }
-                    return found->second;
-                }};
+        return {[this](KnownFolder folder) -> std::optional<std::u16string> {
+            const auto found = known.find(folder);
+            if (found == known.end()) {
+                return std::nullopt;
+            }
+            return found->second;
+        }};
     }
 };
 
@@ -56,50 +52,48 @@ TEST(WindowsFolders, AReportedFolderLosesItsTrailingSeparatorsButARootKeepsIt) {
     }
 }
 
-TEST(WindowsFolders, EveryonesFoldersComeFromTheEnvironment) {
-    Sources sources;
-    sources.variables = {{u"ProgramW6432", u"C:\\Program Files"},
-                         {u"ProgramFiles", u"C:\\Program Files (x86)"},
-                         {u"ProgramData", u"C:\\ProgramData\\"},
-                         {u"PUBLIC", u"C:\\Users\\Public"}};
-    EXPECT_EQ(programs_folder(Scope::PerMachine, sources.get()), u"C:\\Program Files");
-    EXPECT_EQ(start_menu_folder(Scope::PerMachine, sources.get()),
-              u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs");
-    EXPECT_EQ(desktop_folder(Scope::PerMachine, sources.get()), u"C:\\Users\\Public\\Desktop");
-
-    // An empty "ProgramW6432" counts as missing.
-    sources.variables[u"ProgramW6432"] = u"";
-    EXPECT_EQ(programs_folder(Scope::PerMachine, sources.get()), u"C:\\Program Files (x86)");
-    // A value is used as it is: not trimmed, not tested for being absolute.
-    sources.variables[u"ProgramFiles"] = u" relative ";
-    EXPECT_EQ(programs_folder(Scope::PerMachine, sources.get()), u" relative ");
-
-    // No fallback to the known folders.
-    sources.variables.clear();
-    EXPECT_EQ(programs_folder(Scope::PerMachine, sources.get()), std::nullopt);
-    EXPECT_EQ(start_menu_folder(Scope::PerMachine, sources.get()), std::nullopt);
-    EXPECT_EQ(desktop_folder(Scope::PerMachine, sources.get()), std::nullopt);
-    EXPECT_EQ(start_menu_folder(Scope::PerUser, sources.get()),
-              u"C:\\Users\\ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs");
-}
-
-TEST(WindowsFolders, TheUsersFoldersComeFromKnownFolders) {
-    Sources sources;
-    sources.variables = {{u"ProgramW6432", u"C:\\Program Files"}, {u"ProgramData", u"C:\\ProgramData"}};
-    EXPECT_EQ(programs_folder(Scope::PerUser, sources.get()), u"C:\\Users\\ann\\AppData\\Local\\Programs");
-    EXPECT_EQ(start_menu_folder(Scope::PerUser, sources.get()),
-              u"C:\\Users\\ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs");
-    EXPECT_EQ(desktop_folder(Scope::PerUser, sources.get()), u"C:\\Users\\ann\\Desktop");
-    EXPECT_EQ(app_data_folder(AppDataFolder::Local, sources.get()), u"C:\\Users\\ann\\AppData\\Local");
-    EXPECT_EQ(app_data_folder(AppDataFolder::Roaming, sources.get()), u"C:\\Users\\ann\\AppData\\Roaming");
-
-    // A known folder that can't be read gives nothing, never the environment's folder.
-    sources.known.clear();
-    EXPECT_EQ(programs_folder(Scope::PerUser, sources.get()), std::nullopt);
-    EXPECT_EQ(start_menu_folder(Scope::PerUser, sources.get()), std::nullopt);
-    EXPECT_EQ(desktop_folder(Scope::PerUser, sources.get()), std::nullopt);
-    EXPECT_EQ(app_data_folder(AppDataFolder::Local, sources.get()), std::nullopt);
-    EXPECT_EQ(programs_folder(Scope::PerMachine, sources.get()), u"C:\\Program Files");
+// Each folder is its scope's own known folder, with no fallback to another: a folder that can't be
+// read gives nothing.
+TEST(WindowsFolders, EveryFolderIsItsScopesKnownFolder) {
+    struct Row {
+        const char* name;
+        std::function<std::optional<std::u16string>(const WindowsFolderSources&)> folder;
+        KnownFolder known;
+        std::u16string_view expected;
+    };
+    const Row rows[] = {
+        {"everyone's programs",
+         [](const WindowsFolderSources& s) { return programs_folder(Scope::PerMachine, s); },
+         KnownFolder::ProgramFiles, u"C:\\Program Files"},
+        {"everyone's Start menu",
+         [](const WindowsFolderSources& s) { return start_menu_folder(Scope::PerMachine, s); },
+         KnownFolder::CommonPrograms, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+        {"the public desktop",
+         [](const WindowsFolderSources& s) { return desktop_folder(Scope::PerMachine, s); },
+         KnownFolder::PublicDesktop, u"C:\\Users\\Public\\Desktop"},
+        {"the user's programs",
+         [](const WindowsFolderSources& s) { return programs_folder(Scope::PerUser, s); },
+         KnownFolder::LocalAppData, u"C:\\Users\\ann\\AppData\\Local\\Programs"},
+        {"the user's Start menu",
+         [](const WindowsFolderSources& s) { return start_menu_folder(Scope::PerUser, s); },
+         KnownFolder::RoamingAppData,
+         u"C:\\Users\\ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+        {"the user's desktop",
+         [](const WindowsFolderSources& s) { return desktop_folder(Scope::PerUser, s); },
+         KnownFolder::Desktop, u"C:\\Users\\ann\\Desktop"},
+        {"local data", [](const WindowsFolderSources& s) { return app_data_folder(AppDataFolder::Local, s); },
+         KnownFolder::LocalAppData, u"C:\\Users\\ann\\AppData\\Local"},
+        {"roaming data",
+         [](const WindowsFolderSources& s) { return app_data_folder(AppDataFolder::Roaming, s); },
+         KnownFolder::RoamingAppData, u"C:\\Users\\ann\\AppData\\Roaming"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sources sources;
+        EXPECT_EQ(row.folder(sources.get()), std::u16string(row.expected));
+        sources.known.erase(row.known);
+        EXPECT_EQ(row.folder(sources.get()), std::nullopt);
+    }
 }
 
 }  // namespace

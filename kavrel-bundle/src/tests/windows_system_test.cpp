@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include "kavrel-bundle/src/core/utf16.hpp"
@@ -26,25 +29,32 @@ fs::path own_folder() {
     return fs::path(std::wstring(buffer, length)).parent_path();
 }
 
-TEST(WindowsSystem, EveryonesFoldersFollowTheEnvironment) {
+// The variables that once named everyone's folders are the user's to set (an elevated process of
+// the user gets them from the user's profile): pointed elsewhere, they move nothing.
+TEST(WindowsSystem, EveryonesFoldersAreKnownFoldersWhateverTheEnvironmentSays) {
     const WindowsSystem system;
-    ScopedEnv w6432(L"ProgramW6432", L"C:\\Program Files");
-    ScopedEnv files(L"ProgramFiles", L"D:\\Programs\\");
-    ScopedEnv data(L"ProgramData", L"C:\\ProgramData");
-    ScopedEnv pub(L"PUBLIC", std::nullopt);
-    EXPECT_EQ(system.programs_dir(Scope::PerMachine), fs::path(L"C:\\Program Files"));
-    EXPECT_EQ(system.start_menu_dir(Scope::PerMachine),
-              fs::path(L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"));
-    EXPECT_EQ(system.desktop_dir(Scope::PerMachine), std::nullopt);
-    {
-        ScopedEnv empty(L"ProgramW6432", L"");
-        EXPECT_EQ(system.programs_dir(Scope::PerMachine), fs::path(L"D:\\Programs\\"));
-    }
-    {
-        ScopedEnv none(L"ProgramW6432", std::nullopt);
-        ScopedEnv none_either(L"ProgramFiles", std::nullopt);
-        EXPECT_EQ(system.programs_dir(Scope::PerMachine), std::nullopt);
-    }
+    const auto known = [](const KNOWNFOLDERID& id) {
+        PWSTR buffer = nullptr;
+        std::optional<fs::path> path;
+        if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &buffer))) {
+            path = fs::path(buffer);
+        }
+        CoTaskMemFree(buffer);
+        return path;
+    };
+    const auto programs = known(FOLDERID_ProgramFiles);
+    const auto start_menu = known(FOLDERID_CommonPrograms);
+    const auto desktop = known(FOLDERID_PublicDesktop);
+    ASSERT_TRUE(programs && start_menu && desktop);
+    const TempFolder temp;
+    const std::wstring elsewhere = temp.path().wstring();
+    ScopedEnv w6432(L"ProgramW6432", elsewhere);
+    ScopedEnv files(L"ProgramFiles", elsewhere);
+    ScopedEnv data(L"ProgramData", elsewhere);
+    ScopedEnv pub(L"PUBLIC", elsewhere);
+    EXPECT_EQ(system.programs_dir(Scope::PerMachine), programs);
+    EXPECT_EQ(system.start_menu_dir(Scope::PerMachine), start_menu);
+    EXPECT_EQ(system.desktop_dir(Scope::PerMachine), desktop);
 }
 
 TEST(WindowsSystem, TheUsersFoldersAreKnownFolders) {
