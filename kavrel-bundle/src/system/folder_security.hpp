@@ -25,12 +25,14 @@ namespace kavrel::bundle {
 
 // Creates the folder and every missing ancestor. Each folder made here gets a protected access list:
 // Administrators and SYSTEM full control, Users read and execute, inherited by what is made inside
-// (POSIX: mode 0755). Folders that exist are left as they are.
+// (POSIX: mode 0755). The folder itself, when it exists already, gets the same list and the
+// Administrators group as its owner (an owner may always change a list), set on the folder as
+// opened, never through a link or a junction (POSIX: mode 0755, never through a link); a failure
+// to do so fails the call. Existing ancestors are left as they are.
 [[nodiscard]] fsops::Result create_directories_for_everyone(const std::filesystem::path& path);
 
 // The machine's programs folder, whose protection the folders made inside it inherit: on Windows
-// the known folder, which the process's environment can't move (the system interface's programs
-// folder comes from "ProgramW6432"); on the host, the system interface's.
+// the known folder; on the host, the system interface's.
 std::optional<std::filesystem::path> protected_programs_folder(const SystemInterface& system);
 
 // Writes a new file, failing when anything (a file, a link, a second name of another file) is at

@@ -49,7 +49,23 @@ std::optional<std::filesystem::path> protected_programs_folder(const SystemInter
 }
 
 fsops::Result create_directories_for_everyone(const std::filesystem::path& path) {
-    return fsops::create_directories(path);
+    struct stat status {};
+    const bool existed = ::lstat(path.c_str(), &status) == 0;
+    if (auto created = fsops::create_directories(path); !created || !existed) {
+        return created;
+    }
+    // The folder itself, as opened (never through a link), gets the mode a folder made here has.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return last_error();
+    }
+    if (::fchmod(fd, 0755) != 0) {
+        auto error = last_error();
+        ::close(fd);
+        return error;
+    }
+    ::close(fd);
+    return {};
 }
 
 fsops::Result write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,

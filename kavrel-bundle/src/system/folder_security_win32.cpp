@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -78,6 +79,49 @@ bool is_elevated() {
 // each entry. FA is full control; FRFX read and execute.
 constexpr std::wstring_view kForEveryone = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
 
+// Gives an existing folder the descriptor's owner and protected list, through a handle on the folder
+// itself: a junction or a link at the path is refused, never followed to a folder elsewhere.
+fsops::Result protect_existing(const std::filesystem::path& path, const Descriptor& descriptor) {
+    const HANDLE folder =
+        CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return last_error();
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(folder, &information)) {
+        auto error = last_error();
+        CloseHandle(folder);
+        return error;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(folder);
+        return std::unexpected(windows_error((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+                                                 ? ERROR_DIRECTORY
+                                                 : ERROR_ACCESS_DENIED));
+    }
+    PSID owner = nullptr;
+    BOOL owner_defaulted = FALSE;
+    PACL dacl = nullptr;
+    BOOL present = FALSE;
+    BOOL dacl_defaulted = FALSE;
+    DWORD status = ERROR_INVALID_SECURITY_DESCR;
+    if (GetSecurityDescriptorOwner(descriptor.get(), &owner, &owner_defaulted) &&
+        GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &dacl_defaulted) && present) {
+        status = SetSecurityInfo(
+            folder, SE_FILE_OBJECT,
+            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+            owner, nullptr, dacl, nullptr);
+    }
+    CloseHandle(folder);
+    if (status != ERROR_SUCCESS) {
+        return std::unexpected(windows_error(status));
+    }
+    return {};
+}
+
 fsops::Result create_with(const std::filesystem::path& path, const Descriptor& descriptor) {
     SECURITY_ATTRIBUTES attributes{.nLength = sizeof(SECURITY_ATTRIBUTES),
                                    .lpSecurityDescriptor = descriptor.get(),
@@ -138,14 +182,21 @@ std::optional<std::filesystem::path> protected_programs_folder(const SystemInter
 fsops::Result create_directories_for_everyone(const std::filesystem::path& path) {
     // The missing folders, from the first that exists downwards; each made here is protected.
     auto [missing, attributes] = fsops::find_missing_folders(path);
-    if (missing.empty()) {
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                   ? fsops::Result{}
-                   : std::unexpected(windows_error(ERROR_ALREADY_EXISTS));
+    if (missing.empty() && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return std::unexpected(windows_error(ERROR_ALREADY_EXISTS));
     }
     const auto descriptor = descriptor_from(std::wstring(kForEveryone));
     if (!descriptor) {
         return std::unexpected(descriptor.error());
+    }
+    if (missing.empty()) {
+        // A folder the user made (or may still change) would keep the user's access to what an
+        // administrator installs for everyone.
+        const auto owned = descriptor_from(L"O:BA" + std::wstring(kForEveryone));
+        if (!owned) {
+            return std::unexpected(owned.error());
+        }
+        return protect_existing(path, *owned);
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         if (auto created = create_with(*folder, *descriptor); !created) {

@@ -92,6 +92,36 @@ TEST(FolderSecurity, FoldersMadeForEveryoneAreProtectedAndExistingOnesStayAsThey
         << "an existing folder is success";
 }
 
+// The install folder for everyone, when it exists already (made by the user, say, outside the
+// programs folder), gets the protected list and the Administrators group as its owner, who alone
+// may then change the list.
+TEST(FolderSecurity, AnExistingFolderForEveryoneGetsTheProtectedListAndAnOwnerOfAdministrators) {
+    TempFolder temp;
+    const fs::path existing = temp / L"Demo";
+    ASSERT_TRUE(fsops::create_directories(existing));
+    const auto made = create_directories_for_everyone(existing);
+    ASSERT_TRUE(made) << made.error().display();
+    if (!keeps_created_access_lists(temp.path())) {
+        GTEST_SKIP() << "this system doesn't keep a folder's access list (Wine): read back "
+                     << narrow(access_list(existing));
+    }
+    const std::wstring sddl = access_list(existing);
+    SCOPED_TRACE(narrow(sddl));
+    EXPECT_TRUE(sddl.starts_with(L"D:P")) << "inherits from its parent";
+    EXPECT_TRUE(grants(sddl, L"FA", L"BA"));
+    EXPECT_TRUE(grants(sddl, L"FA", L"SY"));
+    EXPECT_TRUE(grants(sddl, L"0x1200a9", L"BU") || grants(sddl, L"FRFX", L"BU"));
+    EXPECT_EQ(std::count(sddl.begin(), sddl.end(), L'('), 3);
+
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSID owner = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(existing.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                    nullptr, nullptr, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+    LocalFree(descriptor);
+}
+
 TEST(FolderSecurity, APrivateFolderIsNewAndOnlyForThisUserSystemAndAdministrators) {
     TempFolder temp;
     const fs::path folder = temp / L"private";

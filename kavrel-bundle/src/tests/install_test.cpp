@@ -205,6 +205,49 @@ TEST(ProgramsProtection, OnlyAFolderInsideTheProgramsFolderInheritsIt) {
     }
 }
 
+// An installation for everyone into a folder that exists outside the programs folder: the user who
+// made it could change what administrators and other users run, so it gets the protection a folder
+// made there has before anything is written; a link at the folder's path is refused instead.
+TEST_P(InstallTest, AnExistingFolderOutsideTheProgramsFolderIsProtectedForEveryone) {
+    const Bundle bundle = test_bundle({{"app.exe", "exe"}});
+    struct Row {
+        const char* name;
+        bool per_machine;
+        bool link;
+        std::optional<unsigned> mode;  // nothing: refused
+    };
+    const Row rows[] = {
+        {"for everyone", true, false, 0755u},
+        {"for everyone, a link", true, true, std::nullopt},
+        {"for the user", false, false, 0777u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path existing = temp / row.name;
+        const fs::path target = row.link ? temp / "elsewhere" : existing;
+        fs::create_directories(target);
+        fs::permissions(target, fs::perms::all);
+        if (row.link) {
+            fs::create_directory_symlink(target, existing);
+        }
+        InstallOptions chosen = options();
+        chosen.folder = existing;
+        chosen.per_machine = row.per_machine;
+        const auto entry = run(bundle, chosen);
+        if (!row.mode) {
+            ASSERT_FALSE(entry);
+            EXPECT_TRUE(entry.error().message().starts_with("the folder can't be used: "))
+                << entry.error().message();
+            EXPECT_EQ(testing::permission_bits(target), 0777u);
+            EXPECT_FALSE(exists_here(target / "app.exe"));
+            continue;
+        }
+        ASSERT_TRUE(entry) << entry.error().message();
+        EXPECT_EQ(testing::permission_bits(existing), *row.mode);
+        EXPECT_EQ(read_text(existing / "app.exe"), "exe");
+    }
+}
+
 TEST_P(InstallTest, SizesAndProgressFollowTheBytes) {
     struct Row {
         std::size_t bytes;
