@@ -26,6 +26,8 @@ int run(std::vector<std::string> arguments) {
     kavrel::StartupEnvironment environment;
     environment.arguments = std::move(arguments);
     environment.own_program = kavrel::own_program_path().value_or(std::filesystem::path());
+    // Before the file is read: what an elevated child started later runs is what was read here.
+    const kavrel::ProgramFileHold hold(environment.own_program);
 #ifdef _WIN32
     environment.system = std::make_shared<const kavrel::bundle::WindowsSystem>();
 #else

@@ -35,6 +35,27 @@ bool process_is_elevated();
 // rights. An ignored script is named in one line on standard error.
 void drop_steering_variables(bool elevated);
 
+// Holds a program file so that, while the hold lasts, its name stays bound to the bytes it names:
+// on Windows a handle that shares reading alone, so the file can be neither written nor renamed or
+// deleted (the loader's own handle shares deleting: without this, another process of the user could
+// rename the running setup file away and put another program at its name, which an elevated start
+// would then run). Nothing on the host, where any name may be replaced. Held from start-up to the
+// end of the process, so over every elevated child it starts.
+class ProgramFileHold {
+  public:
+    ProgramFileHold() = default;
+    explicit ProgramFileHold(const std::filesystem::path& program);
+    ProgramFileHold(const ProgramFileHold&) = delete;
+    ProgramFileHold& operator=(const ProgramFileHold&) = delete;
+    ~ProgramFileHold();
+
+    // Whether the file is held (always false on the host).
+    bool held() const { return handle_ != nullptr; }
+
+  private:
+    void* handle_ = nullptr;
+};
+
 #ifdef _WIN32
 // The arguments without the program path, as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::vector<std::string> arguments_from_wide(int argc, wchar_t** argv);

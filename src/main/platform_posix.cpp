@@ -37,6 +37,10 @@ bool process_is_elevated() {
     return admin != nullptr && std::string_view(admin) == "1";
 }
 
+ProgramFileHold::ProgramFileHold(const std::filesystem::path&) {}
+
+ProgramFileHold::~ProgramFileHold() = default;
+
 void drop_steering_variables(bool elevated) {
     const char* script = std::getenv("UI_TEST_SCRIPT");
     if (elevated && script != nullptr && *script != '\0') {

@@ -110,6 +110,20 @@ void drop_steering_variables(bool elevated) {
     }
 }
 
+ProgramFileHold::ProgramFileHold(const std::filesystem::path& program) {
+    const HANDLE file = ::CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        handle_ = file;
+    }
+}
+
+ProgramFileHold::~ProgramFileHold() {
+    if (handle_ != nullptr) {
+        ::CloseHandle(handle_);
+    }
+}
+
 std::vector<std::string> arguments_from_wide(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {

@@ -10,9 +10,11 @@
 
 #include "kavrel-bundle/src/core/paths.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "src/elevate/own_bundle.hpp"
 #include "src/elevate/report_file.hpp"
 #include "src/main/headless.hpp"
+#include "src/main/platform.hpp"
 #include "src/tests/fake_system.hpp"
 #include "src/tests/scratch_folder.hpp"
 
@@ -684,6 +686,36 @@ TEST_F(StartupTest, AnElevatedHeadlessUpdateEchoesTheChildsProgress) {
                           "progress 0.850 Copying files", "progress 0.900 Adding shortcuts",
                           "progress 0.950 Finishing up", "progress 1.000 Finishing up",
                           "done " + bundle::path_to_utf8(folder / "Notes.exe")}));
+}
+
+// Between start-up and the elevated child's start, the setup file's name must keep naming the bytes
+// start-up read: while held, the file can't be renamed away, deleted or written, only read (as the
+// child and the uninstaller's copy read it).
+TEST(ProgramFileHold, KeepsTheNameBoundToTheFileWhileHeld) {
+    ScratchFolder scratch;
+    const auto program = scratch / "Setup.exe";
+    write_text(program, "MZ the setup");
+    {
+        const ProgramFileHold hold(program);
+#ifdef _WIN32
+        ASSERT_TRUE(hold.held());
+        EXPECT_FALSE(MoveFileExW(program.c_str(), (scratch / "Setup-read.exe").c_str(), 0));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(DeleteFileW(program.c_str()));
+        const HANDLE writer = CreateFileW(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+        if (writer != INVALID_HANDLE_VALUE) {
+            CloseHandle(writer);
+        }
+        EXPECT_TRUE(bundle::fsops::read_file(program));
+#else
+        EXPECT_FALSE(hold.held()) << "the host holds nothing";
+#endif
+        EXPECT_EQ(read_text(program), "MZ the setup");
+    }
+    std::filesystem::rename(program, scratch / "Setup-read.exe");
+    EXPECT_EQ(read_text(scratch / "Setup-read.exe"), "MZ the setup");
 }
 
 }  // namespace
