@@ -6,6 +6,7 @@
 #include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "src/main/headless.hpp"
+#include "src/main/platform.hpp"
 #include "src/main/self_removal.hpp"
 #include "src/process/process.hpp"
 
@@ -67,9 +68,9 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
     // as administrator is then this program, in a folder only administrators can change, never a
     // copy in the user's temporary folder, whose folders the user may rename and replace. This file
     // and the folder are removed once the processes have ended (by the elevated child, or here).
-    const bool administrator = system.is_admin();
-    const bool elevates = bundle::installed_per_machine(system, bundle.manifest, folder) && !administrator;
-    if (!from && !elevates && !administrator) {
+    const bool elevates =
+        bundle::installed_per_machine(system, bundle.manifest, folder) && !system.is_admin();
+    if (!from && !elevates && !process_is_elevated()) {
         if (const auto copy = bundle::copy_uninstaller_to_temp(system, own_program, folder)) {
             return ExitWith{relaunch_from_temp(*copy, arguments, folder)};
         }

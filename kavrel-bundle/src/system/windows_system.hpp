@@ -3,8 +3,7 @@
 // Windows only: the system interface as Windows answers it. Every call goes straight to Windows and
 // keeps nothing, so one object serves every thread.
 //
-//   folders         the user's from the known folders, everyone's from "ProgramW6432" (else
-//                   "ProgramFiles"), "ProgramData" and "PUBLIC" (windows_folders.hpp)
+//   folders         the known folders alone, the user's and everyone's (windows_folders.hpp)
 //   temporary       GetTempPath2W where the system has it, else GetTempPathW
 //   shortcuts       shell links from our own encoder (shell_link.hpp)
 //   registry        "Software\Microsoft\Windows\CurrentVersion\Uninstall\<id>" under

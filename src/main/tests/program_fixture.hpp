@@ -127,7 +127,7 @@ class ProgramTest : public ::testing::Test {
     RunResult run(const fs::path& program, const std::vector<std::string>& arguments,
                   std::map<std::string, std::string> environment = {},
                   std::optional<unsigned long> file_size_limit = std::nullopt,
-                  kavrel::testing::Output output = kavrel::testing::Output::File) {
+                  kavrel::testing::Output output = kavrel::testing::Output::File, bool as_user = false) {
 #ifdef _WIN32
         environment.emplace("TMP", path_to_utf8(temp));
         environment.emplace("TEMP", path_to_utf8(temp));
@@ -137,12 +137,21 @@ class ProgramTest : public ::testing::Test {
 #endif
         // A window driven by the test seam runs as a user's ordinary process: an elevated one ignores
         // the seam.
-        const bool driven = environment.contains("UI_TEST_SCRIPT");
+        const bool driven = environment.contains("UI_TEST_SCRIPT") || as_user;
         return kavrel::testing::run_program(program, arguments,
                                             RunOptions{.environment = environment,
                                                        .file_size_limit = file_size_limit,
                                                        .output = output,
                                                        .unelevated = driven});
+    }
+
+    // As the user's ordinary process, which under Wine (where every process is elevated otherwise)
+    // is the limited twin of the test's token: an administrator's uninstall works in place, and
+    // leaves its own file to a removal Wine can't run.
+    RunResult run_as_user(const fs::path& program, const std::vector<std::string>& arguments,
+                          std::map<std::string, std::string> environment = {},
+                          kavrel::testing::Output output = kavrel::testing::Output::File) {
+        return run(program, arguments, std::move(environment), std::nullopt, output, /*as_user=*/true);
     }
 
     std::vector<std::string> temp_entries(std::string_view prefix) const {

@@ -119,7 +119,7 @@ TEST_F(ProgramTest, WithNoStandardHandlesTheHeadlessModesKeepTheirStatuses) {
     EXPECT_TRUE(fs::is_regular_file(user_folder() / "bin" / "app.exe"));
     EXPECT_TRUE(registered());
 
-    result = run(user_folder() / "Uninstall.exe", {"--quiet"}, {}, std::nullopt, Output::None);
+    result = run_as_user(user_folder() / "Uninstall.exe", {"--quiet"}, {}, Output::None);
     EXPECT_EQ(result.status, 0);
     ASSERT_TRUE(eventually([&] { return !fs::exists(user_folder()); }));
     EXPECT_FALSE(registered());
@@ -224,7 +224,7 @@ TEST_F(ElevatedProgramTest, AChildThatDiesMidwayStoppedWithoutFinishing) {
 
 TEST_F(ElevatedProgramTest, AQuietUninstallForEveryoneGoesThroughTheChild) {
     install_for_everyone();
-    const RunResult result = run(machine_folder() / "Uninstall.exe", {"--quiet"});
+    const RunResult result = run_as_user(machine_folder() / "Uninstall.exe", {"--quiet"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(
@@ -335,7 +335,7 @@ TEST_F(ElevatedProgramTest, AnElevatedUpdateIgnoresKavrelBundle) {
     const std::string line = "kavrel: running elevated, the bundle file ";
     const std::size_t found = result.out.find(line);
     ASSERT_NE(found, std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("Other-Setup.exe is ignored\n", found), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Other-Setup.exe is ignored", found), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find(line, found + 1), std::string::npos) << "said more than once";
     ASSERT_TRUE(registered());
     EXPECT_TRUE(registered()->per_machine);
@@ -418,7 +418,7 @@ TEST_F(ProgramTest, ASignedInstallerStillCarriesItsBundle) {
     EXPECT_EQ(update.status, 0) << update.out;
     EXPECT_TRUE(update.out.ends_with("done " + path_to_utf8(user_folder() / "bin" / "app.exe") + "\n"))
         << update.out;
-    EXPECT_EQ(run(user_folder() / "Uninstall.exe", {"--quiet"}).status, 0);
+    EXPECT_EQ(run_as_user(user_folder() / "Uninstall.exe", {"--quiet"}).status, 0);
     // The whole folder: the detached uninstaller is done with it, so it removes nothing of the next test's.
     EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder()); }));
 
@@ -514,7 +514,7 @@ TEST_F(ProgramTest, APlantedSystemDllNeverRuns) {
                  prefer_native);
     EXPECT_EQ(result.status, 0) << read_text(report);
 
-    result = run(user_folder() / "Uninstall.exe", {"--quiet"}, prefer_native);
+    result = run_as_user(user_folder() / "Uninstall.exe", {"--quiet"}, prefer_native);
     EXPECT_EQ(result.status, 0);
     // Everything but the plant, which the uninstaller leaves: the detached uninstaller is done
     // with the folder, so it removes nothing of the next test's.

@@ -182,7 +182,7 @@ TEST_F(WindowProgramTest, TheInstalledUninstallerWorksFromATemporaryCopyThatRemo
     }
 
     // Started from the install folder it relaunches a copy, which uninstalls.
-    const RunResult quiet = run(uninstaller, {"--quiet"});
+    const RunResult quiet = run_as_user(uninstaller, {"--quiet"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, "");
     EXPECT_TRUE(eventually([&] { return !fs::exists(user_folder()); }));

@@ -161,13 +161,14 @@ TEST(StartDetachedTest, PassesTheGivenEnvironmentOrThisProcesss) {
         const auto read = probe_answer(answer);
         ASSERT_TRUE(read) << "the probe never answered";
         EXPECT_EQ(read->arguments, (std::vector<std::string>{"one", "two words"}));
+        // Wine adds variables of its own to every process; nothing of this process's may come along.
+        for (const auto& [name, value] : c.expected) {
+            const auto found = read->environment.find(name);
+            EXPECT_EQ(found != read->environment.end() ? found->second : "<unset>", value) << name;
+        }
         if (c.environment) {
-            EXPECT_EQ(read->environment, c.expected);
-        } else {
-            for (const auto& [name, value] : c.expected) {
-                const auto found = read->environment.find(name);
-                EXPECT_EQ(found != read->environment.end() ? found->second : "<unset>", value) << name;
-            }
+            EXPECT_FALSE(read->environment.contains("KAVREL_PROBE_MARK"));
+            EXPECT_FALSE(read->environment.contains("PATH"));
         }
     }
 }
@@ -183,18 +184,26 @@ TEST(SelfRemoval, AnElevatedRemovalStartsPowerShellWithTheSystemsEnvironmentOnly
     std::wstring system(MAX_PATH, L'\0');
     system.resize(GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size())));
     const fs::path powershell = fs::path(system) / "WindowsPowerShell" / "v1.0" / "powershell.exe";
+    // Wine's own stand-in goes aside while the probe takes its place.
+    const fs::path aside = powershell.parent_path() / "powershell.exe.kavrel-aside";
+    std::error_code error;
     if (fs::exists(powershell)) {
-        GTEST_SKIP() << "this system has a PowerShell of its own";
+        fs::rename(powershell, aside, error);
+        ASSERT_FALSE(error) << "this system's PowerShell can't be moved aside: " << error.message();
     }
-    const fs::path answer = environment_probe_at(powershell);
     struct Restore {
         fs::path powershell;
+        fs::path aside;
         ~Restore() {
             std::error_code ignored;
             fs::remove(powershell.parent_path() / "environment.txt", ignored);
             fs::remove(powershell, ignored);
+            if (fs::exists(aside)) {
+                fs::rename(aside, powershell, ignored);
+            }
         }
-    } restore{powershell};
+    } restore{powershell, aside};
+    const fs::path answer = environment_probe_at(powershell);
     for (const wchar_t* name :
          {L"COR_ENABLE_PROFILING", L"COR_PROFILER", L"COR_PROFILER_PATH", L"PSModulePath"}) {
         ASSERT_TRUE(SetEnvironmentVariableW(name, L"1"));
@@ -212,11 +221,22 @@ TEST(SelfRemoval, AnElevatedRemovalStartsPowerShellWithTheSystemsEnvironmentOnly
     std::wstring windows(MAX_PATH, L'\0');
     windows.resize(GetSystemWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size())));
     const std::string folder = bundle::utf8_from_wide(windows);
-    EXPECT_EQ(read->environment, (std::map<std::string, std::string>{{"SystemRoot", folder},
-                                                                     {"windir", folder},
-                                                                     {"SystemDrive", folder.substr(0, 2)},
-                                                                     {"TEMP", folder + "\\Temp"},
-                                                                     {"TMP", folder + "\\Temp"}}));
+    // Wine adds variables of its own (WINE..., and "SystemRoot" and "SystemDrive" when missing).
+    const std::map<std::string, std::string> expected = {{"SystemRoot", folder},
+                                                         {"windir", folder},
+                                                         {"SystemDrive", folder.substr(0, 2)},
+                                                         {"TEMP", folder + "\\Temp"},
+                                                         {"TMP", folder + "\\Temp"}};
+    for (const auto& [name, value] : read->environment) {
+        if (const auto wanted = expected.find(name); wanted != expected.end()) {
+            EXPECT_EQ(value, wanted->second) << name;
+        } else {
+            EXPECT_TRUE(name.starts_with("WINE")) << name << " reached the administrator's PowerShell";
+        }
+    }
+    for (const auto& [name, value] : expected) {
+        EXPECT_TRUE(read->environment.contains(name)) << name;
+    }
     ASSERT_GE(read->arguments.size(), 2u);
     EXPECT_EQ(read->arguments[0], "-NoProfile");
     EXPECT_EQ(read->arguments[1], "-NonInteractive");
