@@ -545,6 +545,32 @@ TEST_P(InstallTest, ShortcutsGoWhereTheSystemSaysWithTheTaglineOrName) {
     EXPECT_EQ(made[2].description, "");
 }
 
+// Everyone's shortcut is written with an administrator's rights: a Start menu folder that is a link
+// (on Windows a junction) would take it wherever the link's maker chose. The user's own may be.
+TEST_P(InstallTest, EveryonesShortcutIsNeverWrittenThroughALink) {
+    for (const bool per_machine : {true, false}) {
+        SCOPED_TRACE(per_machine ? "for everyone" : "for the user");
+        const fs::path start_menu = temp / "system/start-menu" / (per_machine ? "machine" : "user");
+        const fs::path chosen_place = temp / (per_machine ? "protected" : "the user's own");
+        fs::create_directories(chosen_place);
+        fs::create_directories(start_menu.parent_path());
+        fs::create_directory_symlink(chosen_place, start_menu);
+        InstallOptions chosen = options();
+        chosen.start_menu = true;
+        chosen.per_machine = per_machine;
+        const auto result = run(test_bundle({{"app.exe", "x"}}), chosen);
+        if (per_machine) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message(), (start_menu / "Demo.lnk").string() +
+                                                    " couldn't be written: a folder on the way is a link");
+            EXPECT_FALSE(exists_here(chosen_place / "Demo.lnk"));
+        } else {
+            ASSERT_TRUE(result) << result.error().message();
+            EXPECT_TRUE(exists_here(chosen_place / "Demo.lnk"));
+        }
+    }
+}
+
 TEST_P(InstallTest, LateFailuresNameTheShortcutOrTheRegistry) {
     InstallOptions chosen = options();
     chosen.start_menu = true;
