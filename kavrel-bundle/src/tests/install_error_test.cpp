@@ -28,13 +28,11 @@ TEST(InstallError, DisplayTexts) {
 }
 
 TEST(SystemError, DisplayAndKinds) {
-    EXPECT_EQ(
-        SystemError::from_code(SystemError::Kind::NotFound, 2, "The system cannot find the file specified.")
-            .display(),
-        "The system cannot find the file specified. (os error 2)");
-    EXPECT_EQ(
-        SystemError::with_message(SystemError::Kind::Other, "the elevated program didn't start").display(),
-        "the elevated program didn't start");
+    EXPECT_EQ(SystemError::from_code(SystemError::Kind::NotFound, 2, "The system cannot find the file specified.")
+                  .display(),
+              "The system cannot find the file specified. (os error 2)");
+    EXPECT_EQ(SystemError::with_message(SystemError::Kind::Other, "the elevated program didn't start").display(),
+              "the elevated program didn't start");
     EXPECT_EQ(SystemError::of_kind(SystemError::Kind::PermissionDenied).display(), "permission denied");
 
     for (std::uint32_t code : {2u, 3u, 15u, 53u, 67u}) {

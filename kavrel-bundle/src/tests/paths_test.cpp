@@ -38,10 +38,8 @@ TEST(SafeRelativePath, RejectsWhatCouldLeaveTheFolderOrTripWindows) {
         "name./x",
         "name /x",
         "a\tb",
-        "a\x7f"
-        "b",
-        "a\xc2\x85"
-        "b",  // U+0085
+        "a\x7f" "b",
+        "a\xc2\x85" "b",  // U+0085
         "a\"b",
         "a*b",
         "a<b",
@@ -53,10 +51,9 @@ TEST(SafeRelativePath, RejectsWhatCouldLeaveTheFolderOrTripWindows) {
         "Aux.tar.gz",
         "sub/com7.log",
         "LPT0",
-        "bad\xff"
-        "utf8",
-        "\xc0\xaf",      // overlong "/"
-        "\xed\xa0\x80",  // a surrogate
+        "bad\xff" "utf8",
+        "\xc0\xaf",          // overlong "/"
+        "\xed\xa0\x80",      // a surrogate
     };
     for (const char* text : rejected) {
         EXPECT_EQ(accepted(text), "<rejected>") << text;
@@ -70,10 +67,7 @@ TEST(SafeRelativePath, AcceptsOrdinaryNames) {
         {"docs/a\\b.txt", "docs/a/b.txt"},
         {".config", ".config"},
         {" leading space", " leading space"},
-        {"no\xc2\xa0"
-         "break",
-         "no\xc2\xa0"
-         "break"},  // U+00A0
+        {"no\xc2\xa0" "break", "no\xc2\xa0" "break"},  // U+00A0
         {"日本語/ファイル.txt", "日本語/ファイル.txt"},
         {"com10", "com10"},
         {"console", "console"},
@@ -103,8 +97,8 @@ TEST(SafeRelativePath, LimitIsCountedInBytes) {
 
 TEST(ReservedDeviceName, MatchesExactlyTheDevices) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false},       {".nul", false}, {"co.m1", false},       {"prn.", true},   {"CON", true},
-        {"aux.x.y", true}, {"com0", true},  {"Lpt9.txt", true},     {"com10", false}, {"LPT", false},
+        {"", false},     {".nul", false},  {"co.m1", false},  {"prn.", true},   {"CON", true},
+        {"aux.x.y", true}, {"com0", true}, {"Lpt9.txt", true}, {"com10", false}, {"LPT", false},
         {"conin$", false}, {"nul_", false}, {"COM\xc2\xb9", false},  // superscript one
     };
     for (const auto& [component, expected] : cases) {

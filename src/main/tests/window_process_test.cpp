@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "src/main/tests/program_fixture.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kavrel {
 namespace {
@@ -145,6 +150,35 @@ TEST_F(WindowProgramTest, TheWindowsCaptionButtonsAct) {
         run_window(installer, {}, {}, "Install Demo", "click Minimize\nwait shown install\n");
     expect_window(window, "Demo Setup", "Install Demo");
 }
+
+#ifdef _WIN32
+// From start-up to its end the program holds its own file, so while it runs (and waits for an
+// elevated child) no process of the user can rename the setup file away and put another program at
+// its name for "runas" to start.
+TEST_F(WindowProgramTest, TheRunningProgramsFileCantBeRenamed) {
+    const fs::path installer = make_installer("Demo-Setup");
+    const fs::path held = scratch / "Held-Setup.exe";
+    fs::copy_file(installer, held);
+    fs::permissions(held, fs::perms::all);
+    const fs::path go_on = seam / "go-on";
+    WindowRun window;
+    std::thread running([&] {
+        window = run_window(held, {}, {}, "Install Demo", "wait file " + path_to_utf8(go_on) + " 60000\n");
+    });
+    // The tree is written once the window shows; the program is then waiting for the signal.
+    const bool shown = eventually([&] { return fs::exists(seam / "tree-1.txt"); });
+    const BOOL renamed = shown && MoveFileExW(held.c_str(), (scratch / "Read-Setup.exe").c_str(), 0);
+    const DWORD error = GetLastError();
+    write_text(go_on, "");
+    running.join();
+    ASSERT_TRUE(shown) << window.out;
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    expect_window(window, "Demo Setup", "Install Demo");
+    // Once it has ended the name is free again.
+    EXPECT_TRUE(MoveFileExW(held.c_str(), (scratch / "Read-Setup.exe").c_str(), 0));
+}
+#endif
 
 TEST_F(WindowProgramTest, TheInstalledUninstallerWorksFromATemporaryCopyThatRemovesItself) {
     const fs::path installer = make_installer("Demo-Setup");
