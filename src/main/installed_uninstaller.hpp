@@ -24,8 +24,8 @@ using UninstallerOutcome = std::variant<ExitWith, std::filesystem::path>;
 // "--from", else the registered installation's, else the folder of the program file. Started from
 // inside that folder without "--from", it copies itself to the temporary folder, starts the copy with
 // its arguments plus "--from" and the folder, and ends; unless the uninstall needs an administrator
-// (an installation for everyone, a user who is not one) or the user is one already: it then works
-// in place, so what runs as administrator is this program and not a copy in the user's temporary
+// (an installation for everyone, a user who is not one) or the process runs elevated already: it
+// then works in place, so what runs as administrator is this program and not a copy in the user's temporary
 // folder, and its file is removed once it has ended. A temporary copy schedules its own deletion.
 // Then "--quiet" uninstalls without output; otherwise the window opens.
 UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
