@@ -86,7 +86,7 @@ std::optional<Transaction> current_transaction(const ui::App& app);
 
 // Makes a transaction with `transition`, sets it as the current one (replacing any other) and
 // returns it, for the caller to add callbacks to. One that no element adopts in the first frame a
-// window draws after it opened ends when an element next looks at it, without being adopted.
+// window draws after it opened ends with that frame, and its callbacks run as for any other.
 Transaction start_transaction(Transition transition, ui::App& app);
 
 // Ends `transaction` (nothing when it has ended already): it stops being current, and its callbacks
