@@ -6,8 +6,9 @@
 // completion callbacks run, in order, inside a window update.
 //
 // Lifecycle: current (start_transaction) → end scheduled (the first adopting element, which defers
-// end_transaction to the end of the update cycle) → ended (no longer current) → completed (the
-// callbacks ran after the end instant, or were dropped with their window). Ending twice does nothing.
+// end_transaction to the end of the update cycle) → ended (no longer current; also after the first
+// frame a window draws with no adopter) → completed (the callbacks ran after the end instant, or
+// were dropped with their window). Ending twice does nothing.
 //
 // A Transaction is a shared handle (copies name the same transaction), used on the UI thread only.
 
