@@ -45,6 +45,9 @@ class FakeSystem final : public bundle::SystemInterface {
         return root_ / "appdata" / (folder == bundle::AppDataFolder::Local ? "local" : "roaming");
     }
     std::expected<std::filesystem::path, bundle::SystemError> temp_dir() const override {
+        if (temp_dir_error) {
+            return std::unexpected(*temp_dir_error);
+        }
         return root_ / "temp";
     }
 
@@ -84,6 +87,7 @@ class FakeSystem final : public bundle::SystemInterface {
 
     bool has_programs = true;
     bool admin = false;
+    std::optional<bundle::SystemError> temp_dir_error;  // the system can't tell its temporary folder
     Elevation elevation = [](const std::filesystem::path&, const std::vector<std::string>&) {
         return std::expected<std::uint32_t, bundle::SystemError>(0u);
     };

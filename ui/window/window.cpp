@@ -35,6 +35,10 @@ void Window::on_next_frame(std::function<void(Window&, App&)> f) {
     }
 }
 
+void Window::after_next_frame(std::function<void(Window&, App&)> f) {
+    after_frame_callbacks_.push_back(std::move(f));
+}
+
 bool Window::depends_on(EntityId entity) const {
     return root_view_.entity_id() == entity || std::binary_search(accessed_.begin(), accessed_.end(), entity);
 }
@@ -57,6 +61,7 @@ void Window::tear_down() {
     }
     tasks.clear();
     next_frame_callbacks_.clear();
+    after_frame_callbacks_.clear();
     pending_timeout_ = Task<void>();
     // The frames first: their listeners borrow the tree's elements.
     rendered_frame_.clear();

@@ -97,6 +97,9 @@ class Window final : private PlatformWindowEvents {
     std::uint64_t frames_drawn() const { return frames_drawn_; }
     // Runs `f(Window&, App&)` at the window's next frame (and asks for that frame).
     void on_next_frame(std::function<void(Window&, App&)> f);
+    // Runs `f(Window&, App&)` at the end of the update cycle in which the window's next frame is
+    // drawn, whatever that frame runs (a frame that only moves layers counts). Asks for no frame.
+    void after_next_frame(std::function<void(Window&, App&)> f);
     // Asks for one more frame after this one. A frame asked for this way, with nothing notified,
     // lays out, prepaints and paints the last frame's tree again without rendering any view (so
     // animations and compositor layers move); the window stops drawing once nothing asks.
@@ -443,6 +446,7 @@ class Window final : private PlatformWindowEvents {
     // phases make: the next frame runs them even if only layers asked for it.
     bool needs_phases_ = true;
     std::vector<std::function<void(Window&, App&)>> next_frame_callbacks_;
+    std::vector<std::function<void(Window&, App&)>> after_frame_callbacks_;
     std::vector<TaskRef> tasks_;  // tasks spawned in this window; cancelled when it closes
 
     // The frame: what is on screen, and what the frame being drawn builds.

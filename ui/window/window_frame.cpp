@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "ui/animation/compositor_layer.hpp"
 
@@ -261,6 +262,10 @@ void Window::finish_frame() {
     update_cursor();
     if ((animation_frame_requested_ || render_requested_) && platform_window_ != nullptr && !closing_) {
         platform_window_->request_frame();
+    }
+    // Deferred: what the frame's own elements deferred runs first, and a callback may change state.
+    for (auto& callback : std::exchange(after_frame_callbacks_, {})) {
+        defer(std::move(callback));
     }
 }
 

@@ -58,6 +58,9 @@ std::optional<std::filesystem::path> RecordingSystem::app_data_dir(AppDataFolder
 
 std::expected<std::filesystem::path, SystemError> RecordingSystem::temp_dir() const {
     record("temp_dir");
+    if (temp_dir_error) {
+        return std::unexpected(*temp_dir_error);
+    }
     return root_ / "temp";
 }
 

@@ -55,6 +55,7 @@ class RecordingSystem final : public SystemInterface {
     std::optional<SystemError> registry_write_error;
     std::optional<SystemError> registry_delete_error;
     std::optional<SystemError> shortcut_error;
+    std::optional<SystemError> temp_dir_error;  // the system can't tell its temporary folder
 
     // Registered entries by (per_machine, id).
     mutable std::map<std::pair<bool, std::string>, UninstallEntry> entries;

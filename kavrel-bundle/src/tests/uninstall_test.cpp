@@ -320,6 +320,18 @@ TEST_F(UninstallTest, TheUninstallerIsCopiedOutOnlyFromInsideTheFolder) {
     EXPECT_EQ(entries(), 1);
 }
 
+// Without a temporary folder the uninstaller isn't copied out (it works in place), and nothing is
+// made anywhere else in its stead.
+TEST_F(UninstallTest, WithoutATemporaryFolderTheUninstallerIsNotCopied) {
+    lay_out({"app.exe"});
+    system.temp_dir_error =
+        SystemError::from_code(SystemError::Kind::NotFound, 3, "The system cannot find the path specified.");
+    const std::vector<std::string> before = tree_of(temp.path());
+    EXPECT_EQ(copy_uninstaller_to_temp(system, folder / "Uninstall.exe", folder), std::nullopt);
+    EXPECT_EQ(tree_of(temp.path()), before);
+    EXPECT_EQ(system.calls().back(), "temp_dir");
+}
+
 // Anyone can write to the temporary folder. Files, links and second names of other files put at
 // every name an earlier scheme used ("kavrel-uninstall-<process id>.exe" there) change nothing.
 TEST_F(UninstallTest, ThingsPlantedInTheTemporaryFolderAreNeverWrittenThrough) {

@@ -177,6 +177,27 @@ TEST_F(RunElevatedTest, ATemporaryFolderThatCantBeMadeFailsWithTheSystemsText) {
     EXPECT_NE(outcome.error().find("(os error"), std::string::npos) << outcome.error();
 }
 
+// Where the system can't tell its temporary folder there is nowhere safe for the report: nothing
+// starts, and the request fails with the system's text.
+TEST_F(RunElevatedTest, ATemporaryFolderTheSystemCantTellFailsWithItsText) {
+    bool started = false;
+    system.elevation = [&](const std::filesystem::path& program, const Arguments& arguments) {
+        started = true;
+        return child_writing({"done"})(program, arguments);
+    };
+    system.temp_dir_error =
+        bundle::SystemError::from_code(bundle::SystemError::Kind::Other, 1460,
+                                       "This operation returned because the timeout period expired.");
+    for (const ElevatedRequest& request :
+         {install, ElevatedRequest(ElevatedRequest::Uninstall{testing::kFullAppFolder})}) {
+        EXPECT_EQ(run(request),
+                  ElevatedOutcome(std::unexpected(
+                      "This operation returned because the timeout period expired. (os error 1460)")));
+    }
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(RunElevatedTest, TwoCallsUseDifferentReportFiles) {
     std::vector<std::filesystem::path> reports;
     system.elevation = [&](const std::filesystem::path& program, const Arguments& arguments) {

@@ -298,6 +298,24 @@ TEST(Window, NextFrameCallbacksRunAtTheNextFrameAndAskForIt) {
     EXPECT_EQ(h.platform.draw_frames(), 0u);
 }
 
+TEST(Window, AfterNextFrameCallbacksRunOnceTheNextFrameIsDrawnAndAskForNone) {
+    HeadlessApp h;
+    auto window = open_counting(h.app);
+    h.platform.draw_frames();
+    std::vector<std::uint64_t> seen;
+    Window& w = *h.app.find_window(window.window_id());
+    w.after_next_frame([&](Window& drawn, App&) { seen.push_back(drawn.frames_drawn()); });
+    EXPECT_EQ(h.platform.draw_frames(), 0u);  // it asks for no frame
+    EXPECT_TRUE(seen.empty());
+    const std::uint64_t before = w.frames_drawn();
+    w.refresh();
+    EXPECT_EQ(h.platform.draw_frames(), 1u);
+    EXPECT_EQ(seen, (std::vector<std::uint64_t>{before + 1}));  // after that frame, once
+    w.refresh();
+    h.platform.draw_frames();
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST(ReducedMotion, TheFlagRedrawsEveryWindowAndIsNotThePlatformsPreference) {
     HeadlessApp h;
     auto first = open_counting(h.app);

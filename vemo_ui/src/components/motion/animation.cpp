@@ -28,6 +28,11 @@ constexpr float kNoDistanceSquared = 1e-6f;
 constexpr float kSettleThreshold = 0.001f;
 constexpr float kSettleLimit = 10;  // seconds
 constexpr int kSettleStepsPerSecond = 240;
+// A spring slower than the limit is stiffened by its settle time over the limit, a few times over
+// (a starting velocity makes the settle time shrink a little less than the stiffness grows).
+constexpr int kStiffeningRounds = 4;
+// Within this of ζ = 1 the spring is critically damped (as the solver takes it).
+constexpr float kCriticallyDampedWithin = 0.001f;
 
 // The span over which a running animation's velocity is measured.
 constexpr float kVelocitySpan = 0.001f;
@@ -90,9 +95,27 @@ MotionAnimation parametric_animation(ParametricCurve curve, CurveParams params, 
     return animation;
 }
 
+float honest_settle_time(float omega, float zeta, float initial_velocity);
+
+// A spring that settles within the bound runs as it is. One that would settle later is made stiffer
+// by the factor that brings its settle time to the bound (the same damping, so the same shape,
+// faster; its starting velocity kept), and what is left of its way at the bound is eased out over
+// the whole motion (slot 3), so it arrives on the target there without a step.
 MotionAnimation spring_animation(float omega, float zeta, float initial_velocity) {
-    return parametric_animation(ease_spring, {{omega, zeta, initial_velocity, 0}},
-                                spring_settle_time(omega, zeta, initial_velocity));
+    const float settle = spring_settle_time(omega, zeta, initial_velocity);
+    if (settle < kSettleLimit) {
+        return parametric_animation(ease_spring, {{omega, zeta, initial_velocity, 0}}, settle);
+    }
+    for (int round = 0; round < kStiffeningRounds; ++round) {
+        const float later = honest_settle_time(omega, zeta, initial_velocity);
+        if (!(later > kSettleLimit) || !std::isfinite(later) || !std::isfinite(omega * later)) {
+            break;
+        }
+        omega *= later / kSettleLimit;
+    }
+    const float left = spring_displacement(omega, zeta, initial_velocity, kSettleLimit).displacement;
+    return parametric_animation(
+        ease_spring, {{omega, zeta, initial_velocity, std::isfinite(left) ? left : 0}}, kSettleLimit);
 }
 
 MotionAnimation tween_animation(const Transition::Tween& tween) {
@@ -245,6 +268,35 @@ float over_damped_settle_time(float omega, float zeta, float initial_velocity) {
     return static_cast<float>(settle);
 }
 
+// When a critically damped spring has settled: the first t past which (|B|·t + 1)·e^(−ωt), the bound
+// of its displacement, and the matching bound of its velocity are below the thresholds.
+float critical_settle_time(float omega, float initial_velocity) {
+    const double w = omega;
+    const double b = std::fabs(static_cast<double>(initial_velocity) - w);
+    double t = 1 / w;
+    for (int i = 0; i < 32; ++i) {
+        const double x = b * t + 1;
+        t = std::log(std::max(x / kSettleThreshold, (b + w * x) / (kSettleThreshold * w))) / w;
+    }
+    return static_cast<float>(t);
+}
+
+// How long the spring takes to settle, unbounded: analytic (or a close upper bound) for each
+// damping, to stiffen a slow spring with.
+float honest_settle_time(float omega, float zeta, float initial_velocity) {
+    if (1 - zeta >= kSettleThreshold) {
+        const float zeta_omega = zeta * omega;
+        const float omega_d = omega * std::sqrt(1 - zeta * zeta);
+        const float ratio = (initial_velocity - zeta_omega) / omega_d;
+        const float amplitude = std::sqrt(1 + ratio * ratio);
+        return std::log(std::fmax(amplitude, kSettleThreshold) / kSettleThreshold) / zeta_omega;
+    }
+    if (std::fabs(zeta - 1) < kCriticallyDampedWithin) {
+        return critical_settle_time(omega, initial_velocity);
+    }
+    return over_damped_settle_time(omega, zeta, initial_velocity);
+}
+
 }  // namespace
 
 // ---- Public operations ---------------------------------------------------------------------
@@ -266,13 +318,6 @@ float spring_settle_time(float omega, float zeta, float initial_velocity) {
         if (std::fabs(state.displacement) < kSettleThreshold &&
             std::fabs(state.velocity) < kSettleThreshold * omega) {
             return t;
-        }
-    }
-    // A strongly over-damped spring creeps on long after the limit: ending it there would jump.
-    if (zeta > 1.001f) {
-        const float settle = over_damped_settle_time(omega, zeta, initial_velocity);
-        if (std::isfinite(settle) && settle > kSettleLimit) {
-            return settle;
         }
     }
     return kSettleLimit;

@@ -45,7 +45,8 @@ static_assert(std::is_trivially_copyable_v<MotionAnimation>,
 // Resolves `transition` from `from` to `to`, starting with `velocity` (units per second) at `start`.
 // Repeat 1, no auto-reverse, no delay. Parameters that are not numbers are read as: bounce 0,
 // response and rate 0.001, velocity and grid spacing 0; snap positions that are not numbers are
-// passed over.
+// passed over. A spring runs for its settle time, at most 10 s: one that would settle later is made
+// stiffer (same damping, same starting velocity) and lands on its target at 10 s without a step.
 MotionAnimation build_animation(const Transition& transition, ui::Point from, ui::Point to,
                                 ui::Point velocity, ui::Instant start);
 

@@ -123,7 +123,14 @@ float ease_spring(const CurveParams& params, float elapsed, float duration) {
         return 1;
     }
     const float* v = params.values;
-    return 1 + spring_displacement(v[0], v[1], v[2], elapsed).displacement;
+    const float displacement = spring_displacement(v[0], v[1], v[2], elapsed).displacement;
+    if (v[3] == 0 || !(duration > 0)) {
+        return 1 + displacement;
+    }
+    // What the spring has left at the end, taken away gradually: nothing at the start (nor of its
+    // starting velocity), all of it at the end.
+    const float fraction = elapsed / duration;
+    return 1 + displacement - v[3] * fraction * fraction;
 }
 
 float ease_out_default(float fraction) {

@@ -20,7 +20,8 @@ enum class StepPosition : std::uint8_t {
 //   steps:        0 = step count (as a float), 1 = StepPosition (as a float 0..3)
 //   cubic bézier: 0..3 = x1, y1, x2, y2
 //   exponential:  0 = decay rate k (per second)
-//   spring:       0 = angular frequency ω (rad/s), 1 = damping ratio ζ, 2 = initial velocity vi, 3 = 0
+//   spring:       0 = angular frequency ω (rad/s), 1 = damping ratio ζ, 2 = initial velocity vi,
+//                 3 = the displacement left at the duration, eased out (0 for a spring that settles)
 struct CurveParams {
     float values[4] = {0, 0, 0, 0};
 };
@@ -48,8 +49,9 @@ float ease_cubic_bezier(const CurveParams& params, float elapsed, float duration
 // clamped to 0..1.
 float ease_exponential(const CurveParams& params, float elapsed, float duration);
 
-// 1 + the spring's displacement at elapsed (ω, ζ, vi in slots 0..2). The duration is the spring's
-// settle time, where the curve lands exactly on 1.
+// 1 + the spring's displacement at elapsed (ω, ζ, vi in slots 0..2), less slot 3 × (elapsed /
+// duration)². The duration is the spring's settle time, where the curve lands exactly on 1; a
+// spring cut short at it carries what it has left there in slot 3, so it lands without a step.
 float ease_spring(const CurveParams& params, float elapsed, float duration);
 
 // The library's standard ease-out, cubic-bezier(0, 0, 0.2, 1), as a plain progress function.

@@ -65,8 +65,14 @@ std::optional<Transaction> current_transaction(const ui::App& app) {
 Transaction start_transaction(Transition transition, ui::App& app) {
     Transaction transaction(std::move(transition));
     for (const ui::AnyWindowHandle& handle : app.windows()) {
-        if (const ui::Window* window = app.find_window(handle.window_id())) {
+        if (ui::Window* window = app.find_window(handle.window_id())) {
             transaction.state_->frames_at_start.emplace_back(window->id(), window->frames_drawn());
+            // The first frame drawn without an adopter ends it, so its callbacks need nobody to look.
+            window->after_next_frame([transaction](ui::Window& drawn, ui::App&) {
+                if (!transaction.end_scheduled()) {
+                    end_transaction(transaction, drawn);
+                }
+            });
         }
     }
     app.set_global(CurrentTransaction{transaction});

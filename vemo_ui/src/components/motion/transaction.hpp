@@ -6,8 +6,9 @@
 // completion callbacks run, in order, inside a window update.
 //
 // Lifecycle: current (start_transaction) → end scheduled (the first adopting element, which defers
-// end_transaction to the end of the update cycle) → ended (no longer current) → completed (the
-// callbacks ran after the end instant, or were dropped with their window). Ending twice does nothing.
+// end_transaction to the end of the update cycle) → ended (no longer current; also after the first
+// frame a window draws with no adopter) → completed (the callbacks ran after the end instant, or
+// were dropped with their window). Ending twice does nothing.
 //
 // A Transaction is a shared handle (copies name the same transaction), used on the UI thread only.
 
@@ -86,7 +87,7 @@ std::optional<Transaction> current_transaction(const ui::App& app);
 
 // Makes a transaction with `transition`, sets it as the current one (replacing any other) and
 // returns it, for the caller to add callbacks to. One that no element adopts in the first frame a
-// window draws after it opened ends when an element next looks at it, without being adopted.
+// window draws after it opened ends with that frame, and its callbacks run as for any other.
 Transaction start_transaction(Transition transition, ui::App& app);
 
 // Ends `transaction` (nothing when it has ended already): it stops being current, and its callbacks

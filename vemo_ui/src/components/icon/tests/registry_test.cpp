@@ -236,6 +236,44 @@ TEST(IconRegistry, AliasesOfAliasesResolveWhereverTheyStand) {
     EXPECT_FALSE(registry.documents.contains("i-t-e"));
 }
 
+// An earlier collection of the same prefix already holds the names an alias chain goes through: each
+// alias takes the document its parent has in this collection, not the earlier one, in either order;
+// a parent of this collection that can't be resolved leaves the earlier name to be found.
+TEST(IconRegistry, AliasesOfAliasesTakeThisCollectionsParentOverAnEarlierOnesName) {
+    struct Case {
+        const char* name;
+        const char* aliases;
+        const char* c_shows;  // the icon whose document "c" ends with
+        std::uint32_t written;
+    };
+    const Case cases[] = {
+        {"child first", R"("c": {"parent": "b"}, "b": {"parent": "a"})", "new", 3},
+        {"parent first", R"("b": {"parent": "a"}, "c": {"parent": "b"})", "new", 3},
+        {"the parent has no parent here", R"("c": {"parent": "b"}, "b": {"parent": "missing"})", "old", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IconifyRegistry registry;
+        const auto earlier = read_iconify_collection(
+            R"({"prefix": "t", "icons": {"b": {"body": "<g id=\"old\"/>"}, "c": {"body": "<g id=\"stale\"/>"}}})");
+        ASSERT_TRUE(earlier);
+        ASSERT_EQ(add_collection(registry, *earlier), 2u);
+        const auto later = read_iconify_collection(
+            std::string(R"({"prefix": "t", "icons": {"a": {"body": "<g id=\"new\"/>"}}, "aliases": {)") +
+            c.aliases + "}}");
+        ASSERT_TRUE(later) << later.error().text();
+        EXPECT_EQ(add_collection(registry, *later), c.written);
+        const std::string shown = registry.documents.at("i-t-c")->text;
+        EXPECT_NE(shown.find(std::string("id=\"") + c.c_shows + "\""), std::string::npos) << shown;
+        if (std::string_view(c.c_shows) == "new") {
+            EXPECT_EQ(registry.documents.at("i-t-c").get(), registry.documents.at("i-t-a").get());
+            EXPECT_EQ(registry.documents.at("i-t-b").get(), registry.documents.at("i-t-a").get());
+        } else {
+            EXPECT_EQ(registry.documents.at("i-t-c").get(), registry.documents.at("i-t-b").get());
+        }
+    }
+}
+
 TEST(IconRegistry, AliasesShareTheirParentsDocumentAndColourImage) {
     IconifyRegistry registry;
     // A long chain listed child first, ending on a colour icon.

@@ -517,6 +517,26 @@ TEST(AnimatedElement, ATransactionNothingAdoptedInTheNextFrameIsNotAdoptedLater)
     EXPECT_NEAR(f.value(Layer::Opacity), 1 - ease_out_default(0.5f), 1e-5);
 }
 
+// Its callbacks run with the frame that went by without an adopter, not when an element without a
+// transition of its own next looks for a transaction, however much later that is.
+TEST(AnimatedElement, ATransactionNothingAdoptedCallsBackWithTheFrameNotWhenLookedAtLater) {
+    Fixture f([] {
+        AnimatedOptions o;
+        o.transition = Transition::None{};
+        return o;
+    });
+    int calls = 0;
+    Transaction transaction =
+        start_transaction(Transition::Tween{Easing::Function{ease_linear}, 10s}, f.t.app());
+    transaction.on_complete([&](ui::Window&, ui::App&) { ++calls; });
+    f.t.refresh();
+    EXPECT_TRUE(transaction.ended());
+    EXPECT_EQ(calls, 1);
+    f.advance(1min);
+    f.render([] { return with_opacity(0); });
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(AnimatedElement, Misuse) {
     const ui::testing::MisuseCase cases[] = {
         {"no id", [] { (void)animated(AnimatedOptions{}); }, "animated elements have an id"},

@@ -99,12 +99,13 @@ TEST(BuildAnimation, SpringBounceSetsTheDamping) {
     struct Case {
         float bounce;
         float zeta;
+        bool stiffened = false;  // would settle after ten seconds: made stiffer to end there
     };
     const Case cases[] = {
-        {0, 1},           {0.5f, 0.5f}, {2, 0.05f},  // clamped to 0.95
-        {-0.5f, 2},                                  // over-damped: 1 / (1 + b)
-        {-5, 100},                                   // clamped to −0.99
-        {kNotANumber, 1},                            // not a number: no bounce
+        {0, 1},           {0.5f, 0.5f}, {2, 0.05f, true},  // clamped to 0.95, rings for 11 s
+        {-0.5f, 2},                                        // over-damped: 1 / (1 + b)
+        {-5, 100, true},                                   // clamped to −0.99, creeps for two minutes
+        {kNotANumber, 1},                                  // not a number: no bounce
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bounce);
@@ -112,9 +113,14 @@ TEST(BuildAnimation, SpringBounceSetsTheDamping) {
             build(Transition::Spring{.response = 0.5f, .bounce = c.bounce}, {0, 0}, {1, 0});
         EXPECT_EQ(a.curve_kind, CurveKind::Parametric);
         EXPECT_NEAR(zeta_of(a), c.zeta, 1e-3f);
-        EXPECT_NEAR(omega_of(a), 2 * 3.14159265f / 0.5f, 1e-4f);
+        if (c.stiffened) {
+            EXPECT_GT(omega_of(a), 2 * 3.14159265f / 0.5f);
+            EXPECT_EQ(a.duration, 10);
+        } else {
+            EXPECT_NEAR(omega_of(a), 2 * 3.14159265f / 0.5f, 1e-4f);
+        }
         EXPECT_GT(a.duration, 0);
-        EXPECT_LE(a.duration, c.zeta < 50 ? 10 : 130);  // ζ 100 creeps for two minutes
+        EXPECT_LE(a.duration, 10);
     }
 }
 
@@ -176,7 +182,7 @@ TEST(SpringSettleTime, ACriticalOrOverDampedSpringIsTheFirstSettledStep) {
     }
 }
 
-TEST(SpringSettleTime, AtMostTenSecondsUnlessOverDampedAndThenSettledAtItsEnd) {
+TEST(SpringSettleTime, NeverPassesTenSecondsAndEndsWithoutAJump) {
     for (const float response : {0.0f, 0.001f, 0.05f, 0.5f, 3.0f, 50.0f, 1e4f}) {
         for (float bounce = -0.99f; bounce <= 0.95f; bounce += 0.0725f) {
             for (const float speed : {-1e4f, -10.0f, 0.0f, 10.0f, 1e4f}) {
@@ -186,17 +192,14 @@ TEST(SpringSettleTime, AtMostTenSecondsUnlessOverDampedAndThenSettledAtItsEnd) {
                     return testing::Message() << "response " << response << ", bounce " << bounce
                                               << ", speed " << speed << ": " << a.duration;
                 };
-                ASSERT_TRUE(std::isfinite(a.duration) && a.duration >= 0) << where();
-                if (a.duration > 10) {
-                    // Only a spring that creeps on, and it ends where it has settled: no jump.
-                    ASSERT_GT(a.block.params.values[1], 1.001f) << where();
-                    const SpringState end =
-                        spring_displacement(a.block.params.values[0], a.block.params.values[1],
-                                            a.block.params.values[2], a.duration);
-                    ASSERT_LT(std::fabs(end.displacement), 1e-3f) << where();
-                    ASSERT_LT(std::fabs(end.velocity), 1e-3f * a.block.params.values[0]) << where();
+                ASSERT_TRUE(a.duration >= 0 && a.duration <= 10) << where();
+                ASSERT_EQ(sample_animation(a, a.duration), (ui::Point{1, 0})) << where();
+                // One cut short at the bound is, a frame before it, as near as a settled spring.
+                const float before = sample_animation(a, a.duration - 1.0f / 240).x;
+                ASSERT_TRUE(std::isfinite(before)) << where();
+                if (a.duration == 10) {
+                    ASSERT_LT(std::fabs(before - 1), 2e-3f) << where() << ", a frame before: " << before;
                 }
-                ASSERT_EQ(sample_animation(a, a.duration), (ui::Point{1, 0}));
             }
         }
     }
@@ -204,14 +207,39 @@ TEST(SpringSettleTime, AtMostTenSecondsUnlessOverDampedAndThenSettledAtItsEnd) {
     EXPECT_EQ(spring_settle_time(10, 0, 0), 10);
 }
 
-TEST(SpringSettleTime, AStronglyOverDampedSpringEndsWithoutAJump) {
-    const MotionAnimation a = build(Transition::Spring{.response = 0.5f, .bounce = -0.99f}, {0, 0}, {100, 0});
-    EXPECT_GT(a.duration, 10);
-    const float before_end = sample_animation(a, a.duration - 0.001f).x;
-    EXPECT_NEAR(before_end, 100, 0.1f);  // within the settle threshold of the distance
-    EXPECT_EQ(sample_animation(a, a.duration).x, 100);
-    // Half-way through the creep it is still on its way.
-    EXPECT_LT(sample_animation(a, 10).x, 60);
+// A spring that would settle long after ten seconds arrives on its target at ten, and its last
+// frames move as the ones before them: no step at the end.
+TEST(SpringSettleTime, ASlowSpringArrivesAtTheBoundWithoutAStep) {
+    struct Case {
+        const char* name;
+        float response;
+        float bounce;
+        float speed;
+    };
+    const Case cases[] = {
+        {"strongly over-damped (two minutes)", 0.5f, -0.99f, 0},
+        {"over-damped, thrown toward the target", 3, -0.9f, 300},
+        {"critically damped, slow", 50, 0, 0},
+        {"under-damped, slow", 50, 0.3f, 0},
+    };
+    constexpr float kFrame = 1.0f / 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MotionAnimation a = build(Transition::Spring{.response = c.response, .bounce = c.bounce},
+                                        {0, 0}, {100, 0}, {c.speed, 0});
+        EXPECT_EQ(a.duration, 10);
+        EXPECT_EQ(sample_animation(a, 10).x, 100);
+        EXPECT_LT(sample_animation(a, 0.5f).x, 100);  // on its way, not already there
+        // The step into the bound is no larger than the largest of the last half second's steps.
+        float largest = 0;
+        float previous = sample_animation(a, 9.5f - kFrame).x;
+        for (float t = 9.5f; t < 10 - kFrame / 2; t += kFrame) {
+            const float value = sample_animation(a, t).x;
+            largest = std::fmax(largest, std::fabs(value - previous));
+            previous = value;
+        }
+        EXPECT_LE(std::fabs(100 - previous), 1.1f * largest + 1e-4f) << "last frame at " << previous;
+    }
 }
 
 TEST(BuildAnimation, AdditiveAddsTheCurveToTheTarget) {

@@ -190,6 +190,20 @@ TEST(EaseSpring, StartsAtZeroAndEndsExactlyOnOne) {
     EXPECT_GT(ease_spring(params, 0.2f, 1.5f), 1);
 }
 
+// Slot 3 holds what a spring cut short still has to go at its end: it is taken away as the square of
+// the time fraction, so the start (and its velocity) stays the spring's and the end meets 1.
+TEST(EaseSpring, WhatIsLeftAtTheEndIsEasedOut) {
+    const float omega = 2, zeta = 3, duration = 2;
+    const float left = spring_displacement(omega, zeta, 0, duration).displacement;
+    ASSERT_LT(left, -0.1f);  // far from settled
+    const CurveParams params{{omega, zeta, 0, left}};
+    EXPECT_EQ(ease_spring(params, 0, duration), 0);
+    EXPECT_NEAR(ease_spring(params, 1, duration),
+                1 + spring_displacement(omega, zeta, 0, 1).displacement - left / 4, 1e-6f);
+    EXPECT_NEAR(ease_spring(params, duration - 1e-4f, duration), 1, 1e-4f);
+    EXPECT_EQ(ease_spring(params, duration, duration), 1);
+}
+
 struct SpringCase {
     const char* name;
     float omega;

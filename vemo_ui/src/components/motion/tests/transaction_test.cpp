@@ -127,5 +127,25 @@ TEST(Transaction, WhilePausedTheCallbacksWaitForTheClock) {
     EXPECT_EQ(calls, 1);
 }
 
+// Nothing in the window adopts it: the first frame drawn after it opened ends it, and its callbacks
+// run then with nothing else looking at it. Until a frame is drawn it stays open.
+TEST(Transaction, OneNothingAdoptsEndsWithTheNextFrame) {
+    ElementHarness harness = blank_harness();
+    ui::App& app = harness.app();
+    int calls = 0;
+    Transaction transaction = start_transaction(kTween, app);
+    transaction.on_complete([&](ui::Window&, ui::App&) { ++calls; });
+    harness.h.platform.advance_clock(1s);
+    EXPECT_FALSE(transaction.ended());
+    EXPECT_EQ(calls, 0);
+
+    harness.refresh();
+    EXPECT_TRUE(transaction.ended());
+    EXPECT_FALSE(current_transaction(app).has_value());
+    EXPECT_EQ(calls, 1);
+    harness.refresh();
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace vemo_ui::components::motion
