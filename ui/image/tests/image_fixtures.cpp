@@ -192,6 +192,40 @@ ByteVector make_jpeg(const Picture& picture, int quality) {
     return out;
 }
 
+ByteVector jpeg_claiming_size(ByteVector jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t at = 0; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xff && (jpeg[at + 1] == 0xc0 || jpeg[at + 1] == 0xc2)) {
+            jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<std::uint8_t>(height);
+            jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+ByteVector jpeg_with_scans(ByteVector jpeg, int scans) {
+    // Entropy-coded data stuffs every 0xff with a zero, so 0xff 0xda is always a scan header.
+    int count = 0;
+    std::size_t last = 0;
+    for (std::size_t at = 0; at + 1 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xff && jpeg[at + 1] == 0xda) {
+            ++count;
+            last = at;
+        }
+    }
+    const std::size_t end = jpeg.size() - 2;  // the EOI marker
+    const ByteVector scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last),
+                          jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    ByteVector out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    for (; count < scans; ++count) {
+        out.insert(out.end(), scan.begin(), scan.end());
+    }
+    out.insert(out.end(), {0xff, 0xd9});
+    return out;
+}
+
 ByteVector make_gif(const std::vector<Picture>& frames, std::uint16_t delay_cs) {
     // A global table of four colours from the frames' pixels.
     std::map<std::uint32_t, std::uint8_t> palette;
