@@ -141,16 +141,15 @@ ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = picture.width;
     info.image_height = picture.height;
-    info.input_components = layout == JpegLayout::Grey ? 1 : 4;
-    info.in_color_space = layout == JpegLayout::Grey   ? JCS_GRAYSCALE
-                          : layout == JpegLayout::Cmyk ? JCS_CMYK
-                                                       : JCS_EXT_RGBA;
+    const bool grey = layout == JpegLayout::Grey || layout == JpegLayout::GreyProgressive;
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : layout == JpegLayout::Cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     // No chroma subsampling: on a picture this small it would blend the colours.
     info.comp_info[0].h_samp_factor = 1;
     info.comp_info[0].v_samp_factor = 1;
-    if (layout == JpegLayout::Progressive) {
+    if (layout == JpegLayout::Progressive || layout == JpegLayout::GreyProgressive) {
         jpeg_simple_progression(&info);
     }
     jpeg_start_compress(&info, TRUE);
@@ -158,7 +157,7 @@ ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout) {
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         for (std::uint32_t x = 0; x < picture.width; ++x) {
             const std::uint8_t* pixel = &picture.rgba[(y * picture.width + x) * 4];
-            if (layout == JpegLayout::Grey) {
+            if (grey) {
                 row[x] = pixel[0];
             } else {
                 // Adobe's CMYK is stored inverted: with K at 255 the stored C, M, Y are R, G, B.

@@ -41,9 +41,9 @@ ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLay
 ByteVector make_png_from_rows(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
                               const std::function<const std::uint8_t*(std::uint32_t)>& row);
 ByteVector make_bmp(const Picture& picture);
-// Through libjpeg's writer: progressive, grey (from the red samples), or Adobe CMYK whose stored
-// values decode to the picture's colours.
-enum class JpegLayout : std::uint8_t { Progressive, Grey, Cmyk };
+// Through libjpeg's writer: progressive, grey (from the red samples), both, or Adobe CMYK whose
+// stored values decode to the picture's colours.
+enum class JpegLayout : std::uint8_t { Progressive, Grey, GreyProgressive, Cmyk };
 ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout);
 ByteVector make_jpeg(const Picture& picture, int quality);
 // A JPEG with its frame header's size changed: its scans then hold far too little data, which the
