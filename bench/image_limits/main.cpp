@@ -2,6 +2,9 @@
 //   - peak memory of decoding pictures whose headers claim 11,500 × 11,500 pixels (504.5 MiB, just
 //     under the 512 MiB limit) in each format, each decoded in a process of its own, beside the
 //     limit: the peak must stay within the limit and 16 MiB;
+//   - the time of decoding progressive JPEGs of 9,400 × 9,400 (within the memory limit) whose
+//     scans are repeated, beside the same file's own scans and a baseline file of that size: a
+//     file whose scans would walk its blocks more than 16 times is refused before decoding;
 //   - the time of drawing SVG documents that make the rasteriser's work large (one path of many
 //     segments, many full-canvas rectangles), each either drawn or refused.
 //
@@ -200,6 +203,19 @@ int main() {
     measure_decode("WebP animation (canvas)", webp_animation_claiming());
     measure_decode("JPEG baseline (header)", jpeg_claiming(ui::testing::JpegLayout::Grey));
     measure_decode("JPEG progressive (header)", jpeg_claiming(ui::testing::JpegLayout::Progressive));
+
+    std::printf(
+        "JPEG scans, 9400 x 9400 grey (within the memory limit); decoded within 16 passes over its blocks\n");
+    const ByteVector grey =
+        ui::testing::make_jpeg_with(ui::testing::opaque_picture(), ui::testing::JpegLayout::Grey);
+    const ByteVector progressive = ui::testing::jpeg_claiming_size(
+        ui::testing::make_jpeg_with(ui::testing::opaque_picture(), ui::testing::JpegLayout::GreyProgressive),
+        9400, 9400);
+    measure_decode("JPEG baseline, 1 scan", ui::testing::jpeg_claiming_size(grey, 9400, 9400));
+    measure_decode("JPEG progressive, its 6 scans", progressive);
+    measure_decode("JPEG progressive, 16 scans", ui::testing::jpeg_with_scans(progressive, 16));
+    measure_decode("JPEG progressive, 17 scans", ui::testing::jpeg_with_scans(progressive, 17));
+    measure_decode("JPEG progressive, 500 scans", ui::testing::jpeg_with_scans(progressive, 500));
 
     std::printf("SVG drawing, parse and draw\n");
     measure_svg("one path, 20,000 segments", path_of_segments(20000), 32);

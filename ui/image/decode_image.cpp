@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -103,10 +105,8 @@ std::expected<RenderImage, ImageError> decode_as_svg(std::span<const std::uint8_
     return image;
 }
 
-}  // namespace
-
-std::expected<RenderImage, ImageError> decode_image(std::span<const std::uint8_t> bytes,
-                                                    const DecodeImageOptions& options) {
+std::expected<RenderImage, ImageError> decode_any(std::span<const std::uint8_t> bytes,
+                                                  const DecodeImageOptions& options) {
     using namespace image_detail;
     const std::optional<ImageFormat> format = sniff_image_format(bytes);
     if (!format) {
@@ -139,6 +139,22 @@ std::expected<RenderImage, ImageError> decode_image(std::span<const std::uint8_t
         return std::unexpected(std::move(frames.error()));
     }
     return to_render_image(std::move(*frames));
+}
+
+}  // namespace
+
+std::expected<RenderImage, ImageError> decode_image(std::span<const std::uint8_t> bytes,
+                                                    const DecodeImageOptions& options) {
+    // The bytes come from outside: whatever a decoder or its library throws is a refusal, never the
+    // end of the program.
+    try {
+        return decode_any(bytes, options);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ImageError{ImageError::Kind::TooLarge, "the decoder ran out of memory"});
+    } catch (const std::exception& error) {
+        return std::unexpected(
+            ImageError{ImageError::Kind::Malformed, fmt::format("the image is broken ({})", error.what())});
+    }
 }
 
 }  // namespace ui

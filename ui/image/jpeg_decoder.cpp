@@ -1,8 +1,11 @@
 // JPEG through libjpeg-turbo, read from memory, rows decoded straight into the frame as RGBA. CMYK
 // and YCCK files (as Adobe writes them, inverted) are turned into RGB in place, row by row.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+
+#include <fmt/format.h>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jerror.h>
@@ -19,6 +22,13 @@ constexpr std::string_view kJpegName = "JPEG";
 // A progressive file may hold any number of scans, and each one walks the whole image again: far
 // more than any encoder writes (libjpeg-turbo's own tools suggest this bound).
 constexpr int kMaxScans = 500;
+
+// Every scan decodes each block of the components it holds, however little data it carries, so
+// a file's work is its scans' blocks, not its bytes. A progressive file of the usual script walks
+// its blocks about 5 times; past 16 times (or a small allowance, for little pictures of many
+// scans) a file would take many times a baseline decode of its size, and is refused.
+constexpr std::uint64_t kMaxBlockPasses = 16;
+constexpr std::uint64_t kFreeBlockScans = std::uint64_t{1} << 20;
 
 // libjpeg reports faults by a long jump out of its own frames: the functions that call it hold only
 // plain data, so that no destructor is skipped.
@@ -121,6 +131,89 @@ bool read_rows(JpegReader& reader, std::uint8_t* pixels, std::uint32_t width, st
     return true;
 }
 
+struct ScanWork {
+    int scans = 0;
+    std::uint64_t block_scans = 0;  // the blocks all scans decode together
+    std::uint64_t blocks = 0;       // the blocks of all components
+};
+
+// The scans of the file from their headers, without decoding: each SOS segment's components, the
+// entropy-coded data after it skipped up to the next marker (a 0xFF not stuffed and no restart).
+ScanWork measure_scans(Bytes bytes, const jpeg_decompress_struct& info) {
+    ScanWork work;
+    auto blocks_of = [&info](int id) -> std::uint64_t {
+        for (int c = 0; c < info.num_components; ++c) {
+            if (info.comp_info[c].component_id == id) {
+                return std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+            }
+        }
+        return 0;
+    };
+    for (int c = 0; c < info.num_components; ++c) {
+        work.blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    }
+    const std::size_t size = bytes.size();
+    std::size_t at = 2;  // past SOI
+    while (at + 1 < size) {
+        if (bytes[at] != 0xff) {
+            ++at;  // stray bytes between segments: the decoder skips them too
+            continue;
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;  // fill before a marker
+            continue;
+        }
+        at += 2;
+        if (marker == 0xd9) {
+            break;  // EOI
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            continue;  // no length
+        }
+        if (at + 2 > size) {
+            break;
+        }
+        const std::size_t length = std::size_t{bytes[at]} << 8 | bytes[at + 1];
+        if (length < 2) {
+            break;
+        }
+        if (marker == 0xda) {
+            ++work.scans;
+            const std::size_t end = std::min(size, at + length);
+            const std::size_t count = at + 2 < end ? bytes[at + 2] : 0;
+            for (std::size_t k = 0; k < count && at + 3 + 2 * k < end; ++k) {
+                work.block_scans += blocks_of(bytes[at + 3 + 2 * k]);
+            }
+            at += length;
+            while (at + 1 < size && !(bytes[at] == 0xff && bytes[at + 1] != 0x00 &&
+                                      (bytes[at + 1] < 0xd0 || bytes[at + 1] > 0xd7))) {
+                ++at;
+            }
+            continue;
+        }
+        at += length;
+    }
+    return work;
+}
+
+std::expected<void, ImageError> check_scan_work(Bytes bytes, const jpeg_decompress_struct& info) {
+    const ScanWork work = measure_scans(bytes, info);
+    if (work.scans > kMaxScans) {
+        return std::unexpected(
+            malformed(kJpegName, fmt::format("the file holds more than {} scans", kMaxScans)));
+    }
+    if (work.block_scans > work.blocks * kMaxBlockPasses + kFreeBlockScans) {
+        return std::unexpected(malformed(
+            kJpegName,
+            fmt::format("the file's {} scans would decode its {} blocks {:.0f} times over (at most {})",
+                        work.scans, work.blocks,
+                        static_cast<double>(work.block_scans) / static_cast<double>(work.blocks),
+                        kMaxBlockPasses)));
+    }
+    return {};
+}
+
 struct JpegDestroy {
     JpegReader& reader;
     ~JpegDestroy() { jpeg_destroy_decompress(&reader.info); }
@@ -148,6 +241,9 @@ Frames decode_jpeg(Bytes bytes) {
     if (auto fits = check_decoded_size(kJpegName, header.width, header.height, 1, header.working_bytes);
         !fits) {
         return std::unexpected(fits.error());
+    }
+    if (auto work = check_scan_work(bytes, reader.info); !work) {
+        return std::unexpected(work.error());
     }
     RgbaFrame frame{header.width, header.height, {}, {}, false};
     frame.rgba.resize(std::size_t{header.width} * header.height * 4);

@@ -83,44 +83,84 @@ Contributions contributions(std::uint32_t source_size, std::uint32_t target_size
 
 std::expected<ImageFrame, ImageError> resample(const ImageFrame& source, std::uint32_t width,
                                                std::uint32_t height, ResampleFilter filter) {
+    return resample_on_canvas(source, source.width, source.height, width, height, filter);
+}
+
+std::expected<ImageFrame, ImageError> resample_on_canvas(const ImageFrame& source, std::uint32_t canvas_width,
+                                                         std::uint32_t canvas_height, std::uint32_t width,
+                                                         std::uint32_t height, ResampleFilter filter) {
     if (source.width == 0 || source.height == 0 ||
         source.bgra.size() != std::size_t{source.width} * source.height * 4) {
         return std::unexpected(
             image_detail::malformed("resample", "the source frame is empty or its size is wrong"));
     }
+    if (canvas_width < source.width || canvas_height < source.height) {
+        return std::unexpected(image_detail::malformed("resample", "the canvas is smaller than the source"));
+    }
     if (auto fits = image_detail::check_decoded_size("resample", width, height); !fits) {
         return std::unexpected(fits.error());
     }
-    const Contributions across = contributions(source.width, width, filter);
-    const Contributions down = contributions(source.height, height, filter);
+    const Contributions across = contributions(canvas_width, width, filter);
+    const Contributions down = contributions(canvas_height, height, filter);
+    // Where the source lies on the canvas; the rest of the canvas is transparent and weighs nothing.
+    const std::uint32_t left = (canvas_width - source.width) / 2;
+    const std::uint32_t top = (canvas_height - source.height) / 2;
 
-    // Rows first: source.height × width, four float channels.
-    std::vector<float> middle(std::size_t{source.height} * width * 4);
-    for (std::uint32_t y = 0; y < source.height; ++y) {
-        const std::uint8_t* in = source.bgra.data() + std::size_t{y} * source.width * 4;
-        float* out = middle.data() + std::size_t{y} * width * 4;
+    // Rows first, then columns. Each output row takes a window of filtered rows that only moves
+    // down, so only that window is kept (a ring of its rows), never a filtered copy of every source
+    // row: a huge picture scaled to an icon costs its pixels and little more.
+    std::uint32_t window_rows = 1;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        window_rows = std::max(window_rows, down.count[y]);
+    }
+    const std::size_t row_floats = std::size_t{width} * 4;
+    std::vector<float> ring(std::size_t{window_rows} * row_floats);
+    std::vector<std::uint8_t> filled(window_rows, 0);
+    std::vector<std::uint32_t> held(window_rows, 0);  // the canvas row each ring slot holds
+    auto filtered_row = [&](std::uint32_t canvas_row) -> const float* {
+        const std::size_t slot = canvas_row % window_rows;
+        float* out = ring.data() + slot * row_floats;
+        if (filled[slot] != 0 && held[slot] == canvas_row) {
+            return out;
+        }
+        filled[slot] = 1;
+        held[slot] = canvas_row;
+        if (canvas_row < top || canvas_row >= top + source.height) {
+            std::fill(out, out + row_floats, 0.0f);
+            return out;
+        }
+        const std::uint8_t* in = source.bgra.data() + std::size_t{canvas_row - top} * source.width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
             float sum[4] = {0, 0, 0, 0};
             const float* w = across.weights.data() + across.offset[x];
             for (std::uint32_t k = 0; k < across.count[x]; ++k) {
-                const std::uint8_t* p = in + std::size_t{across.first[x] + k} * 4;
+                const std::uint32_t column = across.first[x] + k;
+                if (column < left || column >= left + source.width) {
+                    continue;  // transparent: adds nothing
+                }
+                const std::uint8_t* p = in + std::size_t{column - left} * 4;
                 for (int ch = 0; ch < 4; ++ch) {
                     sum[ch] += w[k] * p[ch];
                 }
             }
             std::copy(sum, sum + 4, out + std::size_t{x} * 4);
         }
-    }
+        return out;
+    };
 
     ImageFrame result{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4),
                       source.delay};
+    std::vector<const float*> rows(window_rows);
     for (std::uint32_t y = 0; y < height; ++y) {
         const float* w = down.weights.data() + down.offset[y];
+        for (std::uint32_t k = 0; k < down.count[y]; ++k) {
+            rows[k] = filtered_row(down.first[y] + k);
+        }
         std::uint8_t* out = result.bgra.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
             float sum[4] = {0, 0, 0, 0};
             for (std::uint32_t k = 0; k < down.count[y]; ++k) {
-                const float* p = middle.data() + (std::size_t{down.first[y] + k} * width + x) * 4;
+                const float* p = rows[k] + std::size_t{x} * 4;
                 for (int ch = 0; ch < 4; ++ch) {
                     sum[ch] += w[k] * p[ch];
                 }

@@ -19,4 +19,11 @@ enum class ResampleFilter : std::uint8_t {
 std::expected<ImageFrame, ImageError> resample(const ImageFrame& source, std::uint32_t width,
                                                std::uint32_t height, ResampleFilter filter);
 
+// The same for the source centred on a transparent canvas of canvas_width × canvas_height (each at
+// least the source's), without making the canvas. Beside the source and the result it holds only a
+// few filtered rows.
+std::expected<ImageFrame, ImageError> resample_on_canvas(const ImageFrame& source, std::uint32_t canvas_width,
+                                                         std::uint32_t canvas_height, std::uint32_t width,
+                                                         std::uint32_t height, ResampleFilter filter);
+
 }  // namespace ui

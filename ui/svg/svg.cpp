@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -135,6 +137,9 @@ bool dashes_fit(const NSVGimage& image, float extent) {
 // would fall back to the drawing's bounds, and a caller dividing by the box would divide by zero.
 bool has_empty_view_box(std::string_view text) {
     const std::size_t root = text.find("<svg");
+    if (root == std::string_view::npos) {
+        return false;
+    }
     const std::size_t root_end = text.find('>', root);
     const std::string_view tag =
         text.substr(root, root_end == std::string_view::npos ? text.npos : root_end - root);
@@ -173,6 +178,17 @@ void SvgDocument::Delete::operator()(NSVGimage* image) const {
 }
 
 std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text) {
+    // The text comes from outside: nothing thrown while reading it may end the program.
+    try {
+        return parse_text(text);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected("the SVG parser ran out of memory");
+    } catch (const std::exception& error) {
+        return std::unexpected(fmt::format("the SVG document is broken ({})", error.what()));
+    }
+}
+
+std::expected<SvgDocument, std::string> SvgDocument::parse_text(std::string_view text) {
     // nanosvg parses a text with a terminating zero in place.
     std::string copy(text);
     // Without an <svg element nanosvg would still answer with an empty image; that is no document.
@@ -184,6 +200,10 @@ std::expected<SvgDocument, std::string> SvgDocument::parse(std::string_view text
         return std::unexpected(std::move(resolved.error()));
     }
     copy = std::move(*resolved);
+    // Resolving drops elements (a <use>'s children among them), so the root is looked for again.
+    if (copy.find("<svg") == std::string::npos) {
+        return std::unexpected("the text holds no <svg> element outside its <use> elements");
+    }
     if (const TagCounts counts = count_tags(copy); counts.elements > kMaxElements) {
         return std::unexpected(fmt::format("the SVG document has more than {} elements", kMaxElements));
     } else if (counts.stops > kMaxGradientStops) {
@@ -224,6 +244,15 @@ Size SvgDocument::size() const {
 
 std::expected<std::vector<std::uint8_t>, ImageError> SvgDocument::rasterize(std::uint32_t width,
                                                                             std::uint32_t height) const {
+    try {
+        return rasterize_checked(width, height);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(image_detail::malformed("SVG", "the rasteriser ran out of memory"));
+    }
+}
+
+std::expected<std::vector<std::uint8_t>, ImageError> SvgDocument::rasterize_checked(
+    std::uint32_t width, std::uint32_t height) const {
     if (auto fits = image_detail::check_decoded_size("SVG", width, height); !fits) {
         return std::unexpected(fits.error());
     }

@@ -46,8 +46,11 @@ class SvgDocument {
         void operator()(NSVGimage* image) const;
     };
     explicit SvgDocument(NSVGimage* image) : image_(image, Delete{}) {}
+    static std::expected<SvgDocument, std::string> parse_text(std::string_view text);
     std::expected<std::vector<std::uint8_t>, ImageError> rasterize(std::uint32_t width,
                                                                    std::uint32_t height) const;
+    std::expected<std::vector<std::uint8_t>, ImageError> rasterize_checked(std::uint32_t width,
+                                                                           std::uint32_t height) const;
 
     std::shared_ptr<NSVGimage> image_;  // immutable once parsed, so copies share it
     float extent_ = 0;                  // the largest coordinate of the drawing

@@ -147,9 +147,11 @@ class Resolver {
                 ++i;
             }
             tag.name = text_.substr(name_start, i - name_start);
-            // The end, past quoted attribute values.
+            // The end, past quoted attribute values. A '<' outside quotes is no part of a tag: the
+            // text before it is broken and left as it is, and the next tag starts there (otherwise a
+            // broken <use> would swallow the tags after it, the document's root among them).
             char quote = '\0';
-            while (i < text_.size() && (quote != '\0' || text_[i] != '>')) {
+            while (i < text_.size() && (quote != '\0' || (text_[i] != '>' && text_[i] != '<'))) {
                 if (quote == '\0' && (text_[i] == '"' || text_[i] == '\'')) {
                     quote = text_[i];
                 } else if (text_[i] == quote) {
@@ -159,6 +161,10 @@ class Resolver {
             }
             if (i >= text_.size()) {
                 break;  // cut off: left as it is for the parser
+            }
+            if (text_[i] == '<') {
+                at = i;
+                continue;
             }
             tag.end = i + 1;
             tag.self_closing = !tag.closing && text_[i - 1] == '/';

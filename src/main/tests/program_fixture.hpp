@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,9 @@ class ProgramTest : public ::testing::Test {
 
     // An installer for the demo app: the built program with a bundle of the test app. Packing the
     // program is the slow part of these tests, so each kind is made once and shared.
-    static fs::path make_installer(std::string_view name, std::string_view extra_manifest = "") {
+    // `icon`: the brand icon's bytes, packed with --icon when given.
+    static fs::path make_installer(std::string_view name, std::string_view extra_manifest = "",
+                                   std::optional<std::string_view> icon = std::nullopt) {
         static kavrel::testing::ScratchFolder shared;
         static std::map<std::string, fs::path, std::less<>> made;
         if (const auto found = made.find(name); found != made.end()) {
@@ -114,11 +117,20 @@ class ProgramTest : public ::testing::Test {
         write_text(source / "kavrel.toml",
                    std::string(kManifest) + std::string(extra_manifest) + std::string(kShortcuts));
         const fs::path installer = shared / (std::string(name) + ".exe");
-        const RunResult packed = kavrel::testing::run_program(
-            kPack,
-            {"--program", path_to_utf8(kProgram), "--app", path_to_utf8(source / "app"), "--manifest",
-             path_to_utf8(source / "kavrel.toml"), "--stored", "-o", path_to_utf8(installer)},
-            {});
+        std::vector<std::string> arguments = {"--program",
+                                              path_to_utf8(kProgram),
+                                              "--app",
+                                              path_to_utf8(source / "app"),
+                                              "--manifest",
+                                              path_to_utf8(source / "kavrel.toml"),
+                                              "--stored",
+                                              "-o",
+                                              path_to_utf8(installer)};
+        if (icon) {
+            write_text(source / "icon.png", std::string(*icon));
+            arguments.insert(arguments.end(), {"--icon", path_to_utf8(source / "icon.png")});
+        }
+        const RunResult packed = kavrel::testing::run_program(kPack, arguments, {});
         EXPECT_EQ(packed.status, 0) << packed.out;
         made.emplace(std::string(name), installer);
         return installer;

@@ -142,6 +142,16 @@ TEST_F(WindowProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
     EXPECT_FALSE(fs::exists(user_folder()));
 }
 
+// A brand icon is read from outside the program: one that is no picture costs the window its icon
+// and nothing else. This one (a <use> tag broken by the root's '<') once ended the program before
+// its window opened.
+TEST_F(WindowProgramTest, ABrandIconThatIsNoPictureCostsOnlyTheIcon) {
+    const fs::path installer = make_installer("Broken-Icon-Setup", "", "<use href=\"#c\"<svg>");
+    const WindowRun window =
+        run_window(kProgram, {}, {{"KAVREL_BUNDLE", path_to_utf8(installer)}}, "Install Demo");
+    expect_window(window, "Demo Setup", "Install Demo");
+}
+
 TEST_F(WindowProgramTest, TheWindowsCaptionButtonsAct) {
     const fs::path installer = make_installer("Demo-Setup");
     // Minimised (where the desktop can: Xvfb under Wine, not SDL's offscreen driver), the window

@@ -556,6 +556,11 @@ TEST(DecodeImage, ErrorsNameWhatWasWrong) {
         {"TIFF header only", bytes_of(std::string("II*\0\x08\0\0\0", 8)), Kind::Malformed, "", "TIFF: "},
         {"WebP header only", bytes_of(std::string("RIFF\x04\0\0\0WEBP", 12)), Kind::Malformed,
          "WebP: the header is damaged", ""},
+        // A <use> tag broken by the root's '<': once stopped the program.
+        {"SVG root after a broken <use>", bytes_of("<use href=\"#c\"<svg>"), Kind::NotAnImage,
+         "the bytes are no known image format, and the SVG document has no size (no width, height or view "
+         "box, and nothing drawn)",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,6 +571,38 @@ TEST(DecodeImage, ErrorsNameWhatWasWrong) {
             EXPECT_EQ(image.error().message, c.message);
         } else {
             EXPECT_TRUE(image.error().message.starts_with(c.prefix)) << image.error().message;
+        }
+    }
+}
+
+// Every scan walks each block of its components whatever data it holds, so a file of few bytes
+// can ask for minutes of work: the scan headers are read first, and a file whose scans would walk
+// its blocks too often is refused before decoding.
+TEST(DecodeImage, BoundsJpegScansByCountAndWork) {
+    const ByteVector progressive =
+        testing::make_jpeg_with(testing::opaque_picture(), testing::JpegLayout::Progressive);
+    const ByteVector large = testing::jpeg_claiming_size(progressive, 2048, 2048);
+    struct Case {
+        std::string_view name;
+        ByteVector bytes;
+        std::string refusal;  // empty: decoded
+    };
+    const Case cases[] = {
+        {"500 scans", testing::jpeg_with_scans(progressive, 500), ""},
+        {"501 scans", testing::jpeg_with_scans(progressive, 501), "JPEG: the file holds more than 500 scans"},
+        {"2048 x 2048, its own 10 scans", large, ""},
+        {"2048 x 2048, 70 scans", testing::jpeg_with_scans(large, 70),
+         "JPEG: the file's 70 scans would decode its 196608 blocks 25 times over (at most 16)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(image.has_value()) << image.error().message;
+        } else {
+            ASSERT_FALSE(image.has_value());
+            EXPECT_EQ(image.error().kind, ImageError::Kind::Malformed);
+            EXPECT_EQ(image.error().message, c.refusal);
         }
     }
 }

@@ -141,16 +141,15 @@ ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = picture.width;
     info.image_height = picture.height;
-    info.input_components = layout == JpegLayout::Grey ? 1 : 4;
-    info.in_color_space = layout == JpegLayout::Grey   ? JCS_GRAYSCALE
-                          : layout == JpegLayout::Cmyk ? JCS_CMYK
-                                                       : JCS_EXT_RGBA;
+    const bool grey = layout == JpegLayout::Grey || layout == JpegLayout::GreyProgressive;
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : layout == JpegLayout::Cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     // No chroma subsampling: on a picture this small it would blend the colours.
     info.comp_info[0].h_samp_factor = 1;
     info.comp_info[0].v_samp_factor = 1;
-    if (layout == JpegLayout::Progressive) {
+    if (layout == JpegLayout::Progressive || layout == JpegLayout::GreyProgressive) {
         jpeg_simple_progression(&info);
     }
     jpeg_start_compress(&info, TRUE);
@@ -158,7 +157,7 @@ ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout) {
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         for (std::uint32_t x = 0; x < picture.width; ++x) {
             const std::uint8_t* pixel = &picture.rgba[(y * picture.width + x) * 4];
-            if (layout == JpegLayout::Grey) {
+            if (grey) {
                 row[x] = pixel[0];
             } else {
                 // Adobe's CMYK is stored inverted: with K at 255 the stored C, M, Y are R, G, B.
@@ -189,6 +188,40 @@ ByteVector make_jpeg(const Picture& picture, int quality) {
     ByteVector out;
     stbi_write_jpg_to_func(append, &out, static_cast<int>(picture.width), static_cast<int>(picture.height), 4,
                            picture.rgba.data(), quality);
+    return out;
+}
+
+ByteVector jpeg_claiming_size(ByteVector jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t at = 0; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xff && (jpeg[at + 1] == 0xc0 || jpeg[at + 1] == 0xc2)) {
+            jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<std::uint8_t>(height);
+            jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+ByteVector jpeg_with_scans(ByteVector jpeg, int scans) {
+    // Entropy-coded data stuffs every 0xff with a zero, so 0xff 0xda is always a scan header.
+    int count = 0;
+    std::size_t last = 0;
+    for (std::size_t at = 0; at + 1 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xff && jpeg[at + 1] == 0xda) {
+            ++count;
+            last = at;
+        }
+    }
+    const std::size_t end = jpeg.size() - 2;  // the EOI marker
+    const ByteVector scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last),
+                          jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    ByteVector out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    for (; count < scans; ++count) {
+        out.insert(out.end(), scan.begin(), scan.end());
+    }
+    out.insert(out.end(), {0xff, 0xd9});
     return out;
 }
 

@@ -41,11 +41,16 @@ ByteVector make_png_with(std::uint32_t width, std::uint32_t height, const PngLay
 ByteVector make_png_from_rows(std::uint32_t width, std::uint32_t height, const PngLayout& layout,
                               const std::function<const std::uint8_t*(std::uint32_t)>& row);
 ByteVector make_bmp(const Picture& picture);
-// Through libjpeg's writer: progressive, grey (from the red samples), or Adobe CMYK whose stored
-// values decode to the picture's colours.
-enum class JpegLayout : std::uint8_t { Progressive, Grey, Cmyk };
+// Through libjpeg's writer: progressive, grey (from the red samples), both, or Adobe CMYK whose
+// stored values decode to the picture's colours.
+enum class JpegLayout : std::uint8_t { Progressive, Grey, GreyProgressive, Cmyk };
 ByteVector make_jpeg_with(const Picture& picture, JpegLayout layout);
 ByteVector make_jpeg(const Picture& picture, int quality);
+// A JPEG with its frame header's size changed: its scans then hold far too little data, which the
+// decoder fills in.
+ByteVector jpeg_claiming_size(ByteVector jpeg, std::uint16_t width, std::uint16_t height);
+// A JPEG whose last scan is repeated until the file holds `scans` scans.
+ByteVector jpeg_with_scans(ByteVector jpeg, int scans);
 // A GIF of the given frames (each a picture of the same size, opaque, at most 4 colours in all),
 // each shown for delay_cs hundredths of a second.
 ByteVector make_gif(const std::vector<Picture>& frames, std::uint16_t delay_cs);

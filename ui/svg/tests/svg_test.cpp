@@ -73,6 +73,12 @@ TEST(SvgDocument, RefusesWhatIsNoDocument) {
          "the SVG document's view box is empty (nothing to draw)"},
         {"<svg xmlns='http://www.w3.org/2000/svg' viewBox = \"0,0,24,-1\"><path d='M0 0h9v9z'/></svg>",
          "the SVG document's view box is empty (nothing to draw)"},
+        // A '<' ends a broken tag, so the <use> can't swallow the root after it.
+        {"<use href=\"#c\"<svg>",
+         "the SVG document has no size (no width, height or view box, and nothing drawn)"},
+        // A <use>'s children are dropped, the only root among them.
+        {"<use href='#c'><svg viewBox='0 0 4 4'><rect width='1' height='1'/></svg></use>",
+         "the text holds no <svg> element outside its <use> elements"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);

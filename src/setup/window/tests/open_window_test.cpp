@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "src/setup/window/open_window.hpp"
+#include "src/setup/window/tests/large_allocations.hpp"
 #include "src/setup/window/tests/window_fixture.hpp"
 #include "ui/core/fnv1a.hpp"
+#include "ui/image/png_writer.hpp"
+#include "vemo_ui/src/components/image/image_cache.hpp"
 #include "vemo_ui/src/components/window/window_icon.hpp"
 #include "vemo_ui/src/theme/design/palette.hpp"
 #include "vemo_ui/src/theme/design/theme.hpp"
@@ -112,6 +115,36 @@ TEST_F(OpenWindowTest, TheBrandIconIsTheWindowsIconAndTheViewsImage) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->frames.at(0).width, 128u);
     EXPECT_EQ(native().icon(), icon) << "the frame hands it to the native window";
+}
+
+// A brand icon far larger than the window draws it: one full-size frame of it (the decode) exists
+// at any moment, none once the window's sizes of it are made, and it is never made square.
+TEST_F(OpenWindowTest, AHugeBrandIconIsHeldInFullOnceAndOnlyUntilItsSizesAreMade) {
+    constexpr std::uint32_t width = 1536;
+    constexpr std::uint32_t height = 1024;
+    const std::vector<std::uint8_t> png = [] {
+        std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = static_cast<std::uint8_t>(i / 4 / width % 2 == 0 ? 200 : 40);
+            rgba[i + 2] = 120;
+            rgba[i + 3] = 255;
+        }
+        return ui::encode_png_rgba(rgba, width, height);
+    }();
+    const kavrel::testing::LargeAllocations full_frames(std::size_t{width} * height * 4);
+    open(install_mode(notes_manifest(), png));
+    EXPECT_EQ(full_frames.peak(), 1u);
+    EXPECT_EQ(full_frames.alive(), 0u);
+    ASSERT_NE(vemo_ui::components::window::window_icon(*app), nullptr);
+    // The pictures the view draws were made, each at its own small size.
+    std::size_t drawn = 0;
+    for (const auto& [key, entry] : vemo_ui::components::image::image_cache(*app).images) {
+        if (entry.image != nullptr) {
+            ++drawn;
+            EXPECT_LE(entry.image->frames.at(0).width, 256u);
+        }
+    }
+    EXPECT_GE(drawn, 1u);
 }
 
 TEST_F(OpenWindowTest, AnIconThatDoesNotDecodeCostsTheWindowItsIconOnly) {

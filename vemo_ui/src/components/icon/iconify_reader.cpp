@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <span>
 #include <unordered_set>
 
@@ -226,6 +228,9 @@ class Handler {
         }
         return std::move(collection_);
     }
+
+    // Ends the reading with a fault found outside the handler (an exception of the parser's).
+    void stop(std::string message) { (void)fail(std::move(message)); }
 
   private:
     static bool is_size(Expect expect) { return expect == Expect::U32 || expect == Expect::U32OrNull; }
@@ -505,7 +510,15 @@ std::expected<IconifyCollection, IconifyError> read_iconify_collection(std::stri
     Handler handler(json, &mark);
     MarkingIterator first(json.data(), &mark);
     MarkingIterator last(json.data() + json.size(), &mark);
-    (void)nlohmann::json::sax_parse(first, last, &handler);
+    // The text comes from outside: what the parser throws (a number it can't hold, memory) is a
+    // refusal like any other, never the end of the program.
+    try {
+        (void)nlohmann::json::sax_parse(first, last, &handler);
+    } catch (const std::bad_alloc&) {
+        handler.stop("out of memory while reading the collection");
+    } catch (const std::exception& error) {
+        handler.stop(error.what());
+    }
     return std::move(handler).result();
 }
 

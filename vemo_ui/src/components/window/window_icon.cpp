@@ -14,31 +14,33 @@ namespace vemo_ui::components::window {
 
 namespace {
 
-// Centres a premultiplied BGRA frame on a transparent square and brings it to the icon's size.
-std::optional<ui::RenderImage> to_icon(ui::ImageFrame frame) {
+// Centres a premultiplied BGRA frame on a transparent square and brings it to the icon's size. The
+// square is never made: the frame may be a brand icon of hundreds of MiB, and the icon is all that
+// is kept of it.
+std::optional<ui::RenderImage> to_icon(const ui::ImageFrame& frame) {
     const std::uint32_t side = std::max(frame.width, frame.height);
-    if (frame.width != frame.height) {
-        ui::ImageFrame square{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4), {}};
+    ui::ImageFrame icon_frame;
+    if (side == kWindowIconSide) {
+        icon_frame = {side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4), {}};
         const std::uint32_t left = (side - frame.width) / 2;
         const std::uint32_t top = (side - frame.height) / 2;
         const std::size_t row = std::size_t{frame.width} * 4;
         for (std::uint32_t y = 0; y < frame.height; ++y) {
-            std::memcpy(square.bgra.data() + ((std::size_t{top} + y) * side + left) * 4,
+            std::memcpy(icon_frame.bgra.data() + ((std::size_t{top} + y) * side + left) * 4,
                         frame.bgra.data() + y * row, row);
         }
-        frame = std::move(square);
-    }
-    if (side != kWindowIconSide) {
-        auto resampled = ui::resample(frame, kWindowIconSide, kWindowIconSide, ui::ResampleFilter::Lanczos3);
+    } else {
+        auto resampled = ui::resample_on_canvas(frame, side, side, kWindowIconSide, kWindowIconSide,
+                                                ui::ResampleFilter::Lanczos3);
         if (!resampled) {
             return std::nullopt;
         }
-        frame = std::move(*resampled);
+        icon_frame = std::move(*resampled);
     }
-    frame.delay = {};
+    icon_frame.delay = {};
     ui::RenderImage icon;
     icon.id = ui::RenderImage::next_id();
-    icon.frames.push_back(std::move(frame));
+    icon.frames.push_back(std::move(icon_frame));
     icon.scale_factor = 1;
     return icon;
 }
@@ -69,7 +71,7 @@ std::optional<ui::RenderImage> window_icon_from_rgba(const RgbaImage& image) {
     const std::size_t bytes = std::size_t{image.width} * image.height * 4;
     ui::ImageFrame frame{image.width, image.height, {image.rgba.begin(), image.rgba.begin() + bytes}, {}};
     ui::premultiply_rgba_to_bgra(frame.bgra);
-    return to_icon(std::move(frame));
+    return to_icon(frame);
 }
 
 std::optional<ui::RenderImage> window_icon_from_image(const ui::RenderImage& image) {
@@ -80,9 +82,13 @@ std::optional<ui::RenderImage> window_icon_from_image(const ui::RenderImage& ima
     if (!holds_pixels(first.width, first.height, first.bgra.size())) {
         return std::nullopt;
     }
-    ui::ImageFrame frame = first;
-    frame.bgra.resize(std::size_t{first.width} * first.height * 4);
-    return to_icon(std::move(frame));
+    const std::size_t bytes = std::size_t{first.width} * first.height * 4;
+    if (first.bgra.size() == bytes) {
+        return to_icon(first);
+    }
+    // Pixels past the size: only the size's are taken.
+    ui::ImageFrame frame{first.width, first.height, {first.bgra.begin(), first.bgra.begin() + bytes}, {}};
+    return to_icon(frame);
 }
 
 bool set_window_icon(const RgbaImage& image, ui::App& app) {
