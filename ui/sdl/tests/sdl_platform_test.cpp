@@ -287,8 +287,10 @@ TEST_F(SdlPlatformTest, AFrameThatAsksForTheNextSaysWhenThatOneIsDue) {
 // asks for is drawn, and its last one ends the run. A loop that slept until the next input would
 // never get there: after a generous deadline it is woken to fail.
 TEST_F(SdlPlatformTest, TheRunLoopDrawsAnAnimationToItsEndWithoutInput) {
+    // A second of frames at 60 Hz: longer than the events of a window's first showing last, which
+    // would wake a loop that slept until the next input.
     AnimatingEvents animating;
-    animating.last = 10;
+    animating.last = 60;
     animating.done = [this] { platform->quit(); };
     auto window = platform->open_window(WindowId{1}, WindowOptions{}, Bounds{{0, 0}, {40, 20}}, animating);
     if (!window) {
@@ -318,7 +320,7 @@ TEST_F(SdlPlatformTest, TheRunLoopDrawsAnAnimationToItsEndWithoutInput) {
     }
     ended.notify_all();
     watchdog.join();
-    EXPECT_EQ(animating.frames, 10);
+    EXPECT_EQ(animating.frames, 60);
 }
 
 TEST_F(SdlPlatformTest, TheRunLoopSleepsUntilAnotherThreadWakesIt) {
