@@ -30,6 +30,11 @@ DesktopPreferences desktop_preferences();
 // The preferences in what `gsettings list-recursively org.gnome.desktop.interface` printed.
 DesktopPreferences preferences_from_gsettings(std::string_view listing);
 #endif
+// Why no window could be seen, when SDL is left to choose its video driver (none named by the caller
+// or by SDL_VIDEODRIVER) and the session names no display: on Linux, neither DISPLAY nor
+// WAYLAND_DISPLAY is set (SDL would then settle on a driver that shows nobody anything). None when a
+// display may be there, and always on Windows.
+std::optional<std::string> missing_display(std::string_view requested_driver);
 // The desktop's corner rounding for the window (Windows 11; a refusal is ignored); nothing elsewhere.
 void set_corner_preference(SDL_Window* window, CornerPreference preference);
 // The compositor's timing for the desktop (Windows); none elsewhere.

@@ -140,6 +140,17 @@ DesktopPreferences desktop_preferences() {
 }
 
 // The desktop decides corners, and has no compositor clock or build number to ask for.
+std::optional<std::string> missing_display(std::string_view requested_driver) {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!requested_driver.empty() || set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) {
+        return std::nullopt;
+    }
+    return "no display to show a window on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
 void set_corner_preference(SDL_Window*, CornerPreference) {}
 std::optional<CompositionTiming> composition_timing() {
     return std::nullopt;

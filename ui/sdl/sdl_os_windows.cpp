@@ -124,6 +124,10 @@ void set_corner_preference(SDL_Window* window, CornerPreference preference) {
     }
 }
 
+std::optional<std::string> missing_display(std::string_view) {
+    return std::nullopt;
+}
+
 std::optional<CompositionTiming> composition_timing() {
     const auto& system = system_functions();
     if (system.composition_timing_info == nullptr) {

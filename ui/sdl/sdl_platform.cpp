@@ -47,9 +47,10 @@ static_assert(kSystemCursors.size() == static_cast<std::size_t>(CursorStyle::Cou
 
 // How often a test script that waits looks again.
 constexpr std::int64_t kScriptPoll = 10'000'000;  // 10 ms
-// Without a driver that waits on SDL's queue, nothing wakes the loop for what SDL queues itself (the
-// quit event of a termination signal, raised while SDL's queue is pumped): it looks this often.
-constexpr int kQueueLookMilliseconds = 100;
+// The longest the loop sleeps, whatever it waits for: a frame asked for without an event to announce
+// it, and without a driver that waits on SDL's queue what SDL queues itself (the quit event of a
+// termination signal, raised while SDL's queue is pumped), are served within this time.
+constexpr std::int64_t kLongestSleep = 100'000'000;  // 100 ms
 
 std::int64_t steady_nanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -98,6 +99,11 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions options)
 std::expected<std::unique_ptr<SdlPlatform>, PlatformError> SdlPlatform::create(SdlPlatformOptions options) {
     // The program's own main runs, not SDL's: tell SDL so (Windows checks it).
     SDL_SetMainReady();
+    // Refused before SDL starts: without a display it would open a window nobody sees, and a
+    // program waiting on that window would never end.
+    if (auto missing = sdl_os::missing_display(options.video_driver)) {
+        return std::unexpected(PlatformError{PlatformError::Kind::Failed, std::move(*missing)});
+    }
     if (!options.video_driver.empty()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, options.video_driver.c_str());
     }
@@ -245,12 +251,21 @@ void SdlPlatform::run() {
         handler_->on_launch();
     }
     while (!quit_requested_ && !test_script_failed_) {
+        // A pause that is over ends before anything is drawn: what follows it sees the frames the
+        // program drew by itself, not one the pause's own wake-up made due.
+        if (script && script->pause_ends() && steady_nanoseconds() >= *script->pause_ends()) {
+            if (script->step(*this, steady_nanoseconds()) == SdlTestScript::Step::Failed) {
+                test_script_failed_ = true;
+                continue;
+            }
+        }
         std::optional<std::int64_t> sleep = serve_events_and_frames();
         if (quit_requested_) {
             break;
         }
         if (script) {
-            switch (script->step(*this, steady_nanoseconds())) {
+            const std::int64_t now = steady_nanoseconds();
+            switch (script->step(*this, now)) {
                 case SdlTestScript::Step::Failed:
                     test_script_failed_ = true;
                     continue;
@@ -265,10 +280,17 @@ void SdlPlatform::run() {
                     // Look again soon: what it waits for may come without an event.
                     sleep = std::min<std::int64_t>(sleep.value_or(kScriptPoll), kScriptPoll);
                     break;
+                case SdlTestScript::Step::Pausing: {
+                    const std::int64_t left = std::max<std::int64_t>(0, *script->pause_ends() - now);
+                    sleep = std::min(sleep.value_or(left), left);
+                    break;
+                }
             }
         }
-        // Nothing due: sleep until an event (input, a wake-up) or the next frame's time.
-        const int timeout = sleep ? static_cast<int>(std::max<std::int64_t>(1, *sleep / 1'000'000)) : -1;
+        // Nothing due: sleep until an event (input, a wake-up) or the next frame's time, and never
+        // for ever.
+        const std::int64_t bounded = std::min(sleep.value_or(kLongestSleep), kLongestSleep);
+        const int timeout = static_cast<int>(std::max<std::int64_t>(1, bounded / 1'000'000));
         if (driver_waits_) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, timeout) != 0) {
@@ -278,8 +300,7 @@ void SdlPlatform::run() {
         }
         std::unique_lock lock(sleep_mutex_);
         auto woken = [this] { return wake_pending_.load() || quit_requested_; };
-        const int bounded = timeout < 0 ? kQueueLookMilliseconds : std::min(timeout, kQueueLookMilliseconds);
-        sleep_woken_.wait_for(lock, std::chrono::milliseconds(bounded), woken);
+        sleep_woken_.wait_for(lock, std::chrono::milliseconds(timeout), woken);
     }
     if (test_script_failed_ && options_.exit_when_test_script_fails) {
         // The failure is on standard error; the status tells the one who ran the script.

@@ -6,8 +6,8 @@
 //   implements  the run loop (SDL events; wake-ups from any thread as an SDL user event; frames
 //               drawn when requested, at most one per display refresh, and while a window is
 //               inactive at most one per its inactive frame interval; an idle loop sleeps in
-//               SDL_WaitEvent and draws nothing), windows (system-drawn or client-drawn and
-//               borderless, with SDL's hit test for drag, resize and caption-button areas;
+//               SDL_WaitEventTimeout, at most 100 ms at a time, and draws nothing), windows (system-drawn or
+//               client-drawn and borderless, with SDL's hit test for drag, resize and caption-button areas;
 //               minimise, zoom, close, icon, minimum size, not resizable), input (mouse, wheel,
 //               keys with modifiers and repeat, text input), displays and their scale factor,
 //               cursors, the clipboard, open_url (http, https and mailto only), the folder picker

@@ -225,6 +225,14 @@ std::expected<SdlTestScript, std::string> SdlTestScript::parse(std::string_view 
             } else {
                 return fail("waits for idle, shown <id>, gone <id>, text \"<text>\" or file <file>");
             }
+        } else if (word == "pause") {
+            std::string_view left = rest;
+            const auto limit = take_limit(left);
+            if (!limit || !left.empty()) {
+                return fail("pauses for a number of milliseconds");
+            }
+            command.kind = Kind::Pause;
+            command.limit = *limit;
         } else if (word == "close" && rest.empty()) {
             command.kind = Kind::Close;
         } else {
@@ -265,9 +273,10 @@ SdlTestScript::Step SdlTestScript::step(SdlPlatform& platform, std::int64_t now)
             return Step::Failed;
         }
         if (!*done) {
-            return Step::Waiting;
+            return command.kind == Command::Kind::Pause ? Step::Pausing : Step::Waiting;
         }
         wait_started_.reset();
+        pause_ends_.reset();
         idle_rounds_ = 0;
         ++next_;
         // Input goes in one command a round, so each reaches the window before the next is made.
@@ -385,6 +394,12 @@ std::expected<bool, std::string> SdlTestScript::run(const Command& command, SdlP
                 return std::unexpected("not met within " + std::to_string(command.limit / 1'000'000) + " ms");
             }
             return false;
+        }
+        case Kind::Pause: {
+            if (!pause_ends_) {
+                pause_ends_ = now + command.limit;
+            }
+            return now >= *pause_ends_;
         }
         case Kind::Screenshot: {
             const auto& frame = window->last_frame();

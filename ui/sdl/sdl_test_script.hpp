@@ -18,6 +18,10 @@
 //   wait file <file> [<ms>]       until something exists at the absolute path: the driving test's
 //                                 signal that it has done its part (changed the world the program
 //                                 works on)
+//   pause <ms>                    lets the program run on its own for that long: no input, and
+//                                 the script wakes the loop only when the time is up, and then
+//                                 before it draws, so what follows sees the frames the program
+//                                 drew by itself (a wait looks every 10 ms, which draws too)
 //   screenshot <file>             the last frame as PNG
 //   accessibility <file>          the last frame's accessibility tree as text
 //   facts <file>                  the window's title, size, resizability, minimum size and
@@ -50,10 +54,12 @@ class SdlTestScript {
     // can't be read as a regular file or does not parse.
     static std::expected<std::optional<SdlTestScript>, std::string> from_environment();
 
-    enum class Step : std::uint8_t { Continue, Waiting, Done, Failed };
+    enum class Step : std::uint8_t { Continue, Waiting, Pausing, Done, Failed };
     // Runs commands until one must wait or all have run, at `now` (steady nanoseconds). On Failed
     // the failing line was written to standard error.
     Step step(SdlPlatform& platform, std::int64_t now);
+    // While a pause runs (step answered Pausing): the instant it ends.
+    std::optional<std::int64_t> pause_ends() const { return pause_ends_; }
 
     struct Command {
         enum class Kind : std::uint8_t {
@@ -65,6 +71,7 @@ class SdlTestScript {
             WaitGone,
             WaitText,
             WaitFile,
+            Pause,
             Screenshot,
             Accessibility,
             Facts,
@@ -86,6 +93,7 @@ class SdlTestScript {
     std::vector<Command> commands_;
     std::size_t next_ = 0;
     std::optional<std::int64_t> wait_started_;
+    std::optional<std::int64_t> pause_ends_;
     int idle_rounds_ = 0;
 };
 

@@ -311,11 +311,7 @@ int SdlWindow::hit_test_at(int x, int y) const {
 // [SECTION] Frames and events
 // ============================================================================================
 
-std::optional<std::int64_t> SdlWindow::draw_if_due(std::int64_t now) {
-    if (!frame_requested_ || is_hidden_or_minimized()) {
-        return std::nullopt;
-    }
-    // At most one frame a display refresh; while inactive, one per the inactive interval.
+std::int64_t SdlWindow::frame_interval() const {
     SDL_DisplayMode mode;
     const int refresh =
         SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
@@ -323,6 +319,15 @@ std::optional<std::int64_t> SdlWindow::draw_if_due(std::int64_t now) {
     if (!is_active() && options_.inactive_frame_interval) {
         interval = std::max<std::int64_t>(interval, options_.inactive_frame_interval->count());
     }
+    return interval;
+}
+
+std::optional<std::int64_t> SdlWindow::draw_if_due(std::int64_t now) {
+    if (!frame_requested_ || is_hidden_or_minimized()) {
+        return std::nullopt;
+    }
+    // At most one frame a display refresh; while inactive, one per the inactive interval.
+    const std::int64_t interval = frame_interval();
     const std::int64_t due = last_frame_at_ + interval;
     if (frames_drawn_ > 0 && now < due) {
         return due - now;
@@ -330,6 +335,11 @@ std::optional<std::int64_t> SdlWindow::draw_if_due(std::int64_t now) {
     frame_requested_ = false;
     last_frame_at_ = now;
     events_.on_frame();
+    // An animation asks for its next frame while this one is drawn, and no event announces it: the
+    // loop must wake for it by itself, or the animation stands until the next input.
+    if (frame_requested_ && !is_hidden_or_minimized()) {
+        return interval;
+    }
     return std::nullopt;
 }
 

@@ -45,7 +45,8 @@ class SdlWindow final : public PlatformWindow {
 
     // --- Driven by the platform's loop ------------------------------------------------------------
     // Draws when a frame was asked for and is due at `now` (nanoseconds of the steady clock);
-    // otherwise says when the next one will be (none: nothing is asked).
+    // otherwise, or when the frame drawn asked for the next one (an animation), says when the next
+    // one will be (none: nothing is asked).
     std::optional<std::int64_t> draw_if_due(std::int64_t now);
     void handle(const SDL_Event& event);
     void display_changed();
@@ -91,6 +92,9 @@ class SdlWindow final : public PlatformWindow {
     void draw(const Scene& scene) override;
 
   private:
+    // The least time between two frames: one display refresh, or while inactive the inactive
+    // frame interval when that is longer.
+    std::int64_t frame_interval() const;
     SdlWindow(SdlPlatform& platform, WindowId id, const WindowOptions& options, PlatformWindowEvents& events);
     static int hit_test(SDL_Window* window, const void* area, void* data);
     void input(const PlatformInput& event) { events_.on_input(event); }

@@ -295,5 +295,26 @@ TEST_F(WindowProgramTest, AWindowThatCannotOpenEndsWithAFailure) {
     EXPECT_EQ(result.out, "");
 }
 
+#ifndef _WIN32
+// Over ssh, say: no display named and no driver chosen. SDL would settle on a window nobody sees and
+// the program would wait on it for ever; it is refused as any window that can't open is.
+TEST_F(WindowProgramTest, NoDisplayToShowTheWindowOnEndsWithAFailure) {
+    const std::map<std::string, std::string> no_display = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    for (const fs::path& program : {kProgram, make_installer("Demo-Setup")}) {
+        SCOPED_TRACE(path_to_utf8(program.filename()));
+        // Standard output and standard error in one pipe: the reason is the only line.
+        const RunResult result = run(program, {}, no_display, std::nullopt, kavrel::testing::Output::Pipe);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(
+            result.out,
+            "open window: no display to show a window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+    }
+    // --update needs no display.
+    const RunResult update = run(make_installer("Demo-Setup"), {"--update"}, no_display);
+    EXPECT_EQ(update.status, 0) << update.out;
+}
+#endif
+
 }  // namespace
 }  // namespace kavrel

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -218,6 +219,108 @@ TEST_F(SdlPlatformTest, PacesFramesByTheInactiveInterval) {
     (*window)->draw(Scene{});
     EXPECT_FALSE(sdl.draw_if_due(start + 5'000 * ms).has_value());  // nothing asked: nothing drawn
     EXPECT_EQ(events.frames, 2);
+}
+
+// A window's events as the App gives them for an animation: each frame draws and asks for the next,
+// until `last` frames are drawn; then `done` runs.
+class AnimatingEvents final : public PlatformWindowEvents {
+  public:
+    void on_frame() override {
+        ++frames;
+        window->draw(Scene{});
+        if (frames < last) {
+            window->request_frame();
+        } else if (done) {
+            done();
+        }
+    }
+    void on_active_changed(bool) override {}
+    void on_hidden_or_minimized_changed(bool) override {}
+    void on_bounds_changed() override {}
+    void on_appearance_changed() override {}
+    void on_close_requested() override {}
+    bool on_input(const PlatformInput&) override { return false; }
+    std::optional<WindowControlArea> window_control_area_at(Point) const override { return std::nullopt; }
+    PlatformWindow* window = nullptr;
+    int frames = 0;
+    int last = 3;
+    std::function<void()> done;
+};
+
+// No input and no compositor: nothing announces the frame an animation asks for while one is drawn,
+// so the frame drawn itself says when the next is due (the loop would otherwise sleep until input).
+TEST_F(SdlPlatformTest, AFrameThatAsksForTheNextSaysWhenThatOneIsDue) {
+    AnimatingEvents animating;
+    WindowOptions options;
+    options.inactive_frame_interval = std::chrono::milliseconds(500);
+    auto window = platform->open_window(WindowId{1}, options, Bounds{{0, 0}, {40, 20}}, animating);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    animating.window = window->get();
+    SdlWindow& sdl = *platform->window(WindowId{1});
+    if (sdl.is_active()) {
+        GTEST_SKIP() << "the window has the keyboard focus here";
+    }
+    constexpr std::int64_t ms = 1'000'000;
+    const std::int64_t start = 10'000 * ms;
+    struct Step {
+        std::int64_t at;
+        std::optional<std::int64_t> wait;
+        int frames;
+    };
+    const Step steps[] = {
+        {start, 500 * ms, 1},                   // drawn, and the next asked for: due an interval on
+        {start + 100 * ms, 400 * ms, 1},        // not due yet
+        {start + 500 * ms, 500 * ms, 2},        // drawn, the next asked for again
+        {start + 1'000 * ms, std::nullopt, 3},  // the animation's last frame asks for none
+        {start + 5'000 * ms, std::nullopt, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE((step.at - start) / ms);
+        EXPECT_EQ(sdl.draw_if_due(step.at), step.wait);
+        EXPECT_EQ(animating.frames, step.frames);
+    }
+}
+
+// The run loop itself, with a window animating and nothing else happening: every frame the animation
+// asks for is drawn, and its last one ends the run. A loop that slept until the next input would
+// never get there: after a generous deadline it is woken to fail.
+TEST_F(SdlPlatformTest, TheRunLoopDrawsAnAnimationToItsEndWithoutInput) {
+    // A second of frames at 60 Hz: longer than the events of a window's first showing last, which
+    // would wake a loop that slept until the next input.
+    AnimatingEvents animating;
+    animating.last = 60;
+    animating.done = [this] { platform->quit(); };
+    auto window = platform->open_window(WindowId{1}, WindowOptions{}, Bounds{{0, 0}, {40, 20}}, animating);
+    if (!window) {
+        GTEST_SKIP() << "no OpenGL 3.3 window: " << window.error().message;
+    }
+    animating.window = window->get();
+    struct Handler final : PlatformHandler {
+        void on_launch() override {}
+        void on_wake() override {}
+        void run_until_parked() override {}
+    } handler;
+    platform->attach(handler);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
+            platform->quit();
+            platform->wake();
+        }
+    });
+    platform->run();
+    {
+        const std::lock_guard lock(mutex);
+        returned = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    EXPECT_EQ(animating.frames, 60);
 }
 
 TEST_F(SdlPlatformTest, TheRunLoopSleepsUntilAnotherThreadWakesIt) {

@@ -153,11 +153,13 @@ TEST(SdlTestScriptParse, ReadsTheProgramWindowsCommands) {
                                                  folder +
                                                  "\\facts.txt\n"
                                                  "wait file " +
-                                                 folder + "\\go.txt 60000\n",
+                                                 folder +
+                                                 "\\go.txt 60000\n"
+                                                 "pause 3000\n",
                                              "script");
     ASSERT_TRUE(script) << script.error();
     const auto& commands = script->commands();
-    ASSERT_EQ(commands.size(), 6u);
+    ASSERT_EQ(commands.size(), 7u);
     EXPECT_EQ(commands[0].kind, Kind::Choose);
     EXPECT_EQ(commands[0].argument, folder);
     EXPECT_EQ(commands[1].kind, Kind::Choose);
@@ -171,6 +173,8 @@ TEST(SdlTestScriptParse, ReadsTheProgramWindowsCommands) {
     EXPECT_EQ(commands[5].kind, Kind::WaitFile);
     EXPECT_EQ(commands[5].argument, folder + "\\go.txt");
     EXPECT_EQ(commands[5].limit, 60'000'000'000);
+    EXPECT_EQ(commands[6].kind, Kind::Pause);
+    EXPECT_EQ(commands[6].limit, 3'000'000'000);
 }
 
 TEST(SdlTestScriptParse, RefusesMalformedNewCommands) {
@@ -191,6 +195,10 @@ TEST(SdlTestScriptParse, RefusesMalformedNewCommands) {
         {"facts facts.txt", "not an absolute path"},
         {"wait file go.txt", "not an absolute path"},
         {"wait file", "waits for idle, shown <id>, gone <id>, text \"<text>\" or file <file>"},
+        {"pause", "pauses for a number of milliseconds"},
+        {"pause 0", "pauses for a number of milliseconds"},
+        {"pause soon", "pauses for a number of milliseconds"},
+        {"pause 10 20", "pauses for a number of milliseconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

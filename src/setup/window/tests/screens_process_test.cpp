@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <span>
 
 #include "kavrel-bundle/src/engine/file_list.hpp"
 #include "kavrel-bundle/src/format/archive.hpp"
 #include "src/main/tests/program_fixture.hpp"
+#include "ui/image/decode_image.hpp"
 
 namespace kavrel {
 namespace {
@@ -284,6 +287,56 @@ TEST_F(ScreensProgramTest, EachUnusableSetupFileShowsItsOwnReason) {
         EXPECT_SHOWS(seam_text(tree), "heading \"This setup file can't be used\"");
         EXPECT_SHOWS(seam_text(tree), "static text \"" + c.reason);
         fs::remove_all(file);
+    }
+}
+
+// Share of the pixels in the middle of the window (below the header, above the footer) that are
+// drawn darker than a blank body's background: the screen's texts and controls.
+double inked_share_of_the_body(const std::string& png) {
+    const auto picture =
+        ui::decode_image(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    if (!picture || picture->frames.empty()) {
+        ADD_FAILURE() << "the screenshot doesn't decode";
+        return 0;
+    }
+    const ui::ImageFrame& frame = picture->frames.front();
+    std::size_t inked = 0;
+    std::size_t all = 0;
+    for (std::uint32_t y = frame.height * 3 / 10; y < frame.height * 7 / 10; ++y) {
+        for (std::uint32_t x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.bgra.data() + (std::size_t{y} * frame.width + x) * 4;
+            inked += std::min({p[0], p[1], p[2]}) < 160 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : static_cast<double>(inked) / static_cast<double>(all);
+}
+
+// Nobody touches the window: no pointer, no key, no compositor to announce frames. Its entrance
+// still plays to the end by itself, so three seconds on the body is drawn, on the Ready screen and
+// on the damaged file's.
+TEST_F(ScreensProgramTest, TheBodyIsDrawnWithoutInput) {
+    const fs::path damaged = scratch / "damaged.exe";
+    write_text(damaged, program_with_archive(entry("app/bin/app.exe", "MZ")));
+    fs::permissions(damaged, fs::perms::all);
+    struct Case {
+        const char* what;
+        fs::path program;
+        std::map<std::string, std::string> environment;
+    };
+    const Case cases[] = {
+        {"Ready", make_installer("Demo-Setup"), {}},
+        {"damaged", kProgram, {{"KAVREL_BUNDLE", path_to_utf8(damaged)}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shot = "still-" + std::to_string(++n) + ".png";
+        const RunResult result = run_script(
+            c.program, {}, "pause 3000\nscreenshot " + seam_path(shot) + "\nclick Close\n", c.environment);
+        EXPECT_EQ(result.status, 0);
+        ASSERT_TRUE(fs::exists(seam_file(shot)));
+        EXPECT_GT(inked_share_of_the_body(read_text(seam_file(shot))), 0.01);
     }
 }
 
