@@ -48,9 +48,10 @@ int refuse_elevated_child(const std::filesystem::path& report, std::string_view 
 int run_headless_update(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                         bundle::ByteView program, bool launch, const LineSink& out);
 
-// Uninstalls from the folder without any output (the installed-apps list's quiet uninstall),
-// keeping the app's data. Status 0 or 1.
+// Uninstalls from the folder (the installed-apps list's quiet uninstall), keeping the app's data.
+// Status 0 without output, or 1 and one line "error <message>": what couldn't be removed stays
+// listed for a later uninstall, and the message names the first of it.
 int run_quiet_uninstall(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
-                        const std::filesystem::path& folder);
+                        const std::filesystem::path& folder, const LineSink& out);
 
 }  // namespace kavrel

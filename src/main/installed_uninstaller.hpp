@@ -7,6 +7,7 @@
 
 #include "kavrel-bundle/src/format/archive.hpp"
 #include "kavrel-bundle/src/system/system_interface.hpp"
+#include "src/main/output.hpp"
 #include "src/process/process.hpp"
 
 namespace kavrel {
@@ -27,11 +28,12 @@ using UninstallerOutcome = std::variant<ExitWith, std::filesystem::path>;
 // (an installation for everyone, a user who is not one): it then works in place, so the elevated
 // child is this program and not a copy the user could change. A temporary copy schedules its own
 // deletion.
-// Then "--quiet" uninstalls without output; otherwise the window opens.
+// Then "--quiet" uninstalls (run_quiet_uninstall, its error line to `out`); otherwise the window
+// opens.
 UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
                                              const bundle::Bundle& bundle,
                                              std::span<const std::string> arguments,
-                                             const std::filesystem::path& own_program);
+                                             const std::filesystem::path& own_program, const LineSink& out);
 
 // How the temporary copy is started: with the arguments followed by "--from" and the folder, in the
 // copy's own folder.

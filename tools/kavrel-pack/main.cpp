@@ -111,8 +111,12 @@ int main(int argc, char** argv) {
     if (stored) {
         options.level.reset();
     }
-    if (auto packed = kavrel::pack::pack(options); !packed) {
+    const auto packed = kavrel::pack::pack(options);
+    if (!packed) {
         return fail(packed.error());
+    }
+    for (const std::string& warning : packed->warnings) {
+        std::fprintf(stderr, "kavrel-pack: warning: %s\n", warning.c_str());
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +29,9 @@ struct ShellLinkTarget {
 // drive letter, ":", "\" (or "/") and at least one name, with every part short enough for the format.
 std::optional<std::vector<std::uint8_t>> encode_shell_link(const ShellLinkTarget& target,
                                                            std::u16string_view description);
+
+// The icon location of a shell link: where a link that encode_shell_link made names its target.
+// Nothing when the bytes are no shell link or carry no icon location.
+std::optional<std::u16string> shell_link_icon_location(std::span<const std::uint8_t> link);
 
 }  // namespace kavrel::bundle
