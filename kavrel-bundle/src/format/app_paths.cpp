@@ -7,6 +7,28 @@
 
 namespace kavrel::bundle {
 
+namespace {
+
+// The path with "/" for every separator and without empty parts, its names as they are.
+std::string exact_path(std::string_view path) {
+    std::string exact;
+    exact.reserve(path.size());
+    for (const char c : path) {
+        const bool separator = c == '/' || c == '\\';
+        if (!separator) {
+            exact += c;
+        } else if (!exact.empty() && exact.back() != '/') {
+            exact += '/';
+        }
+    }
+    if (!exact.empty() && exact.back() == '/') {
+        exact.pop_back();
+    }
+    return exact;
+}
+
+}  // namespace
+
 std::optional<AppPathConflict> find_app_path_conflict(std::span<const std::string_view> paths) {
     const std::string uninstaller_key = windows_name_key(kReservedUninstallerName);
     const std::string list_folder_key = windows_name_key(kReservedListFolderName);
@@ -27,6 +49,10 @@ std::optional<AppPathConflict> find_app_path_conflict(std::span<const std::strin
             return AppPathConflict{AppPathConflict::Kind::Reserved, std::string(paths[i]), {}};
         }
         if (const auto found = files.find(key); found != files.end()) {
+            // The same path again is a later version of the same file, as the format allows.
+            if (exact_path(paths[found->second]) == exact_path(paths[i])) {
+                continue;
+            }
             return conflict(AppPathConflict::Kind::SameName, found->second, i);
         }
         if (const auto found = folders.find(key); found != folders.end()) {

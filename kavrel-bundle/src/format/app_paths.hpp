@@ -18,7 +18,7 @@ inline constexpr std::string_view kReservedListFolderName = ".kavrel";
 struct AppPathConflict {
     enum class Kind : std::uint8_t {
         Reserved,       // `path` is "Uninstall.exe" or lies in ".kavrel"
-        SameName,       // `path` and `other` name one file
+        SameName,       // `path` and `other`, two texts, name one file
         FileAndFolder,  // `path` is a file, and `other` lies in a folder of the same name
     };
     Kind kind;
@@ -27,8 +27,9 @@ struct AppPathConflict {
     bool operator==(const AppPathConflict&) const = default;
 };
 
-// The first conflict among these paths ("/"-separated, relative to the install folder, each
-// passing the path rule), in the order given; nothing when there is none.
+// The first conflict among these paths (relative to the install folder, each passing the path
+// rule), in the order given; nothing when there is none. One path given twice ("a/b" and "a\\b"
+// alike) is no conflict: a bundle may repeat a path, and the later entry is the file.
 std::optional<AppPathConflict> find_app_path_conflict(std::span<const std::string_view> paths);
 
 }  // namespace kavrel::bundle

@@ -45,9 +45,10 @@ TEST(AppPathConflict, FindsWhatWindowsCantHoldAsListed) {
     const Case cases[] = {
         {"distinct names", {"App.exe", "lib/a.dll", "lib/b.dll", "Uninstall.exe.txt", "kavrel/files"}, {}},
         {"names equal but for case", {"A.txt", "b", "a.txt"}, AppPathConflict{Kind::SameName, "A.txt", "a.txt"}},
-        {"the same name twice", {"x/y", "x/y"}, AppPathConflict{Kind::SameName, "x/y", "x/y"}},
+        {"one path repeated, in both separators", {"x/y", "x\\y", "x/y"}, {}},
         {"folders equal but for case", {"Lib/a", "lib/A"}, AppPathConflict{Kind::SameName, "Lib/a", "lib/A"}},
-        {"the two separators", {"a\\b.txt", "a/b.txt"}, AppPathConflict{Kind::SameName, "a\\b.txt", "a/b.txt"}},
+        {"repeated, then in another case", {"a\\b.txt", "a/b.txt", "A/b.txt"},
+         AppPathConflict{Kind::SameName, "a\\b.txt", "A/b.txt"}},
         {"a file, then a folder of its name", {"Data", "data/x"}, AppPathConflict{Kind::FileAndFolder, "Data", "data/x"}},
         {"a folder, then a file of its name", {"data/x/y", "DATA/X"},
          AppPathConflict{Kind::FileAndFolder, "DATA/X", "data/x/y"}},
