@@ -243,8 +243,9 @@ TEST_P(InstallTest, ARefusalBeforeAnyChangeLeavesTheDiskAlone) {
         {"program missing from the bundle", test_bundle({{"other.exe", "x"}}), folder,
          InstallError::Damaged{"the bundle doesn't hold the app's program"},
          "the setup file is damaged: the bundle doesn't hold the app's program. Download it again."},
-        // POSIX names are exact, so another letter case names another file.
-        {"program in another letter case", test_bundle({{"App.exe", "x"}}), folder,
+        // Names compare as on Windows on every build (another letter case is the same program, see
+        // TheProgramIsFoundAsWindowsComparesNames), where one character never stands for two.
+        {"program named by a folded spelling", test_bundle({{"stra\u00DFe.exe", "x"}}, "STRASSE.exe"), folder,
          InstallError::Damaged{"the bundle doesn't hold the app's program"}, ""},
     };
     for (const Row& row : rows) {
