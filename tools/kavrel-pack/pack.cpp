@@ -43,17 +43,19 @@ std::string conflict_message(const bundle::AppPathConflict& conflict) {
     using Kind = bundle::AppPathConflict::Kind;
     switch (conflict.kind) {
         case Kind::Reserved:
-            return fmt::format("{} can't be installed: {} and the folder {} are the installer's own in the "
-                               "install folder; rename it or move it into a folder",
-                               conflict.path, bundle::kReservedUninstallerName,
-                               bundle::kReservedListFolderName);
+            return fmt::format(
+                "{} can't be installed: {} and the folder {} are the installer's own in the "
+                "install folder; rename it or move it into a folder",
+                conflict.path, bundle::kReservedUninstallerName, bundle::kReservedListFolderName);
         case Kind::SameName:
-            return fmt::format("{} and {} are one name on Windows, which ignores letter case; rename one of them",
-                               conflict.path, conflict.other);
+            return fmt::format(
+                "{} and {} are one name on Windows, which ignores letter case; rename one of them",
+                conflict.path, conflict.other);
         case Kind::FileAndFolder:
-            return fmt::format("{} and {} can't both be installed: on Windows, which ignores letter case, a file "
-                               "and a folder can't share a name; rename one of them",
-                               conflict.path, conflict.other);
+            return fmt::format(
+                "{} and {} can't both be installed: on Windows, which ignores letter case, a file "
+                "and a folder can't share a name; rename one of them",
+                conflict.path, conflict.other);
     }
     return {};
 }
@@ -87,8 +89,8 @@ std::expected<std::vector<AppEntry>, std::string> collect_app_files(const fs::pa
         // Only a name on this system holds one (a Windows path never does): Windows would take it
         // for a folder.
         if (relative.find('\\') != std::string::npos) {
-            return std::unexpected(fmt::format(
-                "{} can't be installed: Windows can't hold a \\ in a name; rename it", relative));
+            return std::unexpected(
+                fmt::format("{} can't be installed: Windows can't hold a \\ in a name; rename it", relative));
         }
         if (!bundle::safe_relative_path(relative)) {
             return std::unexpected(fmt::format(
@@ -173,9 +175,9 @@ namespace {
 
 // The setup window's palettes (its theme's built-in table); a test holds the two lists together.
 constexpr std::string_view kAccentPalettes[] = {
-    "red",  "orange", "amber",  "yellow", "lime",    "green",  "emerald", "teal",    "cyan",
-    "sky",  "blue",   "indigo", "violet", "purple",  "fuchsia", "pink",   "rose",    "slate",
-    "gray", "zinc",   "neutral", "stone", "taupe",   "mauve",  "mist",    "olive",
+    "red",  "orange", "amber",   "yellow", "lime",   "green",   "emerald", "teal",  "cyan",
+    "sky",  "blue",   "indigo",  "violet", "purple", "fuchsia", "pink",    "rose",  "slate",
+    "gray", "zinc",   "neutral", "stone",  "taupe",  "mauve",   "mist",    "olive",
 };
 
 std::optional<std::string> accent_warning(const fs::path& manifest, std::string_view accent) {
@@ -187,9 +189,10 @@ std::optional<std::string> accent_warning(const fs::path& manifest, std::string_
         names += names.empty() ? "" : ", ";
         names += name;
     }
-    return fmt::format("{}: accent \"{}\" names no palette, so the window keeps its default theme (a green "
-                       "primary colour and 0.25 rem corners); the palettes are {}",
-                       shown(manifest), accent, names);
+    return fmt::format(
+        "{}: accent \"{}\" names no palette, so the window keeps its default theme (a green "
+        "primary colour and 0.25 rem corners); the palettes are {}",
+        shown(manifest), accent, names);
 }
 
 }  // namespace
@@ -205,8 +208,8 @@ std::expected<Packed, std::string> pack(const PackOptions& options) {
     }
     const std::string manifest_text(manifest_bytes->begin(), manifest_bytes->end());
     if (!bundle::is_valid_utf8(manifest_text)) {
-        return std::unexpected(fmt::format("{}: the manifest is invalid: it isn't UTF-8 text; save it as UTF-8",
-                                           shown(options.manifest)));
+        return std::unexpected(fmt::format(
+            "{}: the manifest is invalid: it isn't UTF-8 text; save it as UTF-8", shown(options.manifest)));
     }
     const auto manifest = bundle::parse_manifest(manifest_text);
     if (!manifest) {
@@ -319,8 +322,8 @@ namespace {
 // The size of the archive's "kavrel.toml" entry, which the reader parses rather than keeps. The
 // archive was read (and so checked) already: this walks its length fields alone.
 std::optional<std::uint64_t> manifest_entry_size(bundle::ByteView file, const bundle::TrailerInfo& trailer) {
-    bundle::ByteView archive =
-        file.subspan(static_cast<std::size_t>(trailer.start), static_cast<std::size_t>(trailer.end - trailer.start));
+    bundle::ByteView archive = file.subspan(static_cast<std::size_t>(trailer.start),
+                                            static_cast<std::size_t>(trailer.end - trailer.start));
     bundle::DecodedBuffer decoded;
     if (trailer.flags & bundle::kFlagCompressed) {
         auto frame = bundle::decode_zstd_frame(archive, bundle::kMaxDecodedBytes);

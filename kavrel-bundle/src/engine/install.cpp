@@ -363,7 +363,8 @@ void remove_renamed_shortcuts(const SystemInterface& system, const Manifest& man
             continue;
         }
         const auto shortcut = shortcut_path(*shortcuts, entry->name);
-        if (const auto target = shortcut_target(shortcut); target && is_within(fsops::full_path(*target), folder)) {
+        if (const auto target = shortcut_target(shortcut);
+            target && is_within(fsops::full_path(*target), folder)) {
             (void)fsops::remove_file(shortcut);
         }
     }

@@ -59,7 +59,8 @@ std::optional<AppPathConflict> find_app_path_conflict(std::span<const std::strin
             return conflict(AppPathConflict::Kind::FileAndFolder, i, found->second);
         }
         files.emplace(key, i);
-        for (std::size_t slash = key.find('/'); slash != std::string_view::npos; slash = key.find('/', slash + 1)) {
+        for (std::size_t slash = key.find('/'); slash != std::string_view::npos;
+             slash = key.find('/', slash + 1)) {
             const std::string_view folder = key.substr(0, slash);
             if (const auto found = files.find(folder); found != files.end()) {
                 return conflict(AppPathConflict::Kind::FileAndFolder, found->second, i);

@@ -7,10 +7,10 @@
 #include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/system/host_shortcut.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 #include "kavrel-bundle/src/tests/pe_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
-#include "kavrel-bundle/src/system/host_shortcut.hpp"
 
 namespace kavrel::bundle {
 namespace {
@@ -529,7 +529,8 @@ TEST_P(InstallTest, LateFailuresNameTheShortcutOrTheRegistry) {
 TEST_P(InstallTest, TheProgramIsFoundAsWindowsComparesNames) {
     InstallOptions chosen = options();
     chosen.start_menu = true;
-    const auto entry = run(test_bundle({{"bin/Notes.exe", "MZ"}, {"readme.txt", "r"}}, "BIN/notes.EXE"), chosen);
+    const auto entry =
+        run(test_bundle({{"bin/Notes.exe", "MZ"}, {"readme.txt", "r"}}, "BIN/notes.EXE"), chosen);
     ASSERT_TRUE(entry) << entry.error().message();
     EXPECT_EQ(entry->exe, folder / "bin/Notes.exe");
     ASSERT_EQ(system.shortcuts().size(), 1u);

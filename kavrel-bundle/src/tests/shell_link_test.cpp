@@ -165,7 +165,8 @@ TEST(ShellLink, PathsThatAreNoDrivePathsAreRefused) {
 
 // What a link names as its target is read back from its icon location; anything else is no link.
 TEST(ShellLink, TheIconLocationReadsBack) {
-    for (const std::u16string_view path : {u"C:\\Apps\\Demo\\demo.exe", u"Z:\\home\\u\\Ünï\\app.exe", u"D:\\x.exe"}) {
+    for (const std::u16string_view path :
+         {u"C:\\Apps\\Demo\\demo.exe", u"Z:\\home\\u\\Ünï\\app.exe", u"D:\\x.exe"}) {
         const auto link = encode_shell_link({path, 7, kFileAttributeNormal}, u"A description");
         ASSERT_TRUE(link);
         EXPECT_EQ(shell_link_icon_location(*link), std::u16string(path));

@@ -220,7 +220,8 @@ TEST_F(UninstallTest, OtherCleanUpFailuresAreIgnored) {
     lay_out({"app.exe", "sub/lib.dll"});
     write_text(folder / "Uninstall.exe.kavrel-old", "old uninstaller");
     fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
-        if ((call.operation == fsops::Operation::RemoveFile && call.path == folder / "Uninstall.exe.kavrel-old") ||
+        if ((call.operation == fsops::Operation::RemoveFile &&
+             call.path == folder / "Uninstall.exe.kavrel-old") ||
             (call.operation == fsops::Operation::RemoveEmptyDirectory && call.path == folder / "sub")) {
             return fsops::Fault::InUse;
         }

@@ -286,8 +286,9 @@ TEST_F(ElevatedProgramTest, WhatAQuietUninstallCantRemoveStaysListedAndIsReporte
         HeldOpen held(machine_folder() / "readme.txt");
         const RunResult result = run(machine_folder() / "Uninstall.exe", {"--quiet"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_TRUE(result.out.starts_with("error ") &&
-                    result.out.ends_with("readme.txt is in use. Close the programs using it, then try again.\n"))
+        EXPECT_TRUE(
+            result.out.starts_with("error ") &&
+            result.out.ends_with("readme.txt is in use. Close the programs using it, then try again.\n"))
             << result.out;
         EXPECT_EQ(lines_of(result.out).size(), 1u) << result.out;
         EXPECT_EQ(read_text(machine_folder() / ".kavrel" / "files"), "readme.txt");

@@ -348,19 +348,21 @@ TEST_F(JobScreensTest, AnUninstallThatLeavesAFileFailsNamingIt) {
     std::ofstream(folder / "Uninstall.exe") << "uninstaller";
     std::ofstream(folder / ".kavrel" / "files", std::ios::binary) << "Notes.exe\nnotes.db";
     const fs::path held = folder / "notes.db";
-    bundle::fsops::ScopedFaultHook hook([&](const bundle::fsops::Call& call) -> std::optional<bundle::fsops::Fault> {
-        if (call.operation == bundle::fsops::Operation::RemoveFile && call.path == held) {
-            return bundle::fsops::Fault::InUse;
-        }
-        return std::nullopt;
-    });
+    bundle::fsops::ScopedFaultHook hook(
+        [&](const bundle::fsops::Call& call) -> std::optional<bundle::fsops::Fault> {
+            if (call.operation == bundle::fsops::Operation::RemoveFile && call.path == held) {
+                return bundle::fsops::Fault::InUse;
+            }
+            return std::nullopt;
+        });
     open(uninstall_mode(folder));
     click("uninstall");
     wait_for_job();
     platform->advance_clock(std::chrono::milliseconds(300));
     draw();
     ASSERT_EQ(setup().screen, Screen::Failed) << dump();
-    const std::string error = bundle::path_to_utf8(held) + " is in use. Close the programs using it, then try again.";
+    const std::string error =
+        bundle::path_to_utf8(held) + " is in use. Close the programs using it, then try again.";
     EXPECT_EQ(setup().error, error);
     EXPECT_TRUE(has_text(error));
     EXPECT_TRUE(fs::is_regular_file(folder / "Uninstall.exe"));
