@@ -284,7 +284,9 @@ TEST_F(ElevatedProgramTest, WhatAQuietUninstallCantRemoveStaysListedAndIsReporte
     install_for_everyone();
     {
         HeldOpen held(machine_folder() / "readme.txt");
-        const RunResult result = run(machine_folder() / "Uninstall.exe", {"--quiet"});
+        // Given its folder, it works in place (else it would hand the work to a copy and end at once).
+        const RunResult result =
+            run(machine_folder() / "Uninstall.exe", {"--quiet", "--from", path_to_utf8(machine_folder())});
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(
             result.out.starts_with("error ") &&
@@ -295,10 +297,12 @@ TEST_F(ElevatedProgramTest, WhatAQuietUninstallCantRemoveStaysListedAndIsReporte
         EXPECT_TRUE(fs::is_regular_file(machine_folder() / "Uninstall.exe"));
         EXPECT_FALSE(fs::exists(machine_folder() / "bin" / "app.exe"));
     }
-    const RunResult again = run(machine_folder() / "Uninstall.exe", {"--quiet"});
+    const RunResult again =
+        run(machine_folder() / "Uninstall.exe", {"--quiet", "--from", path_to_utf8(machine_folder())});
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.out, "");
-    EXPECT_TRUE(eventually([&] { return !fs::exists(machine_folder() / "readme.txt"); }));
+    EXPECT_FALSE(fs::exists(machine_folder() / "readme.txt"));
+    EXPECT_FALSE(fs::exists(machine_folder() / ".kavrel"));
 }
 
 // An update that renames the app moves its shortcut: the old name's goes, and the uninstall then
