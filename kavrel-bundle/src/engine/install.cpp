@@ -385,9 +385,8 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     // text, "Program Files\..\Demo" would pass for a folder inside the programs folder.
     const std::filesystem::path folder = fsops::full_path(options.folder);
     // The manifest's program must be one of the files about to be installed, or the registry entry
-    // and the shortcuts would point at nothing.
-    // It is found as Windows compares names, on every build, and goes by the file's own name: what
-    // the packer accepts installs alike on both.
+    // and the shortcuts would point at nothing. It is found as Windows compares names, on every
+    // build, and goes by the file's own name: what the packer accepts installs alike on both.
     const AppFileKeys keys(bundle.files);
     const auto program_index = program_file_index(bundle.files, manifest.exe);
     if (!program_index || !keys[*program_index]) {
