@@ -215,19 +215,29 @@ void remove_installed_uninstaller_later(const std::filesystem::path& own_program
 }
 
 int run_quiet_uninstall(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
-                        const std::filesystem::path& folder, const std::filesystem::path& own_program,
-                        const RemoveLater& remove_later) {
+                        const std::filesystem::path& folder, const LineSink& out,
+                        const std::filesystem::path& own_program, const RemoveLater& remove_later) {
     const bool elevate = bundle::installed_per_machine(system, bundle.manifest, folder) && !system.is_admin();
+    std::expected<void, std::string> result;
     if (elevate) {
         const auto outcome = run_elevated_with_report(system, ElevatedRequest::Uninstall{folder}, nullptr);
-        return outcome ? kExitSuccess : kExitFailure;
+        if (!outcome) {
+            result = std::unexpected(outcome.error());
+        }
+    } else if (const auto removed =
+                   bundle::uninstall(system, bundle.manifest, folder, /*remove_data=*/false, [](float) {});
+               !removed) {
+        result = std::unexpected(removed.error().message());
     }
-    const auto removed =
-        bundle::uninstall(system, bundle.manifest, folder, /*remove_data=*/false, [](float) {});
-    if (!removed) {
+    if (!result) {
+        if (out) {
+            out("error " + one_line(result.error()));
+        }
         return kExitFailure;
     }
-    remove_installed_uninstaller_later(own_program, folder, remove_later);
+    if (!elevate) {
+        remove_installed_uninstaller_later(own_program, folder, remove_later);
+    }
     return kExitSuccess;
 }
 

@@ -49,11 +49,14 @@ int refuse_elevated_child(const std::filesystem::path& report, std::string_view 
 int run_headless_update(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
                         bundle::ByteView program, bool launch, const LineSink& out);
 
-// Uninstalls from the folder without any output (the installed-apps list's quiet uninstall),
-// keeping the app's data. Status 0 or 1. An uninstall that ran here, by the folder's own
-// "Uninstall.exe" (`own_program`), schedules that file's removal as the elevated child does.
+// Uninstalls from the folder (the installed-apps list's quiet uninstall), keeping the app's data.
+// Status 0 without output, or 1 and one line "error <message>" to `out`: what couldn't be removed
+// stays listed for a later uninstall, and the message names the first of it. An uninstall that ran
+// here, by the folder's own "Uninstall.exe" (`own_program`), schedules that file's removal as the
+// elevated child does.
 int run_quiet_uninstall(const bundle::SystemInterface& system, const bundle::Bundle& bundle,
-                        const std::filesystem::path& folder, const std::filesystem::path& own_program = {},
+                        const std::filesystem::path& folder, const LineSink& out,
+                        const std::filesystem::path& own_program = {},
                         const RemoveLater& remove_later = remove_self_later);
 
 // After an uninstall of `folder` that succeeded: when `own_program` is that folder's

@@ -60,7 +60,7 @@ int relaunch_from_temp(const std::filesystem::path& copy, Arguments arguments,
 
 UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
                                              const bundle::Bundle& bundle, Arguments arguments,
-                                             const std::filesystem::path& own_program) {
+                                             const std::filesystem::path& own_program, const LineSink& out) {
     const std::filesystem::path folder = install_folder(system, bundle, arguments, own_program);
 
     const bool from = has_option(arguments, "--from");
@@ -82,7 +82,7 @@ UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& syst
         remove_self_later(own_program);
     }
     if (has_option(arguments, "--quiet")) {
-        return ExitWith{run_quiet_uninstall(system, bundle, folder, own_program)};
+        return ExitWith{run_quiet_uninstall(system, bundle, folder, out, own_program)};
     }
     return folder;
 }

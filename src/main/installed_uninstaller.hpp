@@ -7,6 +7,7 @@
 
 #include "kavrel-bundle/src/format/archive.hpp"
 #include "kavrel-bundle/src/system/system_interface.hpp"
+#include "src/main/output.hpp"
 #include "src/process/process.hpp"
 
 namespace kavrel {
@@ -25,13 +26,14 @@ using UninstallerOutcome = std::variant<ExitWith, std::filesystem::path>;
 // inside that folder without "--from", it copies itself to the temporary folder, starts the copy with
 // its arguments plus "--from" and the folder, and ends; unless the uninstall needs an administrator
 // (an installation for everyone, a user who is not one) or the process runs elevated already: it
-// then works in place, so what runs as administrator is this program and not a copy in the user's temporary
-// folder, and its file is removed once it has ended. A temporary copy schedules its own deletion.
-// Then "--quiet" uninstalls without output; otherwise the window opens.
+// then works in place, so what runs as administrator is this program and not a copy in the user's
+// temporary folder, and its file is removed once it has ended. A temporary copy schedules its own
+// deletion. Then "--quiet" uninstalls (run_quiet_uninstall, its error line to `out`); otherwise the
+// window opens.
 UninstallerOutcome run_installed_uninstaller(const bundle::SystemInterface& system,
                                              const bundle::Bundle& bundle,
                                              std::span<const std::string> arguments,
-                                             const std::filesystem::path& own_program);
+                                             const std::filesystem::path& own_program, const LineSink& out);
 
 // How the temporary copy is started: with the arguments followed by "--from" and the folder, in the
 // copy's own folder.

@@ -104,7 +104,8 @@ int run_startup(const StartupEnvironment& environment) {
         }
         return open_window(environment, std::move(accent), LaunchMode::Install{found.bundle, found.program});
     }
-    auto outcome = run_installed_uninstaller(system, bundle, environment.arguments, environment.own_program);
+    auto outcome = run_installed_uninstaller(system, bundle, environment.arguments, environment.own_program,
+                                             environment.out);
     if (const auto* exit = std::get_if<ExitWith>(&outcome)) {
         return exit->status;
     }

@@ -1,4 +1,5 @@
 // kavrel-pack: appends an app's bundle to a copy of the installer program.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 1 : 0;
+    }
+
+    // Whatever else is given beside it, a listing says so rather than naming one of the rest.
+    if (args.size() > 2 && std::ranges::find(args, std::string_view("--list")) != args.end()) {
+        return fail("--list takes only the file to list");
     }
 
     kavrel::pack::PackOptions options;
@@ -111,8 +117,12 @@ int main(int argc, char** argv) {
     if (stored) {
         options.level.reset();
     }
-    if (auto packed = kavrel::pack::pack(options); !packed) {
+    const auto packed = kavrel::pack::pack(options);
+    if (!packed) {
         return fail(packed.error());
+    }
+    for (const std::string& warning : packed->warnings) {
+        std::fprintf(stderr, "kavrel-pack: warning: %s\n", warning.c_str());
     }
     return 0;
 }

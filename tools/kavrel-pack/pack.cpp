@@ -11,9 +11,11 @@
 #include <fmt/format.h>
 
 #include "kavrel-bundle/src/core/paths.hpp"
-#include "kavrel-bundle/src/engine/path_compare.hpp"
+#include "kavrel-bundle/src/core/windows_names.hpp"
+#include "kavrel-bundle/src/format/app_paths.hpp"
 #include "kavrel-bundle/src/format/archive.hpp"
 #include "kavrel-bundle/src/format/manifest.hpp"
+#include "kavrel-bundle/src/format/zstd_frame.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 
 namespace kavrel::pack {
@@ -34,6 +36,28 @@ std::expected<bundle::SharedBytes, std::string> read_file(const fs::path& path) 
         return std::unexpected(fmt::format("{} can't be read", shown(path)));
     }
     return std::move(*bytes);
+}
+
+// What the maker reads when the folder holds names Windows can't hold as they are.
+std::string conflict_message(const bundle::AppPathConflict& conflict) {
+    using Kind = bundle::AppPathConflict::Kind;
+    switch (conflict.kind) {
+        case Kind::Reserved:
+            return fmt::format(
+                "{} can't be installed: {} and the folder {} are the installer's own in the "
+                "install folder; rename it or move it into a folder",
+                conflict.path, bundle::kReservedUninstallerName, bundle::kReservedListFolderName);
+        case Kind::SameName:
+            return fmt::format(
+                "{} and {} are one name on Windows, which ignores letter case; rename one of them",
+                conflict.path, conflict.other);
+        case Kind::FileAndFolder:
+            return fmt::format(
+                "{} and {} can't both be installed: on Windows, which ignores letter case, a file "
+                "and a folder can't share a name; rename one of them",
+                conflict.path, conflict.other);
+    }
+    return {};
 }
 
 struct AppEntry {
@@ -62,6 +86,12 @@ std::expected<std::vector<AppEntry>, std::string> collect_app_files(const fs::pa
             return std::unexpected(
                 fmt::format("{} is not a regular file; only regular files can be packed", shown(it->path())));
         }
+        // Only a name on this system holds one (a Windows path never does): Windows would take it
+        // for a folder.
+        if (relative.find('\\') != std::string::npos) {
+            return std::unexpected(
+                fmt::format("{} can't be installed: Windows can't hold a \\ in a name; rename it", relative));
+        }
         if (!bundle::safe_relative_path(relative)) {
             return std::unexpected(fmt::format(
                 "{} can't be installed: its path is not allowed below the install folder", relative));
@@ -73,6 +103,14 @@ std::expected<std::vector<AppEntry>, std::string> collect_app_files(const fs::pa
     }
     // Archive order is the order of the names, so the same folder always makes the same bundle.
     std::ranges::sort(entries, {}, &AppEntry::relative);
+    std::vector<std::string_view> paths;
+    paths.reserve(entries.size());
+    for (const AppEntry& entry : entries) {
+        paths.push_back(entry.relative);
+    }
+    if (const auto conflict = bundle::find_app_path_conflict(paths)) {
+        return std::unexpected(conflict_message(*conflict));
+    }
     return entries;
 }
 
@@ -133,14 +171,45 @@ std::expected<void, std::string> write_atomically(const fs::path& target,
 
 }  // namespace
 
-std::expected<void, std::string> pack(const PackOptions& options) {
+namespace {
+
+// The setup window's palettes (its theme's built-in table); a test holds the two lists together.
+constexpr std::string_view kAccentPalettes[] = {
+    "red",  "orange", "amber",   "yellow", "lime",   "green",   "emerald", "teal",  "cyan",
+    "sky",  "blue",   "indigo",  "violet", "purple", "fuchsia", "pink",    "rose",  "slate",
+    "gray", "zinc",   "neutral", "stone",  "taupe",  "mauve",   "mist",    "olive",
+};
+
+std::optional<std::string> accent_warning(const fs::path& manifest, std::string_view accent) {
+    if (std::ranges::find(kAccentPalettes, accent) != std::end(kAccentPalettes)) {
+        return std::nullopt;
+    }
+    std::string names;
+    for (const std::string_view name : kAccentPalettes) {
+        names += names.empty() ? "" : ", ";
+        names += name;
+    }
+    return fmt::format(
+        "{}: accent \"{}\" names no palette, so the window keeps its default theme (a green "
+        "primary colour and 0.25 rem corners); the palettes are {}",
+        shown(manifest), accent, names);
+}
+
+}  // namespace
+
+std::span<const std::string_view> accent_palette_names() {
+    return kAccentPalettes;
+}
+
+std::expected<Packed, std::string> pack(const PackOptions& options) {
     auto manifest_bytes = read_file(options.manifest);
     if (!manifest_bytes) {
         return std::unexpected(manifest_bytes.error());
     }
     const std::string manifest_text(manifest_bytes->begin(), manifest_bytes->end());
     if (!bundle::is_valid_utf8(manifest_text)) {
-        return std::unexpected(fmt::format("{}: the manifest isn't text", shown(options.manifest)));
+        return std::unexpected(fmt::format(
+            "{}: the manifest is invalid: it isn't UTF-8 text; save it as UTF-8", shown(options.manifest)));
     }
     const auto manifest = bundle::parse_manifest(manifest_text);
     if (!manifest) {
@@ -156,9 +225,10 @@ std::expected<void, std::string> pack(const PackOptions& options) {
         return std::unexpected(app_files.error());
     }
     // The installer refuses a bundle without its program, so the maker hears of it first.
-    const auto program_key = bundle::relative_path_key(manifest->exe);
+    // Compared as Windows compares names, whatever system packs.
+    const auto program_key = bundle::windows_path_key(manifest->exe);
     if (std::ranges::none_of(*app_files, [&](const AppEntry& entry) {
-            return bundle::relative_path_key(entry.relative) == program_key;
+            return bundle::windows_path_key(entry.relative) == program_key;
         })) {
         return std::unexpected(fmt::format("{}: the app's program {} is not in {}", shown(options.manifest),
                                            manifest->exe, shown(options.app_folder)));
@@ -237,8 +307,63 @@ std::expected<void, std::string> pack(const PackOptions& options) {
     }
 
     const auto trailer = bundle::make_trailer(archive, flags);
-    return write_atomically(options.output, {program->view(), archive, trailer});
+    if (auto written = write_atomically(options.output, {program->view(), archive, trailer}); !written) {
+        return std::unexpected(std::move(written.error()));
+    }
+    Packed packed;
+    if (auto warning = accent_warning(options.manifest, manifest->accent)) {
+        packed.warnings.push_back(std::move(*warning));
+    }
+    return packed;
 }
+
+namespace {
+
+// The size of the archive's "kavrel.toml" entry, which the reader parses rather than keeps. The
+// archive was read (and so checked) already: this walks its length fields alone.
+std::optional<std::uint64_t> manifest_entry_size(bundle::ByteView file, const bundle::TrailerInfo& trailer) {
+    bundle::ByteView archive = file.subspan(static_cast<std::size_t>(trailer.start),
+                                            static_cast<std::size_t>(trailer.end - trailer.start));
+    bundle::DecodedBuffer decoded;
+    if (trailer.flags & bundle::kFlagCompressed) {
+        auto frame = bundle::decode_zstd_frame(archive, bundle::kMaxDecodedBytes);
+        if (!frame) {
+            return std::nullopt;
+        }
+        decoded = std::move(*frame);
+        archive = decoded.bytes();
+    }
+    const auto number = [&](std::size_t size) -> std::optional<std::uint64_t> {
+        if (archive.size() < size) {
+            return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        for (std::size_t i = size; i-- > 0;) {
+            value = (value << 8) | archive[i];
+        }
+        archive = archive.subspan(size);
+        return value;
+    };
+    while (!archive.empty()) {
+        const auto name_size = number(4);
+        if (!name_size || *name_size > archive.size()) {
+            return std::nullopt;
+        }
+        const std::string_view name(reinterpret_cast<const char*>(archive.data()), *name_size);
+        archive = archive.subspan(*name_size);
+        const auto data_size = number(8);
+        if (!data_size || *data_size > archive.size()) {
+            return std::nullopt;
+        }
+        if (name == "kavrel.toml") {
+            return *data_size;
+        }
+        archive = archive.subspan(*data_size);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::expected<std::string, std::string> list(const fs::path& file) {
     auto bytes = read_file(file);
@@ -262,6 +387,9 @@ std::expected<std::string, std::string> list(const fs::path& file) {
     out += fmt::format("program bytes: {}\n", trailer->start);
     out += fmt::format("archive: {} bytes, {}\n", trailer->end - trailer->start,
                        (trailer->flags & bundle::kFlagCompressed) ? "compressed" : "stored");
+    if (const auto size = manifest_entry_size(bytes->view(), *trailer)) {
+        out += fmt::format("kavrel.toml {}\n", *size);
+    }
     if (b.icon) {
         out += fmt::format("brand/icon.png {}\n", b.icon->size());
     }

@@ -3,7 +3,10 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kavrel::pack {
 
@@ -18,12 +21,21 @@ struct PackOptions {
     std::filesystem::path output;
 };
 
+// A pack that went through, with what the maker should still hear of: one line a warning.
+struct Packed {
+    std::vector<std::string> warnings;
+};
+
 // Writes PROGRAM + archive + trailer to `output` through a temporary file renamed into place, so a
 // failure never leaves a half-written bundle. The error is one line of text.
-std::expected<void, std::string> pack(const PackOptions& options);
+std::expected<Packed, std::string> pack(const PackOptions& options);
 
-// A listing of the bundle in `file`: the manifest's main fields, the brand images and every app file
-// with its size, one per line.
+// The accent words the setup window knows: the names of its palettes, in their order. Another word
+// leaves the window its default theme.
+std::span<const std::string_view> accent_palette_names();
+
+// A listing of the bundle in `file`: the manifest's main fields, then every entry with its size, one
+// per line (the manifest's, the brand images, the app files).
 std::expected<std::string, std::string> list(const std::filesystem::path& file);
 
 }  // namespace kavrel::pack

@@ -20,6 +20,13 @@ InstallError InstallError::write(const std::filesystem::path& path, const System
     return Write{path_to_utf8(path), error.display()};
 }
 
+InstallError InstallError::remove(const std::filesystem::path& path, const SystemError& error) {
+    if (error.kind() == SystemError::Kind::InUse) {
+        return InUse{path_to_utf8(path)};
+    }
+    return Remove{path_to_utf8(path), error.display()};
+}
+
 std::string InstallError::message() const {
     return std::visit(
         Overloaded{
@@ -29,6 +36,9 @@ std::string InstallError::message() const {
             [](const InUse& e) { return e.path + " is in use. Close the programs using it, then try again."; },
             [](const Folder& e) { return "the folder can't be used: " + e.reason; },
             [](const Write& e) { return e.path + " couldn't be written: " + e.error; },
+            [](const Remove& e) {
+                return e.path + " couldn't be removed: " + e.error + ". Uninstall again to remove it.";
+            },
             [](const Registry& e) { return "the app couldn't be added to Installed apps: " + e.error; },
         },
         value_);

@@ -40,11 +40,17 @@ public:
         std::string error;
         bool operator==(const Write&) const = default;
     };
+    // A file an uninstall couldn't delete; it stays listed for the next one.
+    struct Remove {
+        std::string path;
+        std::string error;
+        bool operator==(const Remove&) const = default;
+    };
     struct Registry {
         std::string error;
         bool operator==(const Registry&) const = default;
     };
-    using Value = std::variant<Manifest, Damaged, Open, InUse, Folder, Write, Registry>;
+    using Value = std::variant<Manifest, Damaged, Open, InUse, Folder, Write, Remove, Registry>;
 
     // Implicit from any variant, so `return InstallError::Open{name};` reads naturally.
     template <class T>
@@ -54,6 +60,7 @@ public:
     static InstallError manifest(std::string reason) { return Manifest{std::move(reason)}; }
     static InstallError damaged(std::string_view reason) { return Damaged{std::string(reason)}; }
     static InstallError write(const std::filesystem::path& path, const SystemError& error);
+    static InstallError remove(const std::filesystem::path& path, const SystemError& error);
     static InstallError registry(const SystemError& error) { return Registry{error.display()}; }
 
     const Value& value() const { return value_; }

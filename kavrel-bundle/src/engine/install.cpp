@@ -10,17 +10,24 @@
 #include <vector>
 
 #include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/core/windows_names.hpp"
 #include "kavrel-bundle/src/engine/file_list.hpp"
 #include "kavrel-bundle/src/engine/file_replacement.hpp"
 #include "kavrel-bundle/src/engine/new_file_writers.hpp"
 #include "kavrel-bundle/src/engine/path_compare.hpp"
 #include "kavrel-bundle/src/engine/unchanged_files.hpp"
+#include "kavrel-bundle/src/format/app_paths.hpp"
 #include "kavrel-bundle/src/format/pe_signature.hpp"
 #include "kavrel-bundle/src/fsops/background_release.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/system/folder_security.hpp"
+#include "kavrel-bundle/src/system/shortcut_target.hpp"
 
 namespace kavrel::bundle {
+
+// The names a bundle may not hold are the ones the install writes itself.
+static_assert(kUninstallerName == kReservedUninstallerName);
+static_assert(kFileListFolder == kReservedListFolderName);
 
 namespace {
 
@@ -113,8 +120,14 @@ struct Lists {
     bool is_stale(std::string_view key) const { return old_by_key.contains(key) && !is_new(key); }
 };
 
-bool holds_program(const AppFileKeys& keys, std::string_view program_key) {
-    return std::find(keys.begin(), keys.end(), program_key) != keys.end();
+std::optional<std::size_t> program_file_index(const std::vector<AppFile>& files, std::string_view exe) {
+    const std::string wanted = windows_path_key(exe);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (windows_path_key(files[i].path) == wanted) {
+            return i;
+        }
+    }
+    return std::nullopt;
 }
 
 // Removes the empty folders from `folder` up to and including `last`.
@@ -336,6 +349,34 @@ std::expected<void, InstallError> add_shortcut(const InstallContext& context,
     return {};
 }
 
+namespace {
+
+// After a rename: the shortcuts of the registered name that start a program of this folder go. Its
+// program is the earlier one, which the update removed, and no uninstall knows them by the new name.
+void remove_renamed_shortcuts(const SystemInterface& system, const Manifest& manifest,
+                              const std::filesystem::path& folder) {
+    const auto entry = system.read_uninstall_entry(manifest.id);
+    // The registered name names a file beside the shortcut folder's others, or nothing here.
+    if (!entry || !same_path(fsops::full_path(entry->install_location), folder) ||
+        entry->name.find_first_of("/\\") != std::string::npos || !safe_relative_path(entry->name) ||
+        fsops::name_key(entry->name) == fsops::name_key(manifest.name)) {
+        return;
+    }
+    const Scope scope = scope_of(entry->per_machine);
+    for (const auto& shortcuts : {system.start_menu_dir(scope), system.desktop_dir(scope)}) {
+        if (!shortcuts) {
+            continue;
+        }
+        const auto shortcut = shortcut_path(*shortcuts, entry->name);
+        if (const auto target = shortcut_target(shortcut);
+            target && is_within(fsops::full_path(*target), folder)) {
+            (void)fsops::remove_file(shortcut);
+        }
+    }
+}
+
+}  // namespace
+
 std::expected<UninstallEntry, InstallError> install(const SystemInterface& system, const Bundle& bundle,
                                                     ByteView program_bytes, const InstallOptions& options,
                                                     const InstallProgress& progress) {
@@ -349,11 +390,16 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     // text, "Program Files\..\Demo" would pass for a folder inside the programs folder.
     const std::filesystem::path folder = fsops::full_path(options.folder);
     // The manifest's program must be one of the files about to be installed, or the registry entry
-    // and the shortcuts would point at nothing.
+    // and the shortcuts would point at nothing. It is found as Windows compares names, on every
+    // build, and goes by the file's own name: what the packer accepts installs alike on both.
     const AppFileKeys keys(bundle.files);
-    const auto program_key = relative_path_key(manifest.exe);
-    const auto program_relative = safe_relative_path(manifest.exe);
-    if (!program_key || !program_relative || !holds_program(keys, *program_key)) {
+    const auto program_index = program_file_index(bundle.files, manifest.exe);
+    if (!program_index || !keys[*program_index]) {
+        return std::unexpected(InstallError::damaged(kNoProgram));
+    }
+    const std::string_view program_key = *keys[*program_index];
+    const auto program_relative = safe_relative_path(bundle.files[*program_index].path);
+    if (!program_relative) {
         return std::unexpected(InstallError::damaged(kNoProgram));
     }
     const auto program = folder / *program_relative;
@@ -390,7 +436,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
 
     // Replaced files are let go of in the background; this waits for that before returning.
     fsops::BackgroundRelease released;
-    UnchangedFiles unchanged_files(folder, bundle.files, unchanged_candidates(keys, *program_key, lists));
+    UnchangedFiles unchanged_files(folder, bundle.files, unchanged_candidates(keys, program_key, lists));
 
     const WhenInUse when_in_use = options.update ? WhenInUse::MoveAside : WhenInUse::Refuse;
     // Views into the app files' paths and the moved-aside lines, which outlive the list's writing.
@@ -575,6 +621,7 @@ std::expected<UninstallEntry, InstallError> install(const SystemInterface& syste
     }
 
     report(progress, 0.9f, Step::AddingShortcuts);
+    remove_renamed_shortcuts(system, manifest, folder);
     const Scope scope = scope_of(options.per_machine);
     const InstallContext context{system, manifest, program, manifest.tagline.value_or(manifest.name), scope};
     if (options.start_menu) {

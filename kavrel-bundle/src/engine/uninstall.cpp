@@ -1,6 +1,8 @@
 #include "kavrel-bundle/src/engine/uninstall.hpp"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kavrel-bundle/src/core/paths.hpp"
 #include "kavrel-bundle/src/engine/file_list.hpp"
@@ -52,16 +54,30 @@ void remove_emptied_folders(const std::filesystem::path& file, const std::filesy
     }
 }
 
-// Deletes one listed file and its "kavrel-old" sibling, unless a folder on the way is a link.
-void remove_listed_file(const std::filesystem::path& folder, std::string_view line) {
+// Deleted, or not there to delete.
+bool is_gone(const fsops::Result& removed) {
+    return removed || removed.error().kind() == SystemError::Kind::NotFound;
+}
+
+// Deletes one listed file and its "kavrel-old" sibling, unless a folder on the way is a link. What
+// of the two couldn't be deleted, with why; nothing once both are gone.
+std::optional<InstallError> remove_listed_file(const std::filesystem::path& folder, std::string_view line) {
     const auto relative = safe_relative_path(line);
     if (!relative || passes_through_link(folder, *relative)) {
-        return;
+        return std::nullopt;
     }
     const auto file = folder / *relative;
-    (void)fsops::remove_file(file);
-    (void)fsops::remove_file(sibling_with_suffix(file, kOldSuffix));
+    const auto old = sibling_with_suffix(file, kOldSuffix);
+    const auto file_removed = fsops::remove_file(file);
+    const auto old_removed = fsops::remove_file(old);
     remove_emptied_folders(file, folder);
+    if (!is_gone(file_removed)) {
+        return InstallError::remove(file, file_removed.error());
+    }
+    if (!is_gone(old_removed)) {
+        return InstallError::remove(old, old_removed.error());
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -92,9 +108,24 @@ std::expected<void, InstallError> uninstall(const SystemInterface& system, const
 
     const auto listed = read_file_list(folder);
     const float count = listed.empty() ? 1.0f : static_cast<float>(listed.size());
+    // What couldn't be deleted stays listed, with the uninstaller and the folder, so a later
+    // uninstall can still remove it; the first of it is the error.
+    std::vector<std::string_view> stayed;
+    std::optional<InstallError> first_stayed;
     for (std::size_t k = 1; k <= listed.size(); ++k) {
-        remove_listed_file(folder, listed[k - 1]);
+        if (auto left = remove_listed_file(folder, listed[k - 1])) {
+            stayed.push_back(listed[k - 1]);
+            if (!first_stayed) {
+                first_stayed = std::move(*left);
+            }
+        }
         report(progress, 0.2f + 0.6f * static_cast<float>(k) / count);
+    }
+    if (first_stayed) {
+        if (auto written = write_file_list(folder, stayed); !written) {
+            return std::unexpected(std::move(written.error()));
+        }
+        return std::unexpected(std::move(*first_stayed));
     }
 
     const auto list_folder = file_list_folder(folder);

@@ -18,7 +18,9 @@ using UninstallProgress = std::function<void(float fraction)>;
 
 // Removes the installation in `folder`: shortcuts, the registry entry, the listed files and the
 // folders they leave empty, the list, "Uninstall.exe", on request the app's data, and the folder when
-// nothing is left. Files the list doesn't name stay.
+// nothing is left. Files the list doesn't name stay. A listed file (or its "kavrel-old" sibling) that
+// can't be deleted stays listed, with "Uninstall.exe" and the folder, and the first of them is the
+// error (in use, or couldn't be removed); the data then stays too.
 [[nodiscard]] std::expected<void, InstallError> uninstall(const SystemInterface& system,
                                                           const Manifest& manifest,
                                                           const std::filesystem::path& folder,

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/format/app_paths.hpp"
 #include "kavrel-bundle/src/format/pe_signature.hpp"
 #include "kavrel-bundle/src/format/zstd_frame.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
@@ -192,6 +193,18 @@ std::expected<Bundle, InstallError> parse_entries(const SharedBytes& archive) {
     }
     if (!have_manifest) {
         return damaged("the bundle has no manifest");
+    }
+    // Made by another tool, a bundle could hold what the packer refuses: on Windows, two such
+    // entries would install as one file while the list names both.
+    std::vector<std::string_view> paths;
+    paths.reserve(bundle.files.size());
+    for (const AppFile& file : bundle.files) {
+        paths.push_back(file.path);
+    }
+    if (const auto conflict = find_app_path_conflict(paths)) {
+        return damaged(conflict->kind == AppPathConflict::Kind::Reserved
+                           ? "an entry takes a name the installer keeps for itself"
+                           : "two entries name the same file on Windows");
     }
     return bundle;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "kavrel-bundle/src/core/utf16.hpp"
+#include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/system/shell_link.hpp"
+#include "kavrel-bundle/src/system/shortcut_target.hpp"
 
 namespace kavrel::bundle::host {
 
@@ -23,3 +25,22 @@ std::optional<std::vector<std::uint8_t>> shortcut_file_bytes(const std::filesyst
 }
 
 }  // namespace kavrel::bundle::host
+
+namespace kavrel::bundle {
+
+std::optional<std::filesystem::path> shortcut_target(const std::filesystem::path& shortcut) {
+    const auto bytes = fsops::read_file(shortcut);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto name = shell_link_icon_location(bytes->view());
+    // The host's links name its paths through the "Z:" drive (windows_name).
+    if (!name || !name->starts_with(u"Z:\\")) {
+        return std::nullopt;
+    }
+    name->erase(0, 2);
+    std::replace(name->begin(), name->end(), u'\\', u'/');
+    return path_from_utf16(*name);
+}
+
+}  // namespace kavrel::bundle

@@ -248,4 +248,88 @@ bool has_shell_link_header(std::span<const std::uint8_t> bytes) {
            std::equal(kLinkClsid.begin(), kLinkClsid.end(), bytes.begin() + kSize.size());
 }
 
+namespace {
+
+constexpr std::uint32_t kHasLinkInfo = 0x02;
+constexpr std::uint32_t kHasArguments = 0x20;
+
+class Reader {
+  public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+    std::optional<std::uint32_t> number(std::size_t size) {
+        if (rest_.size() < size) {
+            return std::nullopt;
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = size; i-- > 0;) {
+            value = (value << 8) | rest_[i];
+        }
+        rest_ = rest_.subspan(size);
+        return value;
+    }
+    bool skip(std::size_t size) {
+        if (rest_.size() < size) {
+            return false;
+        }
+        rest_ = rest_.subspan(size);
+        return true;
+    }
+    std::optional<std::u16string> counted_string(bool unicode) {
+        const auto count = number(2);
+        if (!count) {
+            return std::nullopt;
+        }
+        std::u16string text;
+        for (std::uint32_t i = 0; i < *count; ++i) {
+            const auto unit = number(unicode ? 2 : 1);
+            if (!unit) {
+                return std::nullopt;
+            }
+            text += static_cast<char16_t>(*unit);
+        }
+        return text;
+    }
+
+  private:
+    std::span<const std::uint8_t> rest_;
+};
+
+}  // namespace
+
+std::optional<std::u16string> shell_link_icon_location(std::span<const std::uint8_t> link) {
+    Reader in(link);
+    const auto header_size = in.number(4);
+    if (header_size != kHeaderSize || link.size() < kHeaderSize ||
+        !std::equal(kLinkClsid.begin(), kLinkClsid.end(), link.begin() + 4)) {
+        return std::nullopt;
+    }
+    (void)in.skip(16);
+    const auto flags = in.number(4);
+    if (!flags || !in.skip(kHeaderSize - 24)) {
+        return std::nullopt;
+    }
+    if (*flags & kHasLinkTargetIdList) {
+        const auto size = in.number(2);
+        if (!size || !in.skip(*size)) {
+            return std::nullopt;
+        }
+    }
+    if (*flags & kHasLinkInfo) {
+        const auto size = in.number(4);
+        if (!size || *size < 4 || !in.skip(*size - 4)) {
+            return std::nullopt;
+        }
+    }
+    const bool unicode = (*flags & kIsUnicode) != 0;
+    for (const std::uint32_t before : {kHasName, kHasRelativePath, kHasWorkingDir, kHasArguments}) {
+        if ((*flags & before) && !in.counted_string(unicode)) {
+            return std::nullopt;
+        }
+    }
+    if (!(*flags & kHasIconLocation)) {
+        return std::nullopt;
+    }
+    return in.counted_string(unicode);
+}
+
 }  // namespace kavrel::bundle

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,5 +32,8 @@ std::optional<std::vector<std::uint8_t>> encode_shell_link(const ShellLinkTarget
 
 // Whether the bytes start as a shell link does: its header size, then the shell link class.
 bool has_shell_link_header(std::span<const std::uint8_t> bytes);
+// The icon location of a shell link: where a link that encode_shell_link made names its target.
+// Nothing when the bytes are no shell link or carry no icon location.
+std::optional<std::u16string> shell_link_icon_location(std::span<const std::uint8_t> link);
 
 }  // namespace kavrel::bundle

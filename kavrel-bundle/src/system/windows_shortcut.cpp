@@ -6,6 +6,7 @@
 #include "kavrel-bundle/src/core/windows_error.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 #include "kavrel-bundle/src/system/shell_link.hpp"
+#include "kavrel-bundle/src/system/shortcut_target.hpp"
 #include "kavrel-bundle/src/system/windows_system.hpp"
 
 namespace kavrel::bundle {
@@ -74,6 +75,18 @@ std::expected<void, SystemError> WindowsSystem::create_shortcut(const std::files
         return io_failure(written.error());
     }
     return {};
+}
+
+std::optional<std::filesystem::path> shortcut_target(const std::filesystem::path& shortcut) {
+    const auto bytes = fsops::read_file(shortcut);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const auto name = shell_link_icon_location(bytes->view());
+    if (!name) {
+        return std::nullopt;
+    }
+    return path_from_utf16(*name);
 }
 
 }  // namespace kavrel::bundle

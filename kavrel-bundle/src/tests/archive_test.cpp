@@ -240,6 +240,25 @@ TEST(BundleReader, DamagedBundlesGiveTheirReason) {
          "an entry is cut off"},
         {"manifest that is not UTF-8", file_of(archive_of({{"kavrel.toml", {'i', 'd', 0xC0, 0x80}}})),
          "the manifest isn't text"},
+        // Made by another tool: what the packer refuses, as Windows would install it.
+        {"two names equal but for letter case",
+         file_of(concat(
+             {manifest_entry(), archive_of({{"app/A.txt", bytes_of("1")}, {"app/a.txt", bytes_of("2")}})})),
+         "two entries name the same file on Windows"},
+        {"one name twice, once with a backslash",
+         file_of(concat(
+             {manifest_entry(), archive_of({{"app/a/b", bytes_of("1")}, {"app/a\\B", bytes_of("2")}})})),
+         "two entries name the same file on Windows"},
+        {"a file and a folder of one name",
+         file_of(concat(
+             {manifest_entry(), archive_of({{"app/Data", bytes_of("1")}, {"app/data/x", bytes_of("2")}})})),
+         "two entries name the same file on Windows"},
+        {"the uninstaller's name",
+         file_of(concat({manifest_entry(), archive_of({{"app/UNINSTALL.exe", {}}})})),
+         "an entry takes a name the installer keeps for itself"},
+        {"a file in the list's folder",
+         file_of(concat({manifest_entry(), archive_of({{"app/.kavrel/files", {}}})})),
+         "an entry takes a name the installer keeps for itself"},
         {"name length of 1024 passes the length check",
          file_of(archive_of({{"app/" + std::string(1020, 'a'), {}}})),
          "an entry's path leaves the install folder"},

@@ -7,6 +7,7 @@
 #include "kavrel-bundle/src/engine/uninstall.hpp"
 #include "kavrel-bundle/src/fsops/faults.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
+#include "kavrel-bundle/src/system/host_shortcut.hpp"
 #include "kavrel-bundle/src/tests/engine_fixture.hpp"
 #include "kavrel-bundle/src/tests/pe_fixture.hpp"
 #include "kavrel-bundle/src/tests/recording_system.hpp"
@@ -17,6 +18,7 @@ namespace {
 using testing::bytes_of;
 using testing::exists_here;
 using testing::HeldFile;
+using testing::permission_bits;
 using testing::read_text;
 using testing::RecordingSystem;
 using testing::TempFolder;
@@ -284,8 +286,9 @@ TEST_P(InstallTest, ARefusalBeforeAnyChangeLeavesTheDiskAlone) {
         {"program missing from the bundle", test_bundle({{"other.exe", "x"}}), folder,
          InstallError::Damaged{"the bundle doesn't hold the app's program"},
          "the setup file is damaged: the bundle doesn't hold the app's program. Download it again."},
-        // POSIX names are exact, so another letter case names another file.
-        {"program in another letter case", test_bundle({{"App.exe", "x"}}), folder,
+        // Names compare as on Windows on every build (another letter case is the same program, see
+        // TheProgramIsFoundAsWindowsComparesNames), where one character never stands for two.
+        {"program named by a folded spelling", test_bundle({{"stra\u00DFe.exe", "x"}}, "STRASSE.exe"), folder,
          InstallError::Damaged{"the bundle doesn't hold the app's program"}, ""},
     };
     for (const Row& row : rows) {
@@ -588,6 +591,59 @@ TEST_P(InstallTest, LateFailuresNameTheShortcutOrTheRegistry) {
     // Everything but the registration is in place, so the next install finishes the work.
     EXPECT_EQ(read_text(folder / "app.exe"), "x");
     EXPECT_TRUE(exists_here(folder / "Uninstall.exe"));
+}
+
+// The manifest names the program as Windows compares names; the host installs it all the same, under
+// the file's own name, which the entry and the shortcut then name.
+TEST_P(InstallTest, TheProgramIsFoundAsWindowsComparesNames) {
+    InstallOptions chosen = options();
+    chosen.start_menu = true;
+    const auto entry =
+        run(test_bundle({{"bin/Notes.exe", "MZ"}, {"readme.txt", "r"}}, "BIN/notes.EXE"), chosen);
+    ASSERT_TRUE(entry) << entry.error().message();
+    EXPECT_EQ(entry->exe, folder / "bin/Notes.exe");
+    ASSERT_EQ(system.shortcuts().size(), 1u);
+    EXPECT_EQ(system.shortcuts()[0].target, folder / "bin/Notes.exe");
+    EXPECT_NE(permission_bits(folder / "bin/Notes.exe") & 0100, 0u);  // made executable as the program
+}
+
+// An update that renames the app removes the shortcuts of the registered name that start a program
+// of this folder (the old name's, in the scope it was registered in); a link of that name elsewhere,
+// or to another folder, is not the app's.
+TEST_P(InstallTest, ARenameRemovesTheOldNamesShortcutsIntoThisFolder) {
+    InstallOptions chosen = options();
+    chosen.start_menu = true;
+    chosen.desktop = true;
+    Bundle first = test_bundle({{"app.exe", "x"}});
+    first.manifest.name = "Old Name";
+    ASSERT_TRUE(run(first, chosen));
+    // The recording system writes placeholders; these are the links a real one writes.
+    const auto link_to = [](const fs::path& shortcut, const fs::path& target) {
+        const auto bytes = host::shortcut_file_bytes(target, 1, "Old Name");
+        ASSERT_TRUE(bytes);
+        write_text(shortcut, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    };
+    const fs::path start_menu = temp / "system/start-menu/user";
+    const fs::path desktop = temp / "system/desktop/user";
+    link_to(start_menu / "Old Name.lnk", folder / "app.exe");
+    link_to(desktop / "Old Name.lnk", temp / "programs/Other/app.exe");
+    link_to(temp / "system/start-menu/machine/Old Name.lnk", folder / "app.exe");
+
+    Bundle renamed = test_bundle({{"app.exe", "y"}});
+    ASSERT_TRUE(run(renamed, options(/*update=*/true)));
+    EXPECT_FALSE(exists_here(start_menu / "Old Name.lnk"));
+    EXPECT_TRUE(exists_here(desktop / "Old Name.lnk"));
+    EXPECT_TRUE(exists_here(temp / "system/start-menu/machine/Old Name.lnk"));
+
+    // Not a rename: the registered name's shortcuts stay, whatever they start.
+    link_to(start_menu / "Demo.lnk", folder / "app.exe");
+    ASSERT_TRUE(run(renamed, options(/*update=*/true)));
+    EXPECT_TRUE(exists_here(start_menu / "Demo.lnk"));
+    // A placeholder is no link: it stays.
+    system.entries.begin()->second.name = "Old Name";
+    write_text(start_menu / "Old Name.lnk", "shortcut");
+    ASSERT_TRUE(run(renamed, options(/*update=*/true)));
+    EXPECT_TRUE(exists_here(start_menu / "Old Name.lnk"));
 }
 
 }  // namespace

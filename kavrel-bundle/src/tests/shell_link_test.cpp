@@ -163,5 +163,26 @@ TEST(ShellLink, PathsThatAreNoDrivePathsAreRefused) {
     EXPECT_EQ(encode_shell_link({u"C:\\" + long_name, 0, kFileAttributeNormal}, u"x"), std::nullopt);
 }
 
+// What a link names as its target is read back from its icon location; anything else is no link.
+TEST(ShellLink, TheIconLocationReadsBack) {
+    for (const std::u16string_view path :
+         {u"C:\\Apps\\Demo\\demo.exe", u"Z:\\home\\u\\Ünï\\app.exe", u"D:\\x.exe"}) {
+        const auto link = encode_shell_link({path, 7, kFileAttributeNormal}, u"A description");
+        ASSERT_TRUE(link);
+        EXPECT_EQ(shell_link_icon_location(*link), std::u16string(path));
+        // Cut anywhere, it reads as nothing rather than past its end.
+        for (std::size_t size = 0; size < link->size(); size += 7) {
+            const auto cut = std::span<const std::uint8_t>(*link).first(size);
+            const auto read = shell_link_icon_location(cut);
+            EXPECT_TRUE(!read || size >= link->size() - 4) << size;
+        }
+    }
+    const std::vector<std::uint8_t> placeholder = {'s', 'h', 'o', 'r', 't', 'c', 'u', 't'};
+    EXPECT_EQ(shell_link_icon_location(placeholder), std::nullopt);
+    auto other_class = *encode_shell_link({u"C:\\a.exe", 0, kFileAttributeNormal}, u"x");
+    other_class[4] ^= 1;
+    EXPECT_EQ(shell_link_icon_location(other_class), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kavrel::bundle

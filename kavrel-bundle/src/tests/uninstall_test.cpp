@@ -207,16 +207,73 @@ TEST_F(UninstallTest, AListThatCantBeDeletedIsNotReportedAsSuccess) {
     EXPECT_TRUE(exists_here(folder / "Uninstall.exe"));
 }
 
+// A listed file that can't be deleted stays listed, with the uninstaller and the folder, so a later
+// uninstall still knows it; the first such file is the error.
+TEST_F(UninstallTest, WhatCantBeDeletedStaysListedAndIsReported) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, fsops::Fault>> faults;  // file -> its fault
+        std::string error;                                         // after the folder and "/"
+        std::string list;
+    };
+    const Case cases[] = {
+        {"a file in use",
+         {{"lib.dll", fsops::Fault::InUse}},
+         "lib.dll is in use. Close the programs using it, then try again.",
+         "lib.dll"},
+        {"a file denied",
+         {{"lib.dll", fsops::Fault::PermissionDenied}},
+         "lib.dll couldn't be removed: Permission denied (os error 13). Uninstall again to remove it.",
+         "lib.dll"},
+        {"the moved-aside sibling in use",
+         {{"lib.dll.kavrel-old", fsops::Fault::InUse}},
+         "lib.dll.kavrel-old is in use. Close the programs using it, then try again.",
+         "lib.dll"},
+        {"two files, the first named",
+         {{"sub/b.dat", fsops::Fault::InUse}, {"lib.dll", fsops::Fault::PermissionDenied}},
+         "lib.dll couldn't be removed: Permission denied (os error 13). Uninstall again to remove it.",
+         "lib.dll\nsub/b.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        lay_out({"app.exe", "lib.dll", "sub/b.dat"});
+        write_text(folder / "lib.dll.kavrel-old", "moved aside by an update");
+        {
+            fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
+                for (const auto& [file, fault] : c.faults) {
+                    if (call.operation == fsops::Operation::RemoveFile && call.path == folder / file) {
+                        return fault;
+                    }
+                }
+                return std::nullopt;
+            });
+            const auto result = run();
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message(), path_to_utf8(folder) + "/" + c.error);
+            EXPECT_EQ(read_text(file_list_path(folder)), c.list);
+            EXPECT_TRUE(exists_here(folder / "Uninstall.exe"));
+            EXPECT_FALSE(exists_here(folder / "app.exe"));
+        }
+        // Once the file can go, the next uninstall finds it in the list and removes everything.
+        ASSERT_TRUE(run());
+        EXPECT_FALSE(exists_here(folder));
+    }
+}
+
 TEST_F(UninstallTest, OtherCleanUpFailuresAreIgnored) {
-    lay_out({"app.exe", "lib.dll"});
+    lay_out({"app.exe", "sub/lib.dll"});
+    write_text(folder / "Uninstall.exe.kavrel-old", "old uninstaller");
     fsops::ScopedFaultHook hook([&](const fsops::Call& call) -> std::optional<fsops::Fault> {
-        if (call.operation == fsops::Operation::RemoveFile && call.path == folder / "lib.dll") {
+        if ((call.operation == fsops::Operation::RemoveFile &&
+             call.path == folder / "Uninstall.exe.kavrel-old") ||
+            (call.operation == fsops::Operation::RemoveEmptyDirectory && call.path == folder / "sub")) {
             return fsops::Fault::InUse;
         }
         return std::nullopt;
     });
     ASSERT_TRUE(run());
-    EXPECT_EQ(tree_of(folder), std::vector<std::string>{"lib.dll"});
+    EXPECT_EQ(tree_of(folder), (std::vector<std::string>{"Uninstall.exe.kavrel-old", "sub"}));
 }
 
 TEST_F(UninstallTest, RemoveDataTakesTheDataFoldersWithoutFollowingLinks) {

@@ -340,22 +340,37 @@ TEST_F(WindowsEngineTest, ARunningProgramOfTheInstallFolderDuringAnUpdateAndAnUn
     {
         RunningApp running(app);
         const auto result = uninstall(system, next.manifest, folder, false, {});
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(exists_here(app));
         if (!hold_seen) {
-            ASSERT_TRUE(result) << result.error().message();
-            EXPECT_TRUE(exists_here(app));
+            // The running program can't be deleted (Wine): it stays listed, with the uninstaller, so
+            // the next uninstall removes it, and this one says so.
+            EXPECT_TRUE(result.error().message().starts_with(app.string() + " couldn't be removed: ") ||
+                        result.error() == InstallError(InstallError::InUse{app.string()}))
+                << result.error().message();
             EXPECT_FALSE(exists_here(folder / L"lib"));
             EXPECT_FALSE(exists_here(folder / L"app.exe.kavrel-old"));
-            return;
+            EXPECT_EQ(read_text(folder / L".kavrel\\files"), "app.exe");
+            EXPECT_TRUE(exists_here(folder / L"Uninstall.exe"));
+        } else {
+            EXPECT_TRUE(std::holds_alternative<InstallError::Open>(result.error().value()))
+                << result.error().message();
+            EXPECT_TRUE(system.read_uninstall_entry(bundle.manifest.id).has_value());
         }
-        ASSERT_FALSE(result);
-        EXPECT_TRUE(std::holds_alternative<InstallError::Open>(result.error().value()))
-            << result.error().message();
-        EXPECT_TRUE(exists_here(app));
-        EXPECT_TRUE(system.read_uninstall_entry(bundle.manifest.id).has_value());
     }
     const auto removed = uninstall(system, next.manifest, folder, false, {});
     ASSERT_TRUE(removed) << removed.error().message();
-    EXPECT_FALSE(exists_here(folder));
+    std::string left;
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it(folder, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        left += it->path().lexically_relative(folder).string() + " ";
+    }
+    // Under Wine a program that has just ended may still hold its file for a moment, so only the
+    // listed files are sure to be gone there; the folder goes with them on Windows.
+    EXPECT_FALSE(exists_here(folder / L".kavrel")) << left;
+    if (hold_seen) {
+        EXPECT_FALSE(exists_here(folder)) << left;
+    }
 }
 
 // The fault matrix on the Windows backend: an update that fails at any one file operation loses no

@@ -95,14 +95,17 @@ class ProgramTest : public ::testing::Test {
             }
             if (const auto start_menu = world.start_menu_dir(scope)) {
                 fs::remove(*start_menu / "Demo.lnk", ignored);
+                fs::remove(*start_menu / "Demo Renamed.lnk", ignored);
             }
         }
     }
 
     // An installer for the demo app: the built program with a bundle of the test app. Packing the
     // program is the slow part of these tests, so each kind is made once and shared.
-    // `icon`: the brand icon's bytes, packed with --icon when given.
+    // `manifest`: the manifest before `extra_manifest`; `icon`: the brand icon's bytes, packed with
+    // --icon when given.
     static fs::path make_installer(std::string_view name, std::string_view extra_manifest = "",
+                                   std::string_view manifest = kManifest,
                                    std::optional<std::string_view> icon = std::nullopt) {
         static kavrel::testing::ScratchFolder shared;
         static std::map<std::string, fs::path, std::less<>> made;
@@ -115,7 +118,7 @@ class ProgramTest : public ::testing::Test {
         fs::copy_file(kApp, source / "app" / "bin" / "app.exe", fs::copy_options::overwrite_existing);
         write_text(source / "app" / "readme.txt", "hello");
         write_text(source / "kavrel.toml",
-                   std::string(kManifest) + std::string(extra_manifest) + std::string(kShortcuts));
+                   std::string(manifest) + std::string(extra_manifest) + std::string(kShortcuts));
         const fs::path installer = shared / (std::string(name) + ".exe");
         std::vector<std::string> arguments = {"--program",
                                               path_to_utf8(kProgram),

@@ -7,6 +7,10 @@
 
 #ifdef _WIN32
 #include "kavrel-bundle/src/core/win32_text.hpp"
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace kavrel {
@@ -250,6 +254,95 @@ TEST_F(ElevatedProgramTest, AnAdministratorsUninstallMakesNoCopyInTheTemporaryFo
     if (self_removal_works()) {
         EXPECT_TRUE(eventually([&] { return !fs::exists(machine_folder()); }));
     }
+}
+
+// Holds a file open as a running program holds its files: it can't be deleted meanwhile.
+class HeldOpen {
+  public:
+    explicit HeldOpen(const fs::path& path) {
+#ifdef _WIN32
+        handle_ = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "can't hold " << path;
+        }
+#else
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 || ::flock(fd_, LOCK_SH) != 0) {
+            ADD_FAILURE() << "can't hold " << path;
+        }
+#endif
+    }
+    ~HeldOpen() {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);
+        }
+#else
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+#endif
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+  private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// A file held while the app is removed stays listed, with the uninstaller: the quiet uninstall (and
+// on the host the elevated child it goes through) fails naming it, and a later one removes the rest.
+TEST_F(ElevatedProgramTest, WhatAQuietUninstallCantRemoveStaysListedAndIsReported) {
+    install_for_everyone();
+    {
+        HeldOpen held(machine_folder() / "readme.txt");
+        // Given its folder, it works in place (else it would hand the work to a copy and end at once).
+        const RunResult result =
+            run(machine_folder() / "Uninstall.exe", {"--quiet", "--from", path_to_utf8(machine_folder())});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(
+            result.out.starts_with("error ") &&
+            result.out.ends_with("readme.txt is in use. Close the programs using it, then try again.\n"))
+            << result.out;
+        EXPECT_EQ(lines_of(result.out).size(), 1u) << result.out;
+        EXPECT_EQ(read_text(machine_folder() / ".kavrel" / "files"), "readme.txt");
+        EXPECT_TRUE(fs::is_regular_file(machine_folder() / "Uninstall.exe"));
+        EXPECT_FALSE(fs::exists(machine_folder() / "bin" / "app.exe"));
+    }
+    const RunResult again =
+        run(machine_folder() / "Uninstall.exe", {"--quiet", "--from", path_to_utf8(machine_folder())});
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(again.out, "");
+    EXPECT_FALSE(fs::exists(machine_folder() / "readme.txt"));
+    EXPECT_FALSE(fs::exists(machine_folder() / ".kavrel"));
+}
+
+// An update that renames the app moves its shortcut: the old name's goes, and the uninstall then
+// finds the only one there is.
+TEST_F(ProgramTest, AnUpdateThatRenamesTheAppMovesItsShortcut) {
+    ASSERT_EQ(run(make_installer("Demo-Setup"), {"--update"}).status, 0);
+    ASSERT_TRUE(fs::exists(shortcut(Scope::PerUser)));
+    std::string renamed(kManifest);
+    renamed.replace(renamed.find("name = \"Demo\""), 13, "name = \"Demo Renamed\"");
+    const RunResult update = run(make_installer("Demo-Renamed-Setup", "", renamed), {"--update"});
+    EXPECT_EQ(update.status, 0) << update.out;
+    const fs::path renamed_shortcut = shortcut(Scope::PerUser).parent_path() / "Demo Renamed.lnk";
+    EXPECT_FALSE(fs::exists(shortcut(Scope::PerUser)));
+    EXPECT_TRUE(fs::exists(renamed_shortcut));
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(registered()->name, "Demo Renamed");
+    EXPECT_TRUE(fs::is_regular_file(user_folder() / "bin" / "app.exe"));  // the registered folder
+
+    const RunResult removed =
+        run(user_folder() / "Uninstall.exe", {"--quiet", "--from", path_to_utf8(user_folder())});
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    EXPECT_FALSE(fs::exists(renamed_shortcut));
+    EXPECT_FALSE(fs::exists(shortcut(Scope::PerUser)));
 }
 
 // An elevated program ignores the test seam, whose script would drive its window (file dialogs

@@ -146,7 +146,7 @@ TEST_F(WindowProgramTest, WithoutAUsableBundleTheWindowGetsTheReason) {
 // and nothing else. This one (a <use> tag broken by the root's '<') once ended the program before
 // its window opened.
 TEST_F(WindowProgramTest, ABrandIconThatIsNoPictureCostsOnlyTheIcon) {
-    const fs::path installer = make_installer("Broken-Icon-Setup", "", "<use href=\"#c\"<svg>");
+    const fs::path installer = make_installer("Broken-Icon-Setup", "", kManifest, "<use href=\"#c\"<svg>");
     const WindowRun window =
         run_window(kProgram, {}, {{"KAVREL_BUNDLE", path_to_utf8(installer)}}, "Install Demo");
     expect_window(window, "Demo Setup", "Install Demo");

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "kavrel-bundle/src/format/archive.hpp"
+#include "vemo_ui/src/theme/design/palette.hpp"
 
 namespace kavrel::pack {
 namespace {
@@ -77,6 +78,62 @@ TEST_F(PackTest, CompressedAndStoredBundlesReadBack) {
     const auto listing = list(options_.output);
     ASSERT_TRUE(listing.has_value());
     EXPECT_NE(listing->find("app/lib/data.bin 5000\n"), std::string::npos) << *listing;
+    // The manifest's entry counts toward the bundle's limit, so it is listed too.
+    const auto manifest_size = fs::file_size(options_.manifest);
+    EXPECT_NE(listing->find("\nkavrel.toml " + std::to_string(manifest_size) + "\n"), std::string::npos)
+        << *listing;
+}
+
+TEST_F(PackTest, TakesTheProgramsNameAsWindowsComparesIt) {
+    // The program named in another letter case than its file, as the guide's own example does.
+    write_text(root_ / "app/bin/Notes.exe", "MZ");
+    write_text(root_ / "kavrel.toml", "id = \"app\"\nname = \"App\"\nversion = \"1.0\"\nexe = \"BIN/notes.EXE\"\n");
+    const auto packed = pack(options_);
+    ASSERT_TRUE(packed.has_value()) << packed.error();
+    const auto read = bundle::read_bundle(read_bytes(options_.output));
+    ASSERT_TRUE(read.has_value() && read->has_value());
+    EXPECT_EQ((*read)->manifest.exe, "BIN/notes.EXE");
+}
+
+TEST_F(PackTest, WarnsOfAnAccentThatNamesNoPaletteAndPacksAllTheSame) {
+    struct Case {
+        std::string_view accent;
+        bool warns;
+    };
+    const Case cases[] = {{"cyan", false}, {"rose", false}, {"magenta", true}, {"Cyan", true}, {"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.accent);
+        write_text(root_ / "kavrel.toml", "id = \"app\"\nname = \"App\"\nversion = \"1.0\"\nexe = \"App.exe\"\n"
+                                          "accent = \"" + std::string(c.accent) + "\"\n");
+        fs::remove(options_.output);
+        const auto packed = pack(options_);
+        ASSERT_TRUE(packed.has_value()) << packed.error();
+        EXPECT_TRUE(fs::exists(options_.output));
+        if (!c.warns) {
+            EXPECT_TRUE(packed->warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(packed->warnings.size(), 1u);
+        const std::string& warning = packed->warnings[0];
+        EXPECT_NE(warning.find("accent \"" + std::string(c.accent) + "\" names no palette, so the window keeps "
+                               "its default theme (a green primary colour and 0.25 rem corners); the palettes "
+                               "are red, orange, amber,"),
+                  std::string::npos)
+            << warning;
+        EXPECT_NE(warning.find(", mist, olive"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find('\n'), std::string::npos);
+    }
+}
+
+// The packer's list is the window's: every name it accepts gives the window a palette.
+TEST(AccentPaletteNames, AreTheThemesPalettes) {
+    const auto theirs = vemo_ui::theme::palette_names();
+    const auto ours = accent_palette_names();
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i], theirs[i]);
+        EXPECT_TRUE(vemo_ui::theme::palette_by_name(ours[i]).has_value()) << ours[i];
+    }
 }
 
 TEST_F(PackTest, RefusesBadInputWithoutWritingAnything) {
@@ -98,7 +155,45 @@ TEST_F(PackTest, RefusesBadInputWithoutWritingAnything) {
         {"a link among the files",
          [](PackTest& t) { fs::create_symlink("App.exe", t.root_ / "app/link.exe"); },
          "only regular files can be packed"},
+        // Nor these: names compare without letter case there, and "\\" separates them.
+        {"two names Windows takes for one",
+         [](PackTest& t) {
+             write_text(t.root_ / "app/lib/Readme.txt", "first");
+             write_text(t.root_ / "app/lib/README.TXT", "second");
+         },
+         "lib/README.TXT and lib/Readme.txt are one name on Windows"},
+        {"a file and a folder Windows takes for one name",
+         [](PackTest& t) {
+             write_text(t.root_ / "app/Data", "file");
+             write_text(t.root_ / "app/data/x.bin", "in a folder");
+         },
+         "Data and data/x.bin can't both be installed"},
+        {"a backslash in a name", [](PackTest& t) { write_text(t.root_ / "app/a\\b.txt", "x"); },
+         "a\\b.txt can't be installed: Windows can't hold a \\ in a name"},
 #endif
+        {"the uninstaller's name",
+         [](PackTest& t) { write_text(t.root_ / "app/uninstall.EXE", "MZ"); },
+         "uninstall.EXE can't be installed: Uninstall.exe and the folder .kavrel are the installer's own"},
+        {"the installed-file list's folder",
+         [](PackTest& t) { write_text(t.root_ / "app/.kavrel/files", "App.exe"); },
+         ".kavrel/files can't be installed"},
+        {"a manifest that isn't UTF-8",
+         [](PackTest& t) { write_text(t.root_ / "kavrel.toml", std::string_view("\xFF\xFEi\0d\0", 6)); },
+         "the manifest is invalid: it isn't UTF-8 text; save it as UTF-8"},
+        {"a manifest in Latin-1",
+         [](PackTest& t) {
+             write_text(t.root_ / "kavrel.toml",
+                        "id = \"app\"\nname = \"Caf\xE9\"\nversion = \"1.0\"\nexe = \"App.exe\"\n");
+         },
+         "the manifest is invalid: it isn't UTF-8 text"},
+        {"a manifest over 1 MiB",
+         [](PackTest& t) {
+             write_text(t.root_ / "kavrel.toml", "id = \"app\"\nname = \"App\"\nversion = \"1.0\"\nexe = "
+                                                 "\"App.exe\"\n# " + std::string(1 << 20, 'x') + "\n");
+         },
+         "the manifest is invalid: the manifest is larger than 1 MiB"},
+        {"an app folder that is a file",
+         [](PackTest& t) { t.options_.app_folder = t.root_ / "program"; }, "program is not a folder"},
         {"hero of another format",
          [](PackTest& t) {
              write_text(t.root_ / "hero.gif", "GIF");

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
+#include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/fsops/faults.hpp"
 #include "src/setup/window/job_screens.hpp"
 #include "src/setup/window/tests/window_fixture.hpp"
 #include "vemo_ui/src/components/icon/registry.hpp"
@@ -333,6 +336,39 @@ TEST_F(JobScreensTest, TheUninstallsDoneSaysWhetherTheDataWentToo) {
         click("close");
         EXPECT_EQ(app->find_window(handle.window_id()), nullptr);
     }
+}
+
+// A file the uninstall can't delete: the Failed screen names it, and it stays listed with the
+// uninstaller for the next try.
+TEST_F(JobScreensTest, AnUninstallThatLeavesAFileFailsNamingIt) {
+    const fs::path folder = scratch.path() / "Notes";
+    fs::create_directories(folder / ".kavrel");
+    std::ofstream(folder / "Notes.exe") << "program";
+    std::ofstream(folder / "notes.db") << "held";
+    std::ofstream(folder / "Uninstall.exe") << "uninstaller";
+    std::ofstream(folder / ".kavrel" / "files", std::ios::binary) << "Notes.exe\nnotes.db";
+    const fs::path held = folder / "notes.db";
+    bundle::fsops::ScopedFaultHook hook(
+        [&](const bundle::fsops::Call& call) -> std::optional<bundle::fsops::Fault> {
+            if (call.operation == bundle::fsops::Operation::RemoveFile && call.path == held) {
+                return bundle::fsops::Fault::InUse;
+            }
+            return std::nullopt;
+        });
+    open(uninstall_mode(folder));
+    click("uninstall");
+    wait_for_job();
+    platform->advance_clock(std::chrono::milliseconds(300));
+    draw();
+    ASSERT_EQ(setup().screen, Screen::Failed) << dump();
+    const std::string error =
+        bundle::path_to_utf8(held) + " is in use. Close the programs using it, then try again.";
+    EXPECT_EQ(setup().error, error);
+    EXPECT_TRUE(has_text(error));
+    EXPECT_TRUE(fs::is_regular_file(folder / "Uninstall.exe"));
+    EXPECT_FALSE(fs::exists(folder / "Notes.exe"));
+    std::ifstream list(folder / ".kavrel" / "files", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), "notes.db");
 }
 
 TEST_F(JobScreensTest, OpenClosesTheWindowAlsoWithoutAProgramPath) {
