@@ -368,6 +368,9 @@ void remove_renamed_shortcuts(const SystemInterface& system, const Manifest& man
             continue;
         }
         const auto shortcut = shortcut_path(*shortcuts, entry->name);
+        if (!may_be_our_shortcut(shortcut, scope)) {
+            continue;
+        }
         if (const auto target = shortcut_target(shortcut);
             target && is_within(fsops::full_path(*target), folder)) {
             (void)fsops::remove_file(shortcut);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kavrel-bundle/src/core/paths.hpp"
+#include "kavrel-bundle/src/engine/path_compare.hpp"
 #include "kavrel-bundle/src/fsops/fsops.hpp"
 
 namespace kavrel::bundle {
@@ -29,6 +30,13 @@ std::filesystem::path shortcut_path(const std::filesystem::path& folder, std::st
     std::string name(app_name);
     name += ".lnk";
     return folder / path_from_utf8(name);
+}
+
+bool may_be_our_shortcut(const std::filesystem::path& shortcut, Scope scope) {
+    constexpr std::uint64_t kLargestShortcut = 1 << 20;
+    const auto found = fsops::metadata(shortcut);
+    return found && found->kind == fsops::EntryKind::File && found->size <= kLargestShortcut &&
+           !(is_per_machine(scope) && path_has_link(shortcut));
 }
 
 bool shortcut_exists(std::string_view app_name, const std::filesystem::path& folder) {

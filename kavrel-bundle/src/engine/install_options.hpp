@@ -35,4 +35,9 @@ bool shortcut_exists(std::string_view app_name, const std::filesystem::path& fol
 // The shortcut file of the app in a folder: the app's name followed by ".lnk".
 std::filesystem::path shortcut_path(const std::filesystem::path& folder, std::string_view app_name);
 
+// Whether the file at `shortcut` may be one the install made, before its bytes are read: a file of
+// a shortcut's size and, in everyone's folders, reached through no link or junction (it is deleted
+// with an administrator's rights). The caller then checks that it is a shell link.
+bool may_be_our_shortcut(const std::filesystem::path& shortcut, Scope scope);
+
 }  // namespace kavrel::bundle

@@ -31,10 +31,7 @@ void remove_shortcut(const std::optional<std::filesystem::path>& folder, const M
         return;
     }
     const auto shortcut = shortcut_path(*folder, manifest.name);
-    constexpr std::uint64_t kLargestShortcut = 1 << 20;
-    const auto found = fsops::metadata(shortcut);
-    if (!found || found->kind != fsops::EntryKind::File || found->size > kLargestShortcut ||
-        (is_per_machine(scope) && path_has_link(shortcut))) {
+    if (!may_be_our_shortcut(shortcut, scope)) {
         return;
     }
     const auto bytes = fsops::read_file(shortcut);
