@@ -95,6 +95,18 @@ class StartupTest : public ::testing::Test {
         return created.value_or("");
     }
 
+    // The elevated child of app/Uninstall.exe uninstalling `folder`: its status and its report.
+    std::pair<int, std::string> elevated_uninstall(const std::filesystem::path& folder) {
+        const auto path = report();
+        const int status =
+            start(scratch / "app" / "Uninstall.exe",
+                  {"--elevated", "uninstall", "--dir", bundle::path_to_utf8(folder), "--report",
+                   bundle::path_to_utf8(path), "--digest", digest_of(scratch / "app" / "Uninstall.exe")});
+        std::string lines = read_text(path);
+        std::filesystem::remove(path);
+        return {status, std::move(lines)};
+    }
+
     ScratchFolder scratch;
     std::shared_ptr<FakeSystem> system;
     Lines out;
@@ -372,16 +384,7 @@ TEST_F(StartupTest, AnElevatedUninstallRefusesAFolderThatIsNotTheAppsInstallatio
     write_text(scratch / "listed" / "tool.dll", "its library");
     write_text(scratch / "listed" / ".kavrel" / "files", "tool.dll");
     register_for_everyone(*system, scratch / "app");
-    const auto uninstall = [&](const std::filesystem::path& folder) {
-        const auto path = report();
-        const int status =
-            start(scratch / "app" / "Uninstall.exe",
-                  {"--elevated", "uninstall", "--dir", bundle::path_to_utf8(folder), "--report",
-                   bundle::path_to_utf8(path), "--digest", digest_of(scratch / "app" / "Uninstall.exe")});
-        const std::string lines = read_text(path);
-        std::filesystem::remove(path);
-        return std::pair(status, lines);
-    };
+    const auto uninstall = [&](const std::filesystem::path& folder) { return elevated_uninstall(folder); };
     for (const auto& folder : {scratch / "tools", scratch / "listed"}) {
         SCOPED_TRACE(folder.string());
         const auto [status, lines] = uninstall(folder);
@@ -410,15 +413,7 @@ TEST_F(StartupTest, TheElevatedChildReadsOnlyEveryonesUninstallEntry) {
     write_text(scratch / "listed" / "tool.dll", "an administrator's library");
     write_text(scratch / "listed" / ".kavrel" / "files", "tool.dll");
     register_for_everyone(*system, scratch / "app");
-    const auto uninstall = [&](const std::filesystem::path& folder) {
-        const auto path = report();
-        const int status =
-            start(scratch / "app" / "Uninstall.exe",
-                  {"--elevated", "uninstall", "--dir", bundle::path_to_utf8(folder), "--report",
-                   bundle::path_to_utf8(path), "--digest", digest_of(scratch / "app" / "Uninstall.exe")});
-        std::filesystem::remove(path);
-        return status;
-    };
+    const auto uninstall = [&](const std::filesystem::path& folder) { return elevated_uninstall(folder).first; };
     const auto users_entry = [&](const std::filesystem::path& folder) {
         bundle::UninstallEntry entry;
         entry.id = "notes";

@@ -58,6 +58,28 @@ class SdlPlatformTest : public ::testing::Test {
         platform = std::move(*created);
     }
 
+    // Runs the loop; one that doesn't return is ended after a generous deadline, so the test fails
+    // instead of hanging.
+    void run_with_watchdog() {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool returned = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
+                platform->quit();
+                platform->wake();
+            }
+        });
+        platform->run();
+        {
+            const std::lock_guard lock(mutex);
+            returned = true;
+        }
+        ended.notify_all();
+        watchdog.join();
+    }
+
     std::unique_ptr<SdlPlatform> platform;
     RecordingEvents events;
 };
@@ -303,23 +325,7 @@ TEST_F(SdlPlatformTest, TheRunLoopDrawsAnAnimationToItsEndWithoutInput) {
         void run_until_parked() override {}
     } handler;
     platform->attach(handler);
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool returned = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
-            platform->quit();
-            platform->wake();
-        }
-    });
-    platform->run();
-    {
-        const std::lock_guard lock(mutex);
-        returned = true;
-    }
-    ended.notify_all();
-    watchdog.join();
+    run_with_watchdog();
     EXPECT_EQ(animating.frames, 60);
 }
 
@@ -376,24 +382,7 @@ TEST_F(SdlPlatformTest, ATerminationSignalAsksTheSleepingWindowToClose) {
         void run_until_parked() override {}
     } handler;
     platform->attach(handler);
-    // A loop that never looks would sleep for ever: after a generous deadline it is woken to fail.
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool returned = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
-            platform->quit();
-            platform->wake();
-        }
-    });
-    platform->run();
-    {
-        const std::lock_guard lock(mutex);
-        returned = true;
-    }
-    ended.notify_all();
-    watchdog.join();
+    run_with_watchdog();
     EXPECT_EQ(closing.close_requests, 1);
 }
 #endif
