@@ -102,6 +102,7 @@ std::expected<std::unique_ptr<SdlWindow>, PlatformError> SdlWindow::open(SdlPlat
 }
 
 SdlWindow::~SdlWindow() {
+    *alive_ = false;
     accessibility_.reset();
     platform_.window_gone(sdl_id_);
     if (context_ != nullptr) {
@@ -334,7 +335,11 @@ std::optional<std::int64_t> SdlWindow::draw_if_due(std::int64_t now) {
     }
     frame_requested_ = false;
     last_frame_at_ = now;
+    const std::shared_ptr<bool> alive = alive_;
     events_.on_frame();
+    if (!*alive) {
+        return std::nullopt;  // the frame closed the window, which is gone with it
+    }
     // An animation asks for its next frame while this one is drawn, and no event announces it: the
     // loop must wake for it by itself, or the animation stands until the next input.
     if (frame_requested_ && !is_hidden_or_minimized()) {

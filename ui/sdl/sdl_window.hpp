@@ -109,6 +109,8 @@ class SdlWindow final : public PlatformWindow {
     std::unique_ptr<sdl_os::AccessibilityBridge> accessibility_;
     std::uint32_t sdl_id_ = 0;
     bool frame_requested_ = true;
+    // False once the window is destroyed: a frame may close it, and draw_if_due looks after the frame.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::int64_t last_frame_at_ = 0;
     std::uint64_t frames_drawn_ = 0;
     std::optional<ImageFrame> last_frame_;
