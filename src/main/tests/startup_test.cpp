@@ -54,9 +54,8 @@ std::string digest_of(const std::filesystem::path& program) {
     return digest_to_hex(bundle_file_digest(bytes).value_or(bundle::Sha256Digest{}));
 }
 
-// Registers Notes for everyone in `folder`: this user is no administrator, so an update goes
-// through the child.
-void register_for_everyone(FakeSystem& system, const std::filesystem::path& folder) {
+// Registers Notes in `folder`, for everyone or for this user alone.
+void register_notes(FakeSystem& system, const std::filesystem::path& folder, bool per_machine) {
     bundle::UninstallEntry entry;
     entry.id = "notes";
     entry.name = "Notes";
@@ -64,8 +63,14 @@ void register_for_everyone(FakeSystem& system, const std::filesystem::path& fold
     entry.install_location = folder;
     entry.exe = folder / "Notes.exe";
     entry.uninstaller = folder / "Uninstall.exe";
-    entry.per_machine = true;
+    entry.per_machine = per_machine;
     ASSERT_TRUE(system.write_uninstall_entry(entry));
+}
+
+// Registers Notes for everyone in `folder`: this user is no administrator, so an update goes
+// through the child.
+void register_for_everyone(FakeSystem& system, const std::filesystem::path& folder) {
+    register_notes(system, folder, /*per_machine=*/true);
 }
 
 class StartupTest : public ::testing::Test {
@@ -413,17 +418,11 @@ TEST_F(StartupTest, TheElevatedChildReadsOnlyEveryonesUninstallEntry) {
     write_text(scratch / "listed" / "tool.dll", "an administrator's library");
     write_text(scratch / "listed" / ".kavrel" / "files", "tool.dll");
     register_for_everyone(*system, scratch / "app");
-    const auto uninstall = [&](const std::filesystem::path& folder) { return elevated_uninstall(folder).first; };
+    const auto uninstall = [&](const std::filesystem::path& folder) {
+        return elevated_uninstall(folder).first;
+    };
     const auto users_entry = [&](const std::filesystem::path& folder) {
-        bundle::UninstallEntry entry;
-        entry.id = "notes";
-        entry.name = "Notes";
-        entry.version = "1.0.0";
-        entry.install_location = folder;
-        entry.exe = folder / "Notes.exe";
-        entry.uninstaller = folder / "Uninstall.exe";
-        entry.per_machine = false;
-        ASSERT_TRUE(system->write_uninstall_entry(entry));
+        register_notes(*system, folder, /*per_machine=*/false);
     };
 
     users_entry(scratch / "listed");
